@@ -21,7 +21,7 @@ void MainLoop::RunFrame() {
 
     RunPhase(FramePhase::Poll);
     RunPhase(FramePhase::Update);
-    routines_.RunFrame(time_.time, time_.realtime);
+    routines_.RunFrame(time_.time, time_.realtime, time_.deltaTime);
     RunPhase(FramePhase::LateUpdate);
     RunPhase(FramePhase::EndOfFrame);
     RunPhase(FramePhase::Render);

@@ -38,6 +38,26 @@ double Random::Value() {
     return d(engine_);
 }
 
+FastRandom::FastRandom(uint64_t seed) {
+    for (uint64_t& word : s_) {
+        seed = SplitMix64(seed);
+        word = seed;
+    }
+}
+
+FastRandom::result_type FastRandom::operator()() {
+    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    uint64_t result = rotl(s_[1] * 5, 7) * 9;
+    uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 45);
+    return result;
+}
+
 std::string NewUuid4() {
     thread_local std::mt19937_64 engine(NextSeed() ^ EntropySeed());
     uint64_t hi = engine();

@@ -28,6 +28,21 @@ private:
     std::mt19937_64 engine_;
 };
 
+// A small, fast general-purpose generator (xoshiro256**), for work that makes
+// many short-lived generators such as one shuffle each. Meets
+// UniformRandomBitGenerator, so std distributions take it.
+class FastRandom {
+public:
+    using result_type = uint64_t;
+    explicit FastRandom(uint64_t seed);
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type(0); }
+    result_type operator()();
+
+private:
+    uint64_t s_[4];
+};
+
 // A random version-4 UUID, canonical lower-case 36-character form.
 std::string NewUuid4();
 

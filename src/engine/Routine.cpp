@@ -60,6 +60,13 @@ void NextFrameAwaiter::await_suspend(Routine::Handle h) const {
     state->scheduler->ParkNextFrame(state);
 }
 
+bool GameDeltaAwaiter::await_suspend(Routine::Handle h) noexcept {
+    scheduler = h.promise().state ? h.promise().state->scheduler : nullptr;
+    return false;
+}
+
+double GameDeltaAwaiter::await_resume() const noexcept { return scheduler ? scheduler->GameDeltaTime() : 0.0; }
+
 void WaitUntilAwaiter::await_suspend(Routine::Handle h) {
     RoutineState* state = h.promise().state;
     state->leaf = h;

@@ -95,11 +95,21 @@ struct WaitUntilAwaiter {
     void await_resume() const noexcept {}
 };
 
+// Reads the game time of the current frame without waiting:
+//   double dt = co_await GameDeltaTime();
+struct GameDeltaAwaiter {
+    RoutineScheduler* scheduler = nullptr;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle h) noexcept;  // never suspends
+    double await_resume() const noexcept;
+};
+
 // Game-time wait (scaled by the time scale).
 inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 // Real-time wait (ignores the time scale).
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline NextFrameAwaiter NextFrame() { return {}; }
+inline GameDeltaAwaiter GameDeltaTime() { return {}; }
 inline WaitUntilAwaiter WaitUntil(std::function<bool()> predicate) { return {std::move(predicate)}; }
 
 }  // namespace engine

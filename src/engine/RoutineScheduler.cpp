@@ -136,8 +136,9 @@ void RoutineScheduler::ResumeDue(std::vector<Timed>& heap, double now) {
     if (dueScratch_.capacity() < batch.capacity()) dueScratch_.swap(batch);
 }
 
-void RoutineScheduler::RunFrame(double gameTime, double realTime) {
+void RoutineScheduler::RunFrame(double gameTime, double realTime, double gameDeltaTime) {
     gameTime_ = gameTime;
+    gameDelta_ = gameDeltaTime;
     realTime_ = realTime;
     ResumeDue(gameHeap_, gameTime);
     ResumeDue(realHeap_, realTime);

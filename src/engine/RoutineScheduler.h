@@ -45,7 +45,7 @@ public:
 
     // Resumes everything due at this frame. Waits registered while this runs
     // are looked at from the next frame on.
-    void RunFrame(double gameTime, double realTime);
+    void RunFrame(double gameTime, double realTime, double gameDeltaTime);
 
     // Earliest wake-up of a timed wait, in each clock; +infinity when none.
     // Entries of stopped routines at the front are dropped first.
@@ -60,6 +60,7 @@ public:
     void ParkUntil(RoutineState* state);
     double GameTime() const { return gameTime_; }
     double RealTime() const { return realTime_; }
+    double GameDeltaTime() const { return gameDelta_; }
 
 private:
     struct Timed {
@@ -96,6 +97,7 @@ private:
     size_t liveCount_ = 0;
     double gameTime_ = 0;
     double realTime_ = 0;
+    double gameDelta_ = 0;
 };
 
 }  // namespace engine

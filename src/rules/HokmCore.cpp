@@ -1,0 +1,374 @@
+#include "rules/HokmCore.h"
+
+#include <algorithm>
+#include <random>
+
+#include "engine/Random.h"
+
+namespace rules {
+
+using engine::Routine;
+
+namespace {
+bool IsSeat(int index) { return index >= 0 && index < SeatCount; }
+bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+}  // namespace
+
+HokmCore::HokmCore(MatchRoomOps* room) : matchRoom(room) { CreateAllCards(); }
+
+// ---------------------------------------------------------------- card model
+
+void HokmCore::CreateAllCards() {
+    allCards.clear();
+    allCards.reserve(52);
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 2; rank <= 14; ++rank)
+            allCards.emplace_back(13 * suit + rank - 2, static_cast<CardSuit>(suit), static_cast<CardRank>(rank));
+}
+
+void HokmCore::PrepareShuffledDeck(std::vector<HokmCard>& targetDeck) {
+    targetDeck.clear();
+    targetDeck.insert(targetDeck.end(), allCards.begin(), allCards.end());
+    ShuffleDeck(targetDeck);
+}
+
+void HokmCore::ShuffleDeck(std::vector<HokmCard>& deck) {
+    if (deckArranger) {
+        deckArranger(deck);
+        return;
+    }
+    // A fresh generator per shuffle, seeded from the process-wide source so
+    // that generators made in quick succession never repeat each other.
+    engine::FastRandom rng(engine::NextSeed());
+    const int n = static_cast<int>(deck.size());
+    for (int i = 0; i < n; ++i) {
+        std::uniform_int_distribution<int> pick(i, n - 1);
+        std::swap(deck[i], deck[pick(rng)]);
+    }
+}
+
+HokmCard HokmCore::GetCardById(int cardId) const {
+    for (const HokmCard& card : allCards)
+        if (card.id == cardId) return card;
+    return HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
+}
+
+std::vector<int> HokmCore::GetLegalCards(int playerIndex) const {
+    if (!IsSeat(playerIndex)) return {};
+    const std::vector<int>& hand = playerHands[playerIndex];
+    if (currentTrick.empty()) return hand;
+    int leadSuit = SuitOfCard(currentTrick[0].cardId);
+    std::vector<int> follow;
+    for (int id : hand)
+        if (SuitOfCard(id) == leadSuit) follow.push_back(id);
+    if (!follow.empty()) return follow;
+    return hand;
+}
+
+bool HokmCore::IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const {
+    bool challengerTrump = static_cast<int>(challenger.suit) == hokmSuit;
+    bool winnerTrump = static_cast<int>(currentWinner.suit) == hokmSuit;
+    if (challengerTrump && !winnerTrump) return true;
+    if (winnerTrump && !challengerTrump) return false;
+    if (challenger.suit == currentWinner.suit) return GetRankPower(challenger.rank) > GetRankPower(currentWinner.rank);
+    return challenger.suit == leadSuit && currentWinner.suit != leadSuit;
+}
+
+HokmCard HokmCore::CardOf(int cardId) const {
+    // Same result as GetCardById, without the scan: allCards[i].id == i.
+    return IsCardId(cardId) ? allCards[cardId] : HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
+}
+
+int HokmCore::GetCurrentTrickWinner() const {
+    if (currentTrick.empty()) return -1;
+    HokmCard lead = CardOf(currentTrick[0].cardId);
+    HokmCard best = lead;
+    int winner = currentTrick[0].playerIndex;
+    for (size_t i = 1; i < currentTrick.size(); ++i) {
+        HokmCard card = CardOf(currentTrick[i].cardId);
+        if (IsCardBetter(card, best, lead.suit)) {
+            best = card;
+            winner = currentTrick[i].playerIndex;
+        }
+    }
+    return winner;
+}
+
+// ------------------------------------------------------------ match sequence
+
+Routine HokmCore::StartGameSequence() {
+    matchRoom->BroadcastGameStarted();
+    co_await StartFirstRoundWithAceSelection();
+}
+
+Routine HokmCore::StartFirstRoundWithAceSelection() {
+    ResetRoundData();
+    phase = HokmGamePhase::SelectingHakem;
+    PrepareShuffledDeck(hakemSelectionDeck);
+    co_await SelectHakemByFirstAce();
+    co_await engine::Wait(HideHakemSelectionWait);
+    matchRoom->BroadcastHideHakemSelectionUI();
+    co_await StartRoundWithCurrentHakem();
+}
+
+Routine HokmCore::SelectHakemByFirstAce() {
+    int seat = 0;
+    for (const HokmCard& card : hakemSelectionDeck) {
+        matchRoom->BroadcastHakemSelectionCard(seat, card.id, static_cast<int>(card.suit), static_cast<int>(card.rank));
+        co_await engine::Wait(HakemCardWait);
+        if (card.rank == CardRank::Ace) {
+            hakemPlayerIndex = seat;
+            matchRoom->BroadcastHakemSelected(seat);
+            co_return;
+        }
+        seat = GetNextPlayerIndex(seat);
+    }
+}
+
+Routine HokmCore::StartRoundWithCurrentHakem() {
+    ResetRoundDataKeepHakem();
+    matchRoom->BroadcastNewRoundStarted(hakemPlayerIndex);
+    PrepareShuffledDeck(dealDeck);
+    phase = HokmGamePhase::FirstDeal;
+    co_await DealFirstCardsBeforeHokm();
+    phase = HokmGamePhase::WaitingForHokm;
+    co_await StartHokmSelection();
+    phase = HokmGamePhase::FinalDeal;
+    co_await DealRemainingCards();
+    phase = HokmGamePhase::Playing;
+    currentTurnPlayerIndex = hakemPlayerIndex;
+    StartTurn(hakemPlayerIndex);
+}
+
+Routine HokmCore::DealCardsToPlayer(int playerIndex, int amount) {
+    for (int k = 0; k < amount; ++k) {
+        if (dealDeck.empty()) co_return;
+        int id = dealDeck.front().id;
+        dealDeck.erase(dealDeck.begin());
+        playerHands[playerIndex].push_back(id);
+        matchRoom->SendCardDealtToClients(playerIndex, id);
+        co_await engine::Wait(DealCardWait);
+    }
+}
+
+Routine HokmCore::DealFirstCardsBeforeHokm() {
+    co_await DealCardsToPlayer(hakemPlayerIndex, 5);
+    co_await DealCardsToPlayer(GetNextPlayerIndex(hakemPlayerIndex), 5);
+}
+
+Routine HokmCore::DealRemainingCards() {
+    co_await DealCardsToPlayer((hakemPlayerIndex + 2) % SeatCount, 5);
+    co_await DealCardsToPlayer((hakemPlayerIndex + 3) % SeatCount, 5);
+    while (!dealDeck.empty()) {
+        for (int k = 0; k < SeatCount && !dealDeck.empty(); ++k) {
+            int seat = (hakemPlayerIndex + k) % SeatCount;
+            co_await DealCardsToPlayer(seat, std::min<int>(4, static_cast<int>(dealDeck.size())));
+        }
+    }
+}
+
+Routine HokmCore::StartHokmSelection() {
+    hokmSelected = false;
+    hokmSuit = -1;
+    matchRoom->BroadcastHokmSelectionStarted(hakemPlayerIndex, static_cast<int>(TurnTimeLimit));
+    if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
+        co_await engine::Wait(AutoHokmWait);
+        SelectHokmByServerAuto();
+        co_return;
+    }
+    // A frame-time countdown, so the choice can arrive on any frame.
+    double countdown = TurnTimeLimit;
+    while (countdown > 0 && !hokmSelected) {
+        countdown -= co_await engine::GameDeltaTime();
+        co_await engine::NextFrame();
+    }
+    if (!hokmSelected) SelectHokmByServerAuto();
+}
+
+void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit) {
+    if (phase != HokmGamePhase::WaitingForHokm || !player) return;
+    if (player->SeatIndex() != hakemPlayerIndex) return;
+    if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected) return;
+    hokmSelected = true;
+    hokmSuit = selectedSuit;
+    matchRoom->BroadcastHokmSelected(selectedSuit);
+}
+
+void HokmCore::SelectHokmByServerAuto() {
+    if (hokmSelected) return;
+    hokmSuit = CalculateBestSuitForHakem();
+    hokmSelected = true;
+    matchRoom->BroadcastHokmSelected(hokmSuit);
+}
+
+void HokmCore::StartTurn(int playerIndex) {
+    if (phase != HokmGamePhase::Playing) return;
+    currentTurnPlayerIndex = playerIndex;
+    std::vector<int> legal = GetLegalCards(playerIndex);
+    matchRoom->BroadcastTurnStarted(playerIndex, TurnTimeLimit, legal);
+    if (matchRoom->IsSeatBotOrAuto(playerIndex)) {
+        matchRoom->StartServerRoutine(AutoPlayAfterDelay(playerIndex, AutoCardWait));
+    } else {
+        matchRoom->StartServerRoutine(TurnTimer(playerIndex));
+    }
+}
+
+Routine HokmCore::TurnTimer(int playerIndex) {
+    waitingForCard = true;
+    float remaining = TurnTimeLimit;
+    // Single precision on purpose: 6.0f minus 0.1f steps gives 61 ticks, the
+    // last one slightly negative and sent as 0.
+    while (remaining > 0 && waitingForCard && currentTurnPlayerIndex == playerIndex) {
+        remaining = remaining - 0.1f;
+        matchRoom->BroadcastTurnTimer(currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit);
+        co_await engine::Wait(TurnTickWait);
+    }
+    if (waitingForCard && currentTurnPlayerIndex == playerIndex) PlayBestCardForPlayer(playerIndex);
+}
+
+Routine HokmCore::AutoPlayAfterDelay(int playerIndex, double delay) {
+    co_await engine::Wait(delay);
+    if (phase == HokmGamePhase::Playing && currentTurnPlayerIndex == playerIndex) PlayBestCardForPlayer(playerIndex);
+}
+
+void HokmCore::PlayerPlayCard(const SeatedPlayer* player, int cardId) {
+    if (!player || phase != HokmGamePhase::Playing) return;
+    if (player->SeatIndex() != currentTurnPlayerIndex) return;
+    TryPlayCard(currentTurnPlayerIndex, cardId);
+}
+
+bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
+    if (!IsSeat(playerIndex) || currentTrick.size() >= 4) return false;
+    std::vector<int>& hand = playerHands[playerIndex];
+    auto inHand = std::find(hand.begin(), hand.end(), cardId);
+    if (inHand == hand.end()) return false;
+    if (!Contains(GetLegalCards(playerIndex), cardId)) return false;
+
+    waitingForCard = false;
+    hand.erase(inHand);
+    currentTrick.emplace_back(playerIndex, cardId);
+    matchRoom->BroadcastCardPlayed(playerIndex, cardId);
+    if (currentTrick.size() == 4) {
+        matchRoom->StartServerRoutine(ResolveTrickAfterDelay());
+    } else {
+        StartTurn(GetNextPlayerIndex(playerIndex));
+    }
+    return true;
+}
+
+Routine HokmCore::ResolveTrickAfterDelay() {
+    co_await engine::Wait(TrickResultWait);
+    int winner = GetCurrentTrickWinner();
+    int team = winner % 2;
+    roundTrickScores[team] += 1;
+    matchRoom->BroadcastTrickFinished(winner, team, roundTrickScores[0], roundTrickScores[1]);
+    co_await engine::Wait(NextTrickWait);
+    currentTrick.clear();
+    if (roundTrickScores[team] >= TricksToWinRound) {
+        matchRoom->StartServerRoutine(FinishRound(team));
+    } else {
+        StartTurn(winner);
+    }
+}
+
+Routine HokmCore::FinishRound(int winnerTeam) {
+    phase = HokmGamePhase::RoundFinished;
+    matchRoundScores[winnerTeam] += 1;
+    matchRoom->BroadcastRoundFinished(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
+    matchRoom->BroadcastMatchScoreUpdated(matchRoundScores[0], matchRoundScores[1]);
+    if (matchRoundScores[winnerTeam] >= MatchWinScore) {
+        // The room may settle and retire itself from here on: touch nothing after.
+        matchRoom->FinishMatch(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
+        co_return;
+    }
+    co_await engine::Wait(NextRoundWait);
+    if (winnerTeam != hakemPlayerIndex % 2) hakemPlayerIndex = GetNextPlayerIndex(hakemPlayerIndex);
+    co_await StartRoundWithCurrentHakem();
+}
+
+void HokmCore::ResetRoundData() {
+    hokmSelected = false;
+    hokmSuit = -1;
+    currentTurnPlayerIndex = -1;
+    currentTrick.clear();
+    roundTrickScores = {0, 0};
+    for (std::vector<int>& hand : playerHands) hand.clear();
+}
+
+void HokmCore::ResetRoundDataKeepHakem() {
+    ResetRoundData();
+    matchRoom->BroadcastRoundScores(0, 0);
+}
+
+void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {
+    if (!player) return;
+    GameStateSnapshot snapshot;
+    snapshot.hakemPlayerIndex = hakemPlayerIndex;
+    snapshot.hokmSuit = hokmSuit;
+    snapshot.phase = static_cast<int>(phase);
+    int seat = player->SeatIndex();
+    if (IsSeat(seat)) snapshot.hand = playerHands[seat];
+    for (const std::vector<int>& hand : playerHands) snapshot.handSizes.push_back(static_cast<int>(hand.size()));
+    snapshot.team0Tricks = roundTrickScores[0];
+    snapshot.team1Tricks = roundTrickScores[1];
+    snapshot.currentTurnPlayerIndex = currentTurnPlayerIndex;
+    matchRoom->SendStateSnapshot(*player, snapshot);
+}
+
+// ---------------------------------------------------------------- bot policy
+
+void HokmCore::PlayBestCardForPlayer(int playerIndex) {
+    std::vector<int> legal = GetLegalCards(playerIndex);
+    if (legal.empty()) return;
+    TryPlayCard(playerIndex, ChooseBestCard(playerIndex, legal));
+}
+
+int HokmCore::ChooseBestCard(int playerIndex, const std::vector<int>& legalCards) {
+    if (currentTrick.empty()) return ChooseSmartLeadCard(playerIndex, legalCards);
+    int winner = GetCurrentTrickWinner();
+    std::vector<int> winning;
+    for (int id : legalCards)
+        if (WouldCardWin(id)) winning.push_back(id);
+    if (winner % 2 != playerIndex % 2 && !winning.empty()) return GetLowestPowerCard(winning);
+    return GetLowestPowerCard(legalCards);
+}
+
+int HokmCore::ChooseSmartLeadCard(int /*playerIndex*/, const std::vector<int>& legalCards) const {
+    std::vector<int> nonTrump;
+    for (int id : legalCards)
+        if (SuitOfCard(id) != hokmSuit) nonTrump.push_back(id);
+    return GetLowestPowerCard(nonTrump.empty() ? legalCards : nonTrump);
+}
+
+bool HokmCore::WouldCardWin(int cardId) {
+    if (currentTrick.empty()) return true;
+    currentTrick.emplace_back(currentTurnPlayerIndex, cardId);
+    int winner = GetCurrentTrickWinner();
+    currentTrick.pop_back();
+    return winner == currentTurnPlayerIndex;
+}
+
+int HokmCore::GetLowestPowerCard(const std::vector<int>& cards) const {
+    if (cards.empty()) return NoCard;
+    int best = cards[0];
+    for (size_t i = 1; i < cards.size(); ++i)
+        if (GetCardPowerForDiscard(cards[i]) < GetCardPowerForDiscard(best)) best = cards[i];
+    return best;
+}
+
+int HokmCore::GetCardPowerForDiscard(int cardId) const {
+    HokmCard card = CardOf(cardId);
+    return GetRankPower(card.rank) + (static_cast<int>(card.suit) == hokmSuit ? 100 : 0);
+}
+
+int HokmCore::CalculateBestSuitForHakem() const {
+    int totals[4] = {0, 0, 0, 0};
+    if (IsSeat(hakemPlayerIndex))
+        for (int id : playerHands[hakemPlayerIndex]) totals[SuitOfCard(id)] += RankOfCard(id);
+    int best = 0;
+    for (int suit = 1; suit < 4; ++suit)
+        if (totals[suit] > totals[best]) best = suit;
+    return best;
+}
+
+}  // namespace rules

@@ -1,0 +1,118 @@
+#pragma once
+// The authoritative rules engine of one match: the card model and trick rules,
+// the match sequence (first hakem by ace, deals, trump choice, turns, tricks,
+// rounds) and the fixed policy by which the server plays a seat.
+//
+// Lifetime: owned by its room. The engine's routines run through the room's
+// StartServerRoutine; the room must stop them (or outlive them) before it
+// destroys the engine. Everything runs on the main loop; routines that resume
+// re-check the state instead of taking locks.
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "engine/Routine.h"
+#include "rules/HokmCard.h"
+#include "rules/MatchRoomOps.h"
+
+namespace rules {
+
+enum class HokmGamePhase : int32_t {
+    None = 0,
+    SelectingHakem = 1,
+    FirstDeal = 2,
+    WaitingForHokm = 3,
+    FinalDeal = 4,
+    Playing = 5,
+    RoundFinished = 6,
+};
+
+class HokmCore {
+public:
+    static constexpr float TurnTimeLimit = 6.0f;
+    static constexpr int MatchWinScore = 3;
+    static constexpr int TricksToWinRound = 7;
+
+    // Waits of the sequence, in game seconds.
+    static constexpr double HakemCardWait = 0.7;
+    static constexpr double HideHakemSelectionWait = 1.8;
+    static constexpr double DealCardWait = 0.18;
+    static constexpr double AutoHokmWait = 1.0;
+    static constexpr double AutoCardWait = 0.8;
+    static constexpr double TurnTickWait = 0.1;
+    static constexpr double TrickResultWait = 0.4;
+    static constexpr double NextTrickWait = 1.4;
+    static constexpr double NextRoundWait = 2.0;
+
+    explicit HokmCore(MatchRoomOps* room);
+
+    // Inbound, from the room.
+    engine::Routine StartGameSequence();
+    void SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit);
+    void PlayerPlayCard(const SeatedPlayer* player, int cardId);
+    void SyncStateToPlayer(SeatedPlayer* player);
+
+    // Card model and trick rules.
+    void CreateAllCards();
+    void PrepareShuffledDeck(std::vector<HokmCard>& targetDeck);
+    void ShuffleDeck(std::vector<HokmCard>& deck);
+    HokmCard GetCardById(int cardId) const;
+    static int GetRankPower(CardRank rank) { return static_cast<int>(rank); }
+    static int GetNextPlayerIndex(int index) { return (index + 1) % SeatCount; }
+    std::vector<int> GetLegalCards(int playerIndex) const;
+    bool IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const;
+    int GetCurrentTrickWinner() const;
+
+    // Match sequence steps (public so tests can drive single steps).
+    engine::Routine StartFirstRoundWithAceSelection();
+    engine::Routine SelectHakemByFirstAce();
+    engine::Routine StartRoundWithCurrentHakem();
+    engine::Routine DealCardsToPlayer(int playerIndex, int amount);
+    engine::Routine DealFirstCardsBeforeHokm();
+    engine::Routine DealRemainingCards();
+    engine::Routine StartHokmSelection();
+    void SelectHokmByServerAuto();
+    void StartTurn(int playerIndex);
+    engine::Routine TurnTimer(int playerIndex);
+    engine::Routine AutoPlayAfterDelay(int playerIndex, double delay);
+    bool TryPlayCard(int playerIndex, int cardId);
+    engine::Routine ResolveTrickAfterDelay();
+    engine::Routine FinishRound(int winnerTeam);
+    void ResetRoundData();
+    void ResetRoundDataKeepHakem();
+
+    // Bot policy: memoryless, deterministic, looks only at the acting seat's
+    // hand, the current trick and the trump suit.
+    void PlayBestCardForPlayer(int playerIndex);
+    int ChooseBestCard(int playerIndex, const std::vector<int>& legalCards);
+    int ChooseSmartLeadCard(int playerIndex, const std::vector<int>& legalCards) const;
+    bool WouldCardWin(int cardId);
+    int GetLowestPowerCard(const std::vector<int>& cards) const;
+    int GetCardPowerForDiscard(int cardId) const;
+    int CalculateBestSuitForHakem() const;
+
+    // Fields, in the order of the match sequence's data model.
+    MatchRoomOps* matchRoom;
+    std::vector<HokmCard> allCards;
+    std::vector<HokmCard> hakemSelectionDeck;
+    std::vector<HokmCard> dealDeck;
+    std::array<std::vector<int>, SeatCount> playerHands;
+    std::vector<TrickCard> currentTrick;
+    HokmGamePhase phase = HokmGamePhase::None;
+    int32_t hakemPlayerIndex = -1;
+    int32_t hokmSuit = -1;
+    int32_t currentTurnPlayerIndex = -1;
+    std::array<int32_t, 2> roundTrickScores{0, 0};
+    std::array<int32_t, 2> matchRoundScores{0, 0};
+    bool hokmSelected = false;
+    bool waitingForCard = false;
+
+    // Test and tool hook: when set, ShuffleDeck calls it instead of shuffling,
+    // so scripted deals are reproducible. It receives the 52 cards in id order.
+    std::function<void(std::vector<HokmCard>& deck)> deckArranger;
+
+private:
+    HokmCard CardOf(int cardId) const;
+};
+
+}  // namespace rules
