@@ -28,6 +28,7 @@ void MainLoop::RunFrame() {
 }
 
 void MainLoop::RunPhase(FramePhase phase) {
+    if (handlers_.empty()) return;
     // Index loop: handlers added during the phase run from the next frame on
     // only if they belong to an earlier phase; removed ones are skipped.
     size_t count = handlers_.size();

@@ -65,6 +65,19 @@ std::vector<int> HokmCore::GetLegalCards(int playerIndex) const {
     return hand;
 }
 
+bool HokmCore::IsLegalCard(int playerIndex, int cardId) const {
+    // Same answer as looking the card up in GetLegalCards, without the copy.
+    if (!IsSeat(playerIndex)) return false;
+    const std::vector<int>& hand = playerHands[playerIndex];
+    if (!Contains(hand, cardId)) return false;
+    if (currentTrick.empty()) return true;
+    int leadSuit = SuitOfCard(currentTrick[0].cardId);
+    if (SuitOfCard(cardId) == leadSuit) return true;
+    for (int id : hand)
+        if (SuitOfCard(id) == leadSuit) return false;
+    return true;
+}
+
 bool HokmCore::IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const {
     bool challengerTrump = static_cast<int>(challenger.suit) == hokmSuit;
     bool winnerTrump = static_cast<int>(currentWinner.suit) == hokmSuit;
@@ -241,8 +254,7 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
     if (!IsSeat(playerIndex) || currentTrick.size() >= 4) return false;
     std::vector<int>& hand = playerHands[playerIndex];
     auto inHand = std::find(hand.begin(), hand.end(), cardId);
-    if (inHand == hand.end()) return false;
-    if (!Contains(GetLegalCards(playerIndex), cardId)) return false;
+    if (inHand == hand.end() || !IsLegalCard(playerIndex, cardId)) return false;
 
     waitingForCard = false;
     hand.erase(inHand);
@@ -326,18 +338,18 @@ void HokmCore::PlayBestCardForPlayer(int playerIndex) {
 int HokmCore::ChooseBestCard(int playerIndex, const std::vector<int>& legalCards) {
     if (currentTrick.empty()) return ChooseSmartLeadCard(playerIndex, legalCards);
     int winner = GetCurrentTrickWinner();
-    std::vector<int> winning;
-    for (int id : legalCards)
-        if (WouldCardWin(id)) winning.push_back(id);
-    if (winner % 2 != playerIndex % 2 && !winning.empty()) return GetLowestPowerCard(winning);
+    if (winner % 2 != playerIndex % 2) {
+        // The cheapest of the legal cards that would take the lead, in list
+        // order: the same pick as GetLowestPowerCard over that sub-list.
+        int cheapestWinning = LowestPowerWhere(legalCards, [this](int id) { return WouldCardWin(id); });
+        if (cheapestWinning != NoCard) return cheapestWinning;
+    }
     return GetLowestPowerCard(legalCards);
 }
 
 int HokmCore::ChooseSmartLeadCard(int /*playerIndex*/, const std::vector<int>& legalCards) const {
-    std::vector<int> nonTrump;
-    for (int id : legalCards)
-        if (SuitOfCard(id) != hokmSuit) nonTrump.push_back(id);
-    return GetLowestPowerCard(nonTrump.empty() ? legalCards : nonTrump);
+    int cheapestNonTrump = LowestPowerWhere(legalCards, [this](int id) { return SuitOfCard(id) != hokmSuit; });
+    return cheapestNonTrump != NoCard ? cheapestNonTrump : GetLowestPowerCard(legalCards);
 }
 
 bool HokmCore::WouldCardWin(int cardId) {
@@ -349,10 +361,21 @@ bool HokmCore::WouldCardWin(int cardId) {
 }
 
 int HokmCore::GetLowestPowerCard(const std::vector<int>& cards) const {
-    if (cards.empty()) return NoCard;
-    int best = cards[0];
-    for (size_t i = 1; i < cards.size(); ++i)
-        if (GetCardPowerForDiscard(cards[i]) < GetCardPowerForDiscard(best)) best = cards[i];
+    return LowestPowerWhere(cards, [](int) { return true; });
+}
+
+int HokmCore::LowestPowerWhere(const std::vector<int>& cards, const std::function<bool(int)>& keep) const {
+    // Strictly lower replaces, so ties keep the earlier card.
+    int best = NoCard;
+    int bestPower = 0;
+    for (int id : cards) {
+        if (!keep(id)) continue;
+        int power = GetCardPowerForDiscard(id);
+        if (best == NoCard || power < bestPower) {
+            best = id;
+            bestPower = power;
+        }
+    }
     return best;
 }
 

@@ -113,6 +113,8 @@ public:
 
 private:
     HokmCard CardOf(int cardId) const;
+    bool IsLegalCard(int playerIndex, int cardId) const;
+    int LowestPowerWhere(const std::vector<int>& cards, const std::function<bool(int)>& keep) const;
 };
 
 }  // namespace rules
