@@ -3,6 +3,7 @@
 // happened at, runs the engine's routines on a main loop with a manual clock,
 // and lets a test mark seats as human.
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     engine::MainLoop loop{clock};
     rules::HokmCore core{this};
     std::array<bool, 4> human{false, false, false, false};
-    std::vector<Event> events;
+    std::deque<Event> events;  // stable addresses: tests keep pointers to events
     std::vector<rules::GameStateSnapshot> snapshots;
     bool finished = false;
 
