@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/MainLoop.h"
 
 using namespace engine;
@@ -173,6 +174,7 @@ TEST_F(Fixture, NextWakeLetsADriverJumpStraightToTheNextDueWait) {
 }
 
 TEST_F(Fixture, AFailingRoutineIsLoggedAndEnds) {
+    LogCapture capture;
     loop.StartRoutine([](std::vector<std::string>& ev) -> Routine {
         co_await NextFrame();
         ev.push_back("before");
@@ -181,4 +183,5 @@ TEST_F(Fixture, AFailingRoutineIsLoggedAndEnds) {
     Step(0.1);
     EXPECT_EQ(events, std::vector<std::string>{"before"});
     EXPECT_EQ(loop.Routines().LiveCount(), 0u);
+    EXPECT_EQ(capture.Count("Routine failed: boom"), 1);
 }
