@@ -1,0 +1,16 @@
+#include "art/SuitIconArt.h"
+
+#include "art/SuitShape.h"
+
+namespace art {
+
+Image SuitIconArt::Icon(int suit, int size) {
+    if (suit < 0 || suit > 3 || size <= 0) return {};
+    Image image(size, size);
+    Painter p(image);
+    Rgba ink = SuitShape::IsRed(suit) ? Rgba{205, 25, 35, 255} : Rgba{25, 25, 25, 255};
+    SuitShape::Draw(p, suit, size / 2.0f, size / 2.0f, size * 0.9f, ink);
+    return image;
+}
+
+}  // namespace art
