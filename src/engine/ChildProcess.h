@@ -1,0 +1,67 @@
+#pragma once
+// A child process started directly (posix_spawn, no shell) with its standard
+// input, output and error on pipes. Nothing blocks: Start writes what the
+// stdin pipe takes at once, and Poll (call it once per frame) writes the rest,
+// drains both output pipes while the child runs, so a large reply never stalls
+// it, and notices its exit. Output beyond the configured bound is drained and
+// dropped, and reported by outputTruncated. The destructor kills and reaps a
+// child that is still running.
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class ChildProcess {
+public:
+    struct Options {
+        std::string program;
+        std::vector<std::string> arguments;
+        // Added to (or replacing entries of) this process's own environment.
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string standardInput;  // written, then stdin is closed
+        size_t maxOutputBytes = 4 * 1024 * 1024;  // per stream
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False with the system's message when the program cannot be started or
+    // its input cannot be written.
+    bool Start(const Options& options, std::string& error);
+    // Moves data through the pipes and checks for the child's exit.
+    void Poll();
+    bool Running() const { return pid_ > 0 && !exited_; }
+    bool Exited() const { return exited_; }
+    int ExitCode() const { return exitCode_; }  // -1 when killed by a signal
+    // Kills the child (SIGKILL) and reaps it; false when that failed.
+    bool Kill();
+
+    const std::string& Output() const { return output_; }
+    const std::string& ErrorOutput() const { return errorOutput_; }
+    bool outputTruncated = false;
+    // Set when writing the input failed after start (the child closed stdin early).
+    std::string inputError;
+
+private:
+    void WritePendingInput();
+    void Drain(int& fd, std::string& into);
+    void CloseAll();
+
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int exitCode_ = 0;
+    int stdinFd_ = -1;
+    int stdoutFd_ = -1;
+    int stderrFd_ = -1;
+    std::string pendingInput_;
+    size_t inputWritten_ = 0;
+    size_t maxOutput_ = 0;
+    std::string output_;
+    std::string errorOutput_;
+};
+
+}  // namespace engine

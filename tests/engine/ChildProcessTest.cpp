@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/ChildProcess.h"
+
+using engine::ChildProcess;
+
+namespace {
+
+// Polls like the main loop does, until the child exits or the bound passes.
+bool PollUntilExit(ChildProcess& child, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        child.Poll();
+        if (child.Exited()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+ChildProcess::Options Shell(const std::string& script) {
+    ChildProcess::Options o;
+    o.program = "/bin/sh";
+    o.arguments = {"-c", script};
+    return o;
+}
+
+}  // namespace
+
+TEST(ChildProcess, PassesInputEnvironmentAndCollectsBothOutputs) {
+    ChildProcess child;
+    ChildProcess::Options o = Shell("cat; printf \"|$REQUEST_METHOD|$CONTENT_LENGTH\"; echo oops >&2; exit 3");
+    o.standardInput = "a=x%2Cy&b=";
+    o.environment = {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "10"}};
+    std::string error;
+    ASSERT_TRUE(child.Start(o, error)) << error;
+    ASSERT_TRUE(PollUntilExit(child));
+    EXPECT_EQ(child.Output(), "a=x%2Cy&b=|POST|10");
+    EXPECT_EQ(child.ErrorOutput(), "oops\n");
+    EXPECT_EQ(child.ExitCode(), 3);
+}
+
+TEST(ChildProcess, AMissingProgramFailsToStartWithTheSystemsMessage) {
+    ChildProcess child;
+    ChildProcess::Options o;
+    o.program = "/nonexistent/php-cgi";
+    std::string error;
+    EXPECT_FALSE(child.Start(o, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(ChildProcess, ALargeReplyIsDrainedWhileTheChildRunsAndBounded) {
+    ChildProcess child;
+    // 3 MB on stdout: more than a pipe holds, so the child only ends if we drain.
+    ChildProcess::Options o = Shell("head -c 3000000 /dev/zero | tr '\\0' x");
+    o.maxOutputBytes = 1000000;
+    std::string error;
+    ASSERT_TRUE(child.Start(o, error)) << error;
+    ASSERT_TRUE(PollUntilExit(child));
+    EXPECT_EQ(child.Output().size(), 1000000u);
+    EXPECT_TRUE(child.outputTruncated);
+}
+
+TEST(ChildProcess, AChildThatNeverEndsIsKilled) {
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(Shell("exec sleep 30"), error)) << error;
+    child.Poll();
+    EXPECT_TRUE(child.Running());
+    EXPECT_TRUE(child.Kill());
+    EXPECT_TRUE(child.Exited());
+    EXPECT_EQ(child.ExitCode(), -1);
+}
+
+TEST(ChildProcess, AChildThatIgnoresItsInputStillReportsItsOutput) {
+    ChildProcess child;
+    ChildProcess::Options o = Shell("exec echo done");
+    o.standardInput = std::string(200000, 'z');  // more than the pipe takes at once
+    std::string error;
+    child.Start(o, error);  // may or may not see the closed pipe yet
+    ASSERT_TRUE(PollUntilExit(child));
+    EXPECT_EQ(child.Output(), "done\n");
+}
