@@ -1,0 +1,209 @@
+#include "server/MatchEconomyService.h"
+
+#include <memory>
+
+#include "engine/ChildProcess.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
+
+namespace server {
+
+MatchEconomyService* MatchEconomyService::Instance = nullptr;
+
+MatchEconomyService::MatchEconomyService(engine::RoutineScheduler& routines) : routines_(routines) { Instance = this; }
+
+MatchEconomyService::~MatchEconomyService() {
+    routines_.StopAllOf(this);  // kills any child still running
+    if (Instance == this) Instance = nullptr;
+}
+
+void MatchEconomyService::DefineSettings(engine::Settings& settings) {
+    settings.DefineBool("economy.enabled", false, "charge entry fees and pay rewards through the CGI interpreter");
+    settings.DefineString("economy.api_key", "", "key the match scripts expect (secret)", true);
+    settings.DefineString("economy.php_cgi_path", "/usr/bin/php-cgi", "CGI interpreter to run");
+    settings.DefineString("economy.charge_entry_script", "", "full path of match_charge_entry.php");
+    settings.DefineString("economy.finish_rewards_script", "", "full path of match_finish_rewards.php");
+    settings.DefineInt("economy.entry_fee", 50, "coins charged per human player");
+    settings.DefineDouble("economy.timeout_seconds", 10.0, "time the interpreter may take before it is killed");
+}
+
+void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
+    apiKey = settings.GetString("economy.api_key");
+    phpCgiPath = settings.GetString("economy.php_cgi_path");
+    chargeEntryScriptPath = settings.GetString("economy.charge_entry_script");
+    finishRewardsScriptPath = settings.GetString("economy.finish_rewards_script");
+    entryFee = static_cast<int>(settings.GetInt("economy.entry_fee"));
+    timeoutSeconds = settings.GetDouble("economy.timeout_seconds");
+}
+
+std::string JoinTokens(const std::vector<std::string>& tokens) {
+    std::string joined;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i) joined += ",";
+        joined += tokens[i];
+    }
+    return joined;
+}
+
+std::string MatchEconomyService::PercentEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string MatchEconomyService::BuildPostBody(const FormData& form) {
+    std::string body;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (i) body += "&";
+        body += PercentEncode(form[i].name) + "=" + PercentEncode(form[i].value);
+    }
+    return body;
+}
+
+std::string MatchEconomyService::ExtractBodyFromCgiOutput(const std::string& rawOutput) {
+    if (rawOutput.empty()) return "";
+    std::string body = rawOutput;
+    size_t crlf = rawOutput.find("\r\n\r\n");
+    if (crlf != std::string::npos) {
+        body = rawOutput.substr(crlf + 4);
+    } else {
+        size_t lf = rawOutput.find("\n\n");
+        if (lf != std::string::npos) body = rawOutput.substr(lf + 2);
+    }
+    const char* space = " \t\r\n\v\f";
+    size_t b = body.find_first_not_of(space);
+    if (b == std::string::npos) return "";
+    size_t e = body.find_last_not_of(space);
+    return body.substr(b, e - b + 1);
+}
+
+engine::Routine MatchEconomyService::RunLocalPhpCgi(
+    std::string scriptPath, FormData form, std::function<void(bool, std::string, std::string)> callback) {
+    std::string body = BuildPostBody(form);
+    engine::ChildProcess::Options options;
+    options.program = phpCgiPath;
+    options.environment = {
+        {"REQUEST_METHOD", "POST"},
+        {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+        {"CONTENT_LENGTH", std::to_string(body.size())},
+        {"SCRIPT_FILENAME", scriptPath},
+        {"REDIRECT_STATUS", "1"},
+    };
+    options.standardInput = body;
+    options.maxOutputBytes = maxReplyBytes;
+
+    engine::ChildProcess child;
+    std::string startError;
+    if (!child.Start(options, startError)) {
+        callback(false, "", "php_cgi_start_error: " + startError);
+        co_return;
+    }
+    double elapsed = 0;
+    while (true) {
+        child.Poll();
+        if (child.Exited()) {
+            if (child.outputTruncated) {
+                // A reply this large is never a valid answer; don't parse or log it.
+                callback(false, "", "php_cgi_output_too_large");
+            } else if (child.ErrorOutput().empty()) {
+                callback(true, ExtractBodyFromCgiOutput(child.Output()), "");
+            } else {
+                callback(false, "", child.ErrorOutput());
+            }
+            co_return;
+        }
+        elapsed += co_await engine::GameDeltaTime();
+        if (elapsed >= timeoutSeconds) {
+            child.Kill();
+            callback(false, "", "php_cgi_timeout");
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+engine::Routine MatchEconomyService::RunAndWait(std::string scriptPath, FormData form,
+                                                std::shared_ptr<CgiResult> result) {
+    // The interpreter runs as its own routine; the result is shared so that
+    // neither routine points into the other's frame.
+    routines_.Start(RunLocalPhpCgi(std::move(scriptPath), std::move(form),
+                                   [result](bool success, std::string output, std::string error) {
+                                       result->reported = true;
+                                       result->success = success;
+                                       result->output = std::move(output);
+                                       result->error = std::move(error);
+                                   }),
+                    this);
+    while (!result->reported) co_await engine::NextFrame();
+}
+
+engine::Routine MatchEconomyService::ChargeEntryFee(std::vector<std::string> realPlayerTokens,
+                                                    std::function<void(bool, std::string)> callback) {
+    FormData form = {
+        {"api_key", apiKey},
+        {"entry_fee", std::to_string(entryFee)},
+        {"tokens", JoinTokens(realPlayerTokens)},
+    };
+    auto result = std::make_shared<CgiResult>();
+    co_await RunAndWait(chargeEntryScriptPath, std::move(form), result);
+
+    if (!result->error.empty()) {
+        callback(false, result->error);
+        co_return;
+    }
+    engine::Json reply;
+    std::string parseError;
+    bool blank = result->output.empty();
+    if (!blank && !engine::ParseJson(result->output, reply, parseError)) {
+        callback(false, "json_parse_error: " + result->output);
+        co_return;
+    }
+    if (blank || reply.is_null()) {
+        callback(false, "null_response");
+        co_return;
+    }
+    if (!reply.is_object()) {
+        callback(false, "json_parse_error: " + result->output);
+        co_return;
+    }
+    SimpleApiResponse response;
+    engine::ReadJsonRecord(reply, response);
+    engine::Log::Info("ENTRY FEE RAW RESPONSE: " + result->output);
+    if (response.success) {
+        callback(true, response.message);
+    } else {
+        std::string message = response.message;
+        if (!response.error.empty()) message += " | " + response.error;
+        callback(false, message);
+    }
+}
+
+engine::Routine MatchEconomyService::SendMatchRewards(std::vector<std::string> winnerTokens,
+                                                      std::vector<std::string> loserTokens) {
+    FormData form = {
+        {"api_key", apiKey},
+        {"winner_tokens", JoinTokens(winnerTokens)},
+        {"loser_tokens", JoinTokens(loserTokens)},
+    };
+    auto result = std::make_shared<CgiResult>();
+    co_await RunAndWait(finishRewardsScriptPath, std::move(form), result);
+    if (result->error.empty()) {
+        engine::Log::Info("MATCH REWARD RESPONSE: " + result->output);
+    } else {
+        engine::Log::Error("MATCH REWARD ERROR: " + result->error);
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "server/MatchEconomyService.h"
+
+using server::FormData;
+using server::MatchEconomyService;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MatchEconomyBody, PostBodyIsPercentEncodedInFieldOrder) {
+    struct Case {
+        FormData form;
+        std::string body;
+    } cases[] = {
+        {{{"a", "x,y"}, {"b", ""}}, "a=x%2Cy&b="},
+        {{{"tokens", "t1,t2,t3,t4"}}, "tokens=t1%2Ct2%2Ct3%2Ct4"},
+        {{{"tokens", ""}}, "tokens="},
+        {{{"k", "A-z_0.9~"}}, "k=A-z_0.9~"},
+        {{{"k", "a b+c&d=e/f"}}, "k=a%20b%2Bc%26d%3De%2Ff"},
+        {{{"name", "علی"}}, "name=%D8%B9%D9%84%DB%8C"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchEconomyService::BuildPostBody(c.form), c.body);
+}
+
+TEST(MatchEconomyBody, CgiHeadersAreStripped) {
+    struct Case {
+        std::string raw;
+        std::string body;
+    } cases[] = {
+        {"Content-type: application/json\r\n\r\n{\"success\":true}\n", "{\"success\":true}"},
+        {"Content-type: application/json\n\n{\"a\":1}", "{\"a\":1}"},
+        {"X-Powered-By: PHP\r\nContent-type: text/html\r\n\r\n  {\"a\":1}\n\n{\"b\":2}\r\n", "{\"a\":1}\n\n{\"b\":2}"},
+        {"{\"whole\":true}\n", "{\"whole\":true}"},
+        {"", ""},
+        {"Status: 500\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchEconomyService::ExtractBodyFromCgiOutput(c.raw), c.body) << c.raw;
+}
+
+// A main loop on a manual clock with small fake interpreters written per test.
+struct EconomyFixture : ::testing::Test {
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    MatchEconomyService service{loop.Routines()};
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("economy_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        service.apiKey = "server-secret";
+        service.entryFee = 50;
+        service.chargeEntryScriptPath = (dir / "match_charge_entry.php").string();
+        service.finishRewardsScriptPath = (dir / "match_finish_rewards.php").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes a fake interpreter: a shell script that saves what it was given
+    // and then runs `behaviour`.
+    void FakeInterpreter(const std::string& behaviour) {
+        fs::path path = dir / "fake-cgi";
+        std::ofstream f(path);
+        f << "#!/bin/sh\n"
+          << "cat > \"" << (dir / "stdin").string() << "\"\n"
+          << "env > \"" << (dir / "env").string() << "\"\n"
+          << behaviour << "\n";
+        f.close();
+        fs::permissions(path, fs::perms::owner_all);
+        service.phpCgiPath = path.string();
+    }
+    std::string Saved(const std::string& name) {
+        std::ifstream f(dir / name);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // Frames of `step` game seconds until done() or ~15 s of real time.
+    void RunUntil(const std::function<bool()>& done, double step = 0.02) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            clock.Advance(step);
+            loop.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    struct Outcome {
+        bool called = false;
+        int calls = 0;
+        bool ok = false;
+        std::string message;
+    };
+    Outcome Charge(std::vector<std::string> tokens, double step = 0.02) {
+        auto outcome = std::make_shared<Outcome>();
+        loop.StartRoutine(service.ChargeEntryFee(tokens,
+                                                 [outcome](bool ok, std::string message) {
+                                                     outcome->called = true;
+                                                     outcome->calls++;
+                                                     outcome->ok = ok;
+                                                     outcome->message = message;
+                                                 }),
+                          this);
+        RunUntil([&] { return outcome->called; }, step);
+        return *outcome;
+    }
+};
+
+TEST_F(EconomyFixture, ChargePostsTheFieldsAndTheFiveVariables) {
+    FakeInterpreter("printf 'Content-type: application/json\\r\\n\\r\\n{\"success\":true,\"message\":\"charged\"}\\n'");
+    engine::LogCapture capture;
+    Outcome o = Charge({"t1", "t2", "t3", "t4"});
+    ASSERT_TRUE(o.called);
+    EXPECT_EQ(o.calls, 1);
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.message, "charged");
+    std::string body = "api_key=server-secret&entry_fee=50&tokens=t1%2Ct2%2Ct3%2Ct4";
+    EXPECT_EQ(Saved("stdin"), body);
+    std::string env = Saved("env");
+    for (std::string line : {std::string("REQUEST_METHOD=POST"), std::string("CONTENT_TYPE=application/x-www-form-urlencoded"),
+                             "CONTENT_LENGTH=" + std::to_string(body.size()),
+                             "SCRIPT_FILENAME=" + service.chargeEntryScriptPath, std::string("REDIRECT_STATUS=1")})
+        EXPECT_NE(env.find(line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(capture.Count("ENTRY FEE RAW RESPONSE: {\"success\":true"), 1);
+    EXPECT_FALSE(capture.Contains("server-secret")) << "the key is never logged";
+}
+
+TEST_F(EconomyFixture, ABotRoomPostsAnEmptyTokenList) {
+    FakeInterpreter("printf '\\r\\n\\r\\n{\"success\":true,\"message\":\"\"}'");
+    Outcome o = Charge({});
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&entry_fee=50&tokens=");
+}
+
+TEST_F(EconomyFixture, FailedChargesCarryTheMessageOfEachSituation) {
+    struct Case {
+        const char* behaviour;
+        std::string message;
+    } cases[] = {
+        {"printf 'X: y\\r\\n\\r\\n{\"success\":false,\"message\":\"not_enough_coins\",\"error\":\"t2\"}'",
+         "not_enough_coins | t2"},
+        {"printf 'X: y\\r\\n\\r\\n{\"success\":false,\"message\":\"not_enough_coins\",\"error\":\"\"}'", "not_enough_coins"},
+        {"printf 'X: y\\r\\n\\r\\n{\"success\":true,\"message\":\"ok\"}'; echo 'PHP Warning: x' >&2",
+         "PHP Warning: x\n"},
+        {"printf 'X: y\\r\\n\\r\\n<html>Fatal error</html>'", "json_parse_error: <html>Fatal error</html>"},
+        {"printf 'X: y\\r\\n\\r\\n[1,2]'", "json_parse_error: [1,2]"},
+        {"printf 'X: y\\r\\n\\r\\nnull'", "null_response"},
+        {"printf 'X: y\\r\\n\\r\\n'", "null_response"},
+        {"head -c 3000000 /dev/zero | tr '\\0' x", "php_cgi_output_too_large"},
+    };
+    for (const Case& c : cases) {
+        FakeInterpreter(c.behaviour);
+        Outcome o = Charge({"t1"});
+        ASSERT_TRUE(o.called) << c.behaviour;
+        EXPECT_FALSE(o.ok) << c.behaviour;
+        EXPECT_EQ(o.message, c.message) << c.behaviour;
+    }
+}
+
+TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
+    service.phpCgiPath = (dir / "missing-php-cgi").string();
+    Outcome o = Charge({"t1"});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message.rfind("php_cgi_start_error: ", 0), 0u) << o.message;
+
+    FakeInterpreter("exec sleep 60");
+    auto start = std::chrono::steady_clock::now();
+    o = Charge({"t1"}, 0.5);  // game time runs fast: the 10 s time-out comes after 20 frames
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.message, "php_cgi_timeout");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "killed, not waited for";
+}
+
+TEST_F(EconomyFixture, RewardsAreLoggedAsResponseOrError) {
+    engine::LogCapture capture;
+    FakeInterpreter("printf 'X: y\\r\\n\\r\\n{\"success\":true}'");
+    loop.StartRoutine(service.SendMatchRewards({"w1", "w2"}, {"l1"}), this);
+    RunUntil([&] { return loop.Routines().LiveCount() == 0; });
+    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&winner_tokens=w1%2Cw2&loser_tokens=l1");
+    EXPECT_EQ(capture.Count("MATCH REWARD RESPONSE: {\"success\":true}"), 1);
+
+    FakeInterpreter("echo 'boom' >&2");
+    loop.StartRoutine(service.SendMatchRewards({}, {"l1"}), this);
+    RunUntil([&] { return loop.Routines().LiveCount() == 0; });
+    EXPECT_EQ(capture.Count("MATCH REWARD ERROR: boom"), 1);
+    EXPECT_FALSE(capture.Contains("server-secret"));
+}
+
+}  // namespace
