@@ -331,3 +331,23 @@ TEST(MatchSequence, RoundsAreSpacedByTwoSecondsAndTheWinningRoundEndsAtOnce) {
     EXPECT_EQ(finish->time, results.back()->time);
     EXPECT_EQ(room.loop.Routines().LiveCount(), 0u) << "no routine left after the match";
 }
+
+TEST(MatchSequence, ATimerLeftFromAnEarlierTurnEndsQuietly) {
+    RecordingRoom room;
+    room.human = {true, true, true, true};
+    room.core.deckArranger = DeckStartingWith({AceOfSpades});
+    room.Start();
+    RunToPlay(room);
+    room.Run(2.0);
+    TestPlayer seat0(0);
+    room.core.PlayerPlayCard(&seat0, room.core.playerHands[0][0]);
+    size_t mark = room.events.size();
+    room.Run(1.0);
+    int ticks = 0;
+    for (size_t i = mark; i < room.events.size(); ++i) ticks += room.events[i].name == "TurnTimer";
+    EXPECT_NEAR(ticks, 10, 1) << "only seat 1's timer ticks";
+    room.Run(6.0);  // seat 1 times out once; the server plays one card for it
+    int seat1Cards = 0;
+    for (const Event& e : room.events) seat1Cards += e.name == "CardPlayed" && e.args[0] == 1;
+    EXPECT_EQ(seat1Cards, 1);
+}
