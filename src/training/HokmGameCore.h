@@ -1,0 +1,96 @@
+#pragma once
+// The local Hokm engine of the local-play scene. It owns four seats, the deck,
+// the current trick and the trick and hand counts of both teams. It never acts
+// by itself (no timers, no bots, no network): callers start hands, choose
+// trump and play cards, and learn what happened through the four events,
+// which are raised synchronously inside the operation that causes them.
+//
+// A hand: the first ace drawn from a shuffled deck names the hakem; a fresh
+// shuffled deck gives everyone five cards (hakem first); the hakem's trump
+// choice completes the deal to 13 cards each in blocks of four; the hakem
+// leads; the first team to take 7 tricks wins the hand and one point.
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "engine/Random.h"
+#include "training/Card.h"
+#include "training/HokmEvent.h"
+#include "training/Player.h"
+
+namespace training {
+
+class HokmGameCore {
+public:
+    // `random` is the generator shared by the local-play scene; it must
+    // outlive the engine. The engine sets no seed.
+    explicit HokmGameCore(engine::Random& random);
+
+    std::vector<Player> Players;  // index = seat; created by the first StartNewHand
+    std::vector<Card> Deck;       // the undealt cards; index 0 is the top
+    std::array<int, 2> TeamTricks{0, 0};  // tricks of team 0 and team 1 in this hand
+    std::array<int, 2> TeamScores{0, 0};  // hands won since the engine was created
+
+    HokmEvent<> OnHandStarted;
+    HokmEvent<int> OnTrickCompleted;         // winner seat
+    HokmEvent<int, const Card&> OnCardPlayed;  // seat, card
+    HokmEvent<int> OnHandEnded;              // winning team
+
+    void StartNewHand();
+    void SetTrumpSuit(Suit suit);
+    void ChooseTrumpSpades() { SetTrumpSuit(Suit::Spades); }
+    void ChooseTrumpClubs() { SetTrumpSuit(Suit::Clubs); }
+    void ChooseTrumpHearts() { SetTrumpSuit(Suit::Hearts); }
+    void ChooseTrumpDiamonds() { SetTrumpSuit(Suit::Diamonds); }
+
+    // Plays the card if it is legal now (true); otherwise changes nothing.
+    bool PlayCard(int playerIndex, const Card& card);
+    // The cards of `p` that may be played now, in hand order.
+    std::vector<Card> GetPlayableCardsForPlayer(const Player& p) const;
+    // True when `card` is in `p`'s hand and may be played now.
+    bool IsPlayable(const Player& p, const Card& card) const;
+    static int CardToInt(const Card& c) { return CardNumber(c); }
+    // 1 for each card played in this hand, else 0.
+    std::array<int, 52> GetPlayedMaskIntCopy() const;
+    static int GetTeamOfPlayer(int playerIndex) { return playerIndex % 2; }
+
+    Suit TrumpSuit() const { return trumpSuitInspector; }
+    bool TrumpChosen() const { return trumpChosenInspector; }
+    int CurrentHakemIndex() const { return currentHakemIndexInspector; }
+    int CurrentTurnPlayerIndex() const { return currentTurnPlayerIndexInspector; }
+    int TrickLeaderIndex() const { return trickLeaderIndexInspector; }
+    bool HandInProgress() const { return handInProgressInspector; }
+    bool WaitingForTrumpChoice() const { return waitingForTrumpChoiceInspector; }
+    std::optional<Suit> CurrentLeadSuit() const { return currentLeadSuit; }
+    const std::vector<TrickPlay>& CurrentTrick() const { return currentTrick; }
+
+    static int DetermineTrickWinner(const std::vector<TrickPlay>& trick, Suit lead, Suit trump);
+
+private:
+    void CreatePlayers();
+    void ResetHandState();
+    void CreateDeck();
+    void ShuffleDeck();
+    int FindHakemByAce();
+    void DealFirstFiveToAllPlayers(int hakem);
+    void CompleteDealAfterTrumpChosen();
+    void DealBlock(int playerIndex, int count);
+    Card DrawTopCard();
+    void MarkPlayed(const Card& c) { playedMask[CardToInt(c)] = true; }
+    void ResolveTrick();
+    void EndHand(int winnerPlayer);
+
+    engine::Random& random_;
+    Suit trumpSuitInspector = Suit::Hearts;
+    bool trumpChosenInspector = false;
+    int currentHakemIndexInspector = -1;
+    int currentTurnPlayerIndexInspector = 0;
+    int trickLeaderIndexInspector = 0;
+    bool handInProgressInspector = false;
+    bool waitingForTrumpChoiceInspector = false;
+    std::optional<Suit> currentLeadSuit;
+    std::vector<TrickPlay> currentTrick;
+    std::array<bool, 52> playedMask{};
+};
+
+}  // namespace training
