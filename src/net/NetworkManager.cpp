@@ -1,0 +1,237 @@
+#include "net/NetworkManager.h"
+
+#include "engine/Log.h"
+
+namespace net {
+
+NetworkManager::NetworkManager(Transport& transport) : transport_(transport) {}
+
+NetworkManager::~NetworkManager() {
+    life_.reset();
+    if (acceptor_) {
+        std::error_code ec;
+        acceptor_->close(ec);
+    }
+    for (auto& [id, peer] : peers_) {
+        peer.connection->owner = nullptr;
+        peer.connection->player = nullptr;
+        peer.connection->Close("");
+    }
+    peers_.clear();
+    if (server_) {
+        server_->owner = nullptr;
+        server_->Close("");
+    }
+}
+
+bool NetworkManager::StartServer(const std::string& address, int port, std::string& error) {
+    if (serverActive_) {
+        error = "server already running";
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        error = "port out of range: " + std::to_string(port);
+        return false;
+    }
+    std::error_code ec;
+    asio::ip::address ip = asio::ip::make_address(address, ec);
+    if (ec) {
+        error = "not an IP address: " + address;
+        return false;
+    }
+    asio::ip::tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(transport_.Context());
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+        return false;
+    }
+    listenPort_ = acceptor->local_endpoint().port();
+    acceptor_ = std::move(acceptor);
+    serverActive_ = true;
+    Accept();
+    return true;
+}
+
+void NetworkManager::StopServer() {
+    if (!serverActive_) return;
+    serverActive_ = false;
+    std::error_code ec;
+    acceptor_->close(ec);
+    for (auto& [id, peer] : peers_) peer.connection->Close("");
+}
+
+void NetworkManager::Accept() {
+    std::weak_ptr<int> life = life_;
+    acceptor_->async_accept([this, life](const std::error_code& ec, asio::ip::tcp::socket socket) {
+        if (life.expired() || !serverActive_) return;
+        if (!ec) {
+            auto connection = std::make_shared<Connection>(transport_, std::move(socket), transport_.NextConnectionId());
+            connection->owner = this;
+            connection->Start();
+            if (peers_.size() >= maxConnections) {
+                connection->owner = nullptr;
+                connection->Close("connection limit of " + std::to_string(maxConnections) + " reached");
+            } else {
+                peers_[connection->Id()] = Peer{connection, nullptr};
+                OnServerConnect(*connection);
+            }
+        } else if (ec == asio::error::operation_aborted) {
+            return;
+        }
+        Accept();
+    });
+}
+
+void NetworkManager::AddPlayerForConnection(Connection& connection, std::unique_ptr<NetworkObject> player) {
+    auto it = peers_.find(connection.Id());
+    if (it == peers_.end() || !player) return;
+    player->manager_ = this;
+    player->connection_ = &connection;
+    player->objectId_ = ++lastObjectId_;
+    player->isServer_ = true;
+    connection.player = player.get();
+    ByteWriter w = connection.BeginFrame(MessageKind::Spawn);
+    w.U32(player->objectId_);
+    connection.EndFrame();
+    player->syncDirty_ = true;
+    player->WriteSyncFrame();
+    it->second.player = std::move(player);
+}
+
+void NetworkManager::OnServerDisconnect(Connection& connection) {
+    connection.player = nullptr;
+    peers_.erase(connection.Id());
+}
+
+bool NetworkManager::StartClient(const std::string& host, int port, std::string& error) {
+    if (server_) {
+        error = "client already running";
+        return false;
+    }
+    if (port <= 0 || port > 65535) {
+        error = "port out of range: " + std::to_string(port);
+        return false;
+    }
+    std::error_code ec;
+    asio::ip::tcp::resolver resolver(transport_.Context());
+    auto results = resolver.resolve(host, std::to_string(port), ec);
+    if (ec || results.empty()) {
+        error = "cannot resolve " + host + ": " + (ec ? ec.message() : "no address");
+        return false;
+    }
+    server_ = std::make_shared<Connection>(transport_, asio::ip::tcp::socket(transport_.Context()),
+                                           transport_.NextConnectionId());
+    server_->owner = this;
+    server_->Connect(*results.begin());
+    return true;
+}
+
+void NetworkManager::StopClient() {
+    if (server_) server_->Close("");
+}
+
+void NetworkManager::OnClientConnect() {
+    if (!server_) return;
+    server_->BeginFrame(MessageKind::AddPlayer);
+    server_->EndFrame();
+}
+
+void NetworkManager::OnClientDisconnect() { localPlayer_.reset(); }
+
+void NetworkManager::OnConnected(Connection& connection) {
+    if (&connection == server_.get()) OnClientConnect();
+}
+
+void NetworkManager::OnConnectionClosed(Connection& connection) {
+    if (server_ && &connection == server_.get()) {
+        auto keep = server_;
+        if (localPlayer_) localPlayer_->connection_ = nullptr;
+        server_.reset();
+        OnClientDisconnect();
+        return;
+    }
+    if (peers_.count(connection.Id())) OnServerDisconnect(connection);
+}
+
+void NetworkManager::BeforeFlush(Connection& connection) {
+    if (connection.player) connection.player->WriteSyncFrame();
+}
+
+const char* NetworkManager::OnFrame(Connection& connection, const uint8_t* data, size_t size) {
+    ByteReader in(data, size);
+    auto kind = static_cast<MessageKind>(in.U8());
+    if (&connection == server_.get()) return OnClientFrame(connection, kind, in);
+    return OnServerFrame(connection, kind, in);
+}
+
+const char* NetworkManager::OnServerFrame(Connection& connection, MessageKind kind, ByteReader& in) {
+    switch (kind) {
+        case MessageKind::AddPlayer:
+            if (!in.Complete()) return "malformed add-player request";
+            OnServerAddPlayer(connection);
+            return nullptr;
+        case MessageKind::Command: {
+            uint32_t objectId = in.U32();
+            uint16_t callId = in.U16();
+            if (!in.Ok()) return "truncated command";
+            // Commands are accepted only on the sender's own player object.
+            if (!connection.player || connection.player->ObjectId() != objectId) {
+                return "command on an object this connection does not own";
+            }
+            if (!connection.player->HandleCommand(callId, in)) return "unknown command or malformed arguments";
+            if (!in.Complete()) return "malformed command arguments";
+            return nullptr;
+        }
+        default:
+            return "message kind not accepted from a client";
+    }
+}
+
+const char* NetworkManager::OnClientFrame(Connection& connection, MessageKind kind, ByteReader& in) {
+    switch (kind) {
+        case MessageKind::Spawn: {
+            uint32_t objectId = in.U32();
+            if (!in.Complete()) return "malformed spawn";
+            if (localPlayer_) return "second player object announced";
+            localPlayer_ = CreateLocalPlayerObject();
+            if (!localPlayer_) return nullptr;
+            localPlayer_->manager_ = this;
+            localPlayer_->connection_ = &connection;
+            localPlayer_->objectId_ = objectId;
+            localPlayer_->isLocalPlayer_ = true;
+            connection.player = localPlayer_.get();
+            localPlayer_->OnStartLocalPlayer();
+            return nullptr;
+        }
+        case MessageKind::Sync: {
+            uint32_t objectId = in.U32();
+            if (!in.Ok()) return "truncated sync";
+            if (!localPlayer_ || localPlayer_->ObjectId() != objectId) return "sync for an unknown object";
+            if (!localPlayer_->ReadSyncFields(in) || !in.Complete()) return "malformed sync";
+            return nullptr;
+        }
+        case MessageKind::TargetCall: {
+            uint32_t objectId = in.U32();
+            uint16_t callId = in.U16();
+            if (!in.Ok()) return "truncated targeted call";
+            if (!localPlayer_ || localPlayer_->ObjectId() != objectId) return "targeted call for an unknown object";
+            if (!localPlayer_->HandleTargetCall(callId, in)) return "unknown targeted call or malformed arguments";
+            if (!in.Complete()) return "malformed targeted call arguments";
+            return nullptr;
+        }
+        case MessageKind::Stamp: {
+            int64_t stamp = in.I64();
+            if (!in.Complete()) return "malformed stamp";
+            connection.lastStampNanos = stamp;
+            return nullptr;
+        }
+        default:
+            return "message kind not accepted from a server";
+    }
+}
+
+}  // namespace net

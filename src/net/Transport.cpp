@@ -1,0 +1,89 @@
+#include "net/Transport.h"
+
+#include <chrono>
+
+#include "engine/MainLoop.h"
+#include "net/Connection.h"
+
+namespace net {
+
+int64_t SteadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Transport::Transport() : work_(asio::make_work_guard(context_)), readScratch_(64 * 1024) {}
+
+Transport::~Transport() {
+    Detach();
+    work_.reset();
+}
+
+void Transport::Attach(engine::MainLoop& loop) {
+    Detach();
+    loop_ = &loop;
+    pollHandler_ = loop.AddHandler(engine::FramePhase::Poll, [this] { Poll(); });
+    flushHandler_ = loop.AddHandler(engine::FramePhase::EndOfFrame, [this] { Flush(); });
+}
+
+void Transport::Detach() {
+    if (!loop_) return;
+    loop_->RemoveHandler(pollHandler_);
+    loop_->RemoveHandler(flushHandler_);
+    loop_ = nullptr;
+}
+
+void Transport::Poll() {
+    context_.poll();
+    // Dispatch may close connections and queue more ready ones; go until quiet.
+    while (!ready_.empty() || !closed_.empty()) {
+        std::vector<std::shared_ptr<Connection>> ready;
+        ready.swap(ready_);
+        for (auto& c : ready) {
+            c->inReadyList = false;
+            c->DispatchFrames();
+        }
+        std::vector<std::shared_ptr<Connection>> closed;
+        closed.swap(closed_);
+        for (auto& c : closed) {
+            if (c->owner) c->owner->OnConnectionClosed(*c);
+            c->owner = nullptr;
+        }
+    }
+}
+
+void Transport::Flush() {
+    std::vector<std::shared_ptr<Connection>> dirty;
+    dirty.swap(dirty_);
+    for (auto& c : dirty) {
+        // Still flagged while BeforeFlush queues, so it is not listed twice.
+        if (c->owner) c->owner->BeforeFlush(*c);
+        c->Flush();
+        c->inFlushList = false;
+    }
+}
+
+void Transport::WaitForTraffic(double seconds) {
+    if (seconds <= 0) {
+        context_.poll();
+        return;
+    }
+    context_.run_one_for(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds)));
+    context_.poll();
+}
+
+void Transport::MarkReady(const std::shared_ptr<Connection>& connection) {
+    if (connection->inReadyList) return;
+    connection->inReadyList = true;
+    ready_.push_back(connection);
+}
+
+void Transport::MarkDirty(const std::shared_ptr<Connection>& connection) {
+    if (connection->inFlushList) return;
+    connection->inFlushList = true;
+    dirty_.push_back(connection);
+}
+
+void Transport::MarkClosed(const std::shared_ptr<Connection>& connection) { closed_.push_back(connection); }
+
+}  // namespace net

@@ -1,0 +1,67 @@
+#pragma once
+// The process's network event source: one Asio context shared by every
+// connection and listener, never run on its own thread. The main loop polls it
+// in the Poll phase (ready sockets are drained, frames dispatched, ended
+// connections reported) and flushes every connection with queued output in the
+// EndOfFrame phase. Programs may block in WaitForTraffic between frames so
+// that input is read the moment it arrives.
+#include <asio.hpp>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+class MainLoop;
+}
+
+namespace net {
+
+class Connection;
+
+class Transport {
+public:
+    Transport();
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    asio::io_context& Context() { return context_; }
+
+    // Adds the Poll and EndOfFrame handlers to the loop; Detach removes them.
+    void Attach(engine::MainLoop& loop);
+    void Detach();
+
+    void Poll();
+    void Flush();
+    // Blocks until some socket is ready or the time is up, handling what
+    // arrived (without dispatching frames; that stays in Poll).
+    void WaitForTraffic(double seconds);
+
+    uint32_t NextConnectionId() { return ++lastConnectionId_; }
+    // Shared scratch space for non-blocking reads.
+    std::vector<uint8_t>& ReadScratch() { return readScratch_; }
+
+    // Measurement: precede every batch with a Stamp frame of the time it began.
+    bool stampBatches = false;
+
+    // Used by Connection.
+    void MarkReady(const std::shared_ptr<Connection>& connection);
+    void MarkDirty(const std::shared_ptr<Connection>& connection);
+    void MarkClosed(const std::shared_ptr<Connection>& connection);
+
+private:
+    asio::io_context context_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::vector<std::shared_ptr<Connection>> ready_;
+    std::vector<std::shared_ptr<Connection>> dirty_;
+    std::vector<std::shared_ptr<Connection>> closed_;
+    std::vector<uint8_t> readScratch_;
+    uint32_t lastConnectionId_ = 0;
+    engine::MainLoop* loop_ = nullptr;
+    int pollHandler_ = 0;
+    int flushHandler_ = 0;
+};
+
+int64_t SteadyNanos();
+
+}  // namespace net

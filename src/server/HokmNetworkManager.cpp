@@ -1,0 +1,222 @@
+#include "server/HokmNetworkManager.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/PlatformBridge.h"
+#include "protocol/TextRules.h"
+
+namespace server {
+
+using engine::Log;
+using protocol::HokmPlayer;
+
+void ShowInternetErrorAndRestart() {
+    engine::PlatformBridge& bridge = engine::PlatformBridge::Current();
+    bridge.ShowAlert("خطای اتصال", "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.",
+                     "شروع دوباره", [&bridge] { bridge.Relaunch(); });
+}
+
+HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& transport)
+    : net::NetworkManager(transport), loop_(loop) {
+    showConnectionAlert = ShowInternetErrorAndRestart;
+    sweepHandler_ = loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { DropSpentRooms(); });
+}
+
+HokmNetworkManager::~HokmNetworkManager() {
+    loop_.RemoveHandler(sweepHandler_);
+    loop_.Routines().StopAllOf(this);
+    // Rooms first (they stop their routines), while the player objects live.
+    waitingRooms.clear();
+    activeRooms.clear();
+    playerRooms.clear();
+    rooms_.clear();
+}
+
+bool HokmNetworkManager::CheckServerActive(const char* operation) const {
+    if (IsServerActive()) return true;
+    Log::Warning(std::string(operation) + ": the server is not active");
+    return false;
+}
+
+void HokmNetworkManager::OnServerAddPlayer(net::Connection& connection) {
+    if (connection.player) {
+        Log::Info("Connection already has player. Skipping.");
+        return;
+    }
+    if (!CheckServerActive("OnServerAddPlayer")) return;
+    AddPlayerForConnection(connection, std::make_unique<HokmPlayer>(this));
+    Log::Info("Player connected to server");
+}
+
+void HokmNetworkManager::OnServerDisconnect(net::Connection& connection) {
+    if (auto* player = dynamic_cast<HokmPlayer*>(connection.player)) RemovePlayerFromAnyRoom(player);
+    net::NetworkManager::OnServerDisconnect(connection);
+}
+
+void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
+    if (!CheckServerActive("JoinMatchmaking")) return;
+    if (!player || player->IsInMatch() || player->IsInMatchmaking()) return;
+    MatchRoom* room = FindOrCreateWaitingRoom();
+    int seat = room->AddPlayer(player);
+    if (seat < 0) {
+        // No seat: the player stays unseated and hears nothing. A room that
+        // bots filled at creation can never take a human; dropping it keeps
+        // every further join from piling up another one.
+        if (room->IsFull() && room->HumanCount() == 0) {
+            waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+        }
+        return;
+    }
+    playerRooms[player] = room;
+    if (!room->IsFull()) return;
+    waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+    activeRooms[room->matchId] = room;
+    // Owned by the room, so a room dropped while its fee is charged stops it.
+    loop_.StartRoutine(StartMatchAfterEntryFee(room), room);
+}
+
+MatchRoom* HokmNetworkManager::FindOrCreateWaitingRoom() {
+    for (MatchRoom* room : waitingRooms)
+        if (room->state == MatchRoomState::Waiting && !room->IsFull()) return room;
+    rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
+    MatchRoom* room = rooms_.back().get();
+    AddTestBotsToRoom(*room);
+    waitingRooms.push_back(room);
+    return room;
+}
+
+void HokmNetworkManager::AddTestBotsToRoom(MatchRoom& room) {
+    if (!enableTestBots) return;
+    int lo = std::max(1, minRandomBotCharacter);
+    int hi = std::max(lo, maxRandomBotCharacter);
+    for (const TestBotPlayerConfig& bot : testBots) {
+        if (!bot.enabled) continue;
+        if (room.IsFull()) break;
+        std::string name = GetRandomBotUsername();
+        room.AddBotPlayer(name, lo + random_.Range(0, hi - lo + 1));
+    }
+}
+
+std::string HokmNetworkManager::GetRandomBotUsername() {
+    std::vector<std::string> names;
+    for (const std::string& n : randomBotUsernames)
+        if (!protocol::IsBlank(n)) names.push_back(protocol::Trim(n));
+    if (names.empty()) return "Test Bot";
+    return names[static_cast<size_t>(random_.Range(0, static_cast<int>(names.size())))];
+}
+
+engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {
+    std::vector<std::string> tokens = room->GetRealPlayerTokens();
+    bool paid = true;
+    std::string message;
+    if (economy) {
+        paid = false;
+        co_await economy->ChargeEntryFee(tokens, [&paid, &message](bool ok, const std::string& m) {
+            paid = ok;
+            message = m;
+        });
+    }
+    if (paid) {
+        room->StartMatch();
+    } else {
+        Log::Error("Entry fee failed: " + message);
+    }
+}
+
+void HokmNetworkManager::CancelMatchmaking(HokmPlayer* player) {
+    if (!CheckServerActive("CancelMatchmaking")) return;
+    auto it = player ? playerRooms.find(player) : playerRooms.end();
+    if (it == playerRooms.end()) return;
+    MatchRoom* room = it->second;
+    if (room->state != MatchRoomState::Waiting) return;
+    room->RemovePlayer(player);
+    playerRooms.erase(it);
+    if (room->PlayerCount() == 0) {
+        waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+    }
+}
+
+void HokmNetworkManager::PlayerGameplayLoaded(HokmPlayer* player) {
+    if (!CheckServerActive("PlayerGameplayLoaded")) return;
+    auto it = player ? playerRooms.find(player) : playerRooms.end();
+    if (it != playerRooms.end()) it->second->MarkGameplayLoaded(player);
+}
+
+void HokmNetworkManager::PlayerSelectedHokm(HokmPlayer* player, int suit) {
+    if (!CheckServerActive("PlayerSelectedHokm")) return;
+    auto it = player ? playerRooms.find(player) : playerRooms.end();
+    if (it != playerRooms.end()) it->second->PlayerSelectedHokm(player, suit);
+}
+
+void HokmNetworkManager::PlayerPlayCard(HokmPlayer* player, int cardId) {
+    if (!CheckServerActive("PlayerPlayCard")) return;
+    auto it = player ? playerRooms.find(player) : playerRooms.end();
+    if (it != playerRooms.end()) it->second->PlayerPlayCard(player, cardId);
+}
+
+MatchRoom* HokmNetworkManager::GetRoomByMatchId(const std::string& matchId) const {
+    auto it = activeRooms.find(matchId);
+    if (it != activeRooms.end()) return it->second;
+    for (MatchRoom* room : waitingRooms)
+        if (room->matchId == matchId) return room;
+    return nullptr;
+}
+
+void HokmNetworkManager::RemovePlayerFromAnyRoom(HokmPlayer* player) {
+    auto it = playerRooms.find(player);
+    if (it == playerRooms.end()) return;
+    MatchRoom* room = it->second;
+    room->RemovePlayer(player);
+    playerRooms.erase(it);
+    if (room->state == MatchRoomState::Waiting && room->PlayerCount() == 0) {
+        waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+    }
+    // A running room leaves the directory when nobody is seated, but it is not
+    // dropped: its match runs on to the end with every seat server-played, so
+    // the departed players' results are still settled.
+    if (room->state == MatchRoomState::Playing && room->PlayerCount() == 0) activeRooms.erase(room->matchId);
+}
+
+bool HokmNetworkManager::IsSpent(const MatchRoom& room) const {
+    if (room.state == MatchRoomState::Finished) return true;
+    if (room.state == MatchRoomState::Playing) return false;
+    bool waiting = std::find(waitingRooms.begin(), waitingRooms.end(), &room) != waitingRooms.end();
+    // A room no joiner can reach (emptied, or full but never started) with no
+    // human left in it serves nobody.
+    return !waiting && room.HumanCount() == 0;
+}
+
+void HokmNetworkManager::Forget(MatchRoom* room) {
+    waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+    auto active = activeRooms.find(room->matchId);
+    if (active != activeRooms.end() && active->second == room) activeRooms.erase(active);
+    for (auto it = playerRooms.begin(); it != playerRooms.end();) {
+        it = it->second == room ? playerRooms.erase(it) : std::next(it);
+    }
+}
+
+void HokmNetworkManager::DropSpentRooms() {
+    for (auto it = rooms_.begin(); it != rooms_.end();) {
+        MatchRoom* room = it->get();
+        if (!IsSpent(*room)) {
+            ++it;
+            continue;
+        }
+        if (room->state == MatchRoomState::Finished) ++finishedMatches_;
+        Forget(room);
+        it = rooms_.erase(it);
+    }
+}
+
+void HokmNetworkManager::OnClientDisconnect() {
+    net::NetworkManager::OnClientDisconnect();
+    Log::Warning("Disconnected from server.");
+    if (showConnectionAlert) showConnectionAlert();
+}
+
+std::unique_ptr<net::NetworkObject> HokmNetworkManager::CreateLocalPlayerObject() {
+    return std::make_unique<HokmPlayer>();
+}
+
+}  // namespace server

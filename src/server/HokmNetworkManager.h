@@ -1,0 +1,90 @@
+#pragma once
+// The game's network manager. On the server: one HokmPlayer per connection,
+// the directory of match rooms (waiting, active, and the room of each seated
+// player), seating of joiners and test bots, the entry fee before a full room
+// starts, routing of the match commands to the player's room, and clean-up
+// when a connection ends. On a client: the lost-connection alert.
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/MainLoop.h"
+#include "engine/Random.h"
+#include "net/NetworkManager.h"
+#include "protocol/HokmPlayer.h"
+#include "protocol/HokmServerOps.h"
+#include "server/MatchEconomy.h"
+#include "server/MatchRoom.h"
+#include "server/TestBotPlayerConfig.h"
+
+namespace server {
+
+class HokmNetworkManager : public net::NetworkManager, public protocol::HokmServerOps {
+public:
+    HokmNetworkManager(engine::MainLoop& loop, net::Transport& transport);
+    ~HokmNetworkManager() override;
+
+    // Configuration, with the constructor's defaults.
+    bool enableTestBots = false;
+    std::vector<TestBotPlayerConfig> testBots;
+    std::vector<std::string> randomBotUsernames{"Bot Ali", "Bot Reza", "Bot Sara", "Bot Mina"};
+    int minRandomBotCharacter = 1;
+    int maxRandomBotCharacter = 6;
+    // The match economy service; nullptr means none (fees count as paid).
+    MatchEconomy* economy = nullptr;
+
+    // The directory. Rooms are owned by rooms_; these index them.
+    std::vector<MatchRoom*> waitingRooms;
+    std::map<std::string, MatchRoom*> activeRooms;
+    std::unordered_map<protocol::HokmPlayer*, MatchRoom*> playerRooms;
+
+    // protocol::HokmServerOps
+    void JoinMatchmaking(protocol::HokmPlayer* player) override;
+    void CancelMatchmaking(protocol::HokmPlayer* player) override;
+    void PlayerGameplayLoaded(protocol::HokmPlayer* player) override;
+    void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit) override;
+    void PlayerPlayCard(protocol::HokmPlayer* player, int cardId) override;
+
+    MatchRoom* GetRoomByMatchId(const std::string& matchId) const;
+    MatchRoom* FindOrCreateWaitingRoom();
+    void AddTestBotsToRoom(MatchRoom& room);
+    std::string GetRandomBotUsername();
+    void RemovePlayerFromAnyRoom(protocol::HokmPlayer* player);
+
+    // Every room the server holds, running or not (for status output).
+    size_t RoomCount() const { return rooms_.size(); }
+    size_t FinishedMatches() const { return finishedMatches_; }
+
+    // Client: the connection alert; replaceable so that a client app can
+    // route it through its own alert code.
+    std::function<void()> showConnectionAlert;
+
+protected:
+    void OnServerAddPlayer(net::Connection& connection) override;
+    void OnServerDisconnect(net::Connection& connection) override;
+    void OnClientDisconnect() override;
+    std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override;
+
+private:
+    bool CheckServerActive(const char* operation) const;
+    engine::Routine StartMatchAfterEntryFee(MatchRoom* room);
+    // Drops finished rooms and rooms nobody can use any more (LateUpdate).
+    void DropSpentRooms();
+    bool IsSpent(const MatchRoom& room) const;
+    void Forget(MatchRoom* room);
+
+    engine::MainLoop& loop_;
+    engine::Random random_;
+    std::list<std::unique_ptr<MatchRoom>> rooms_;
+    int sweepHandler_ = 0;
+    size_t finishedMatches_ = 0;
+};
+
+// The connection alert of the client: title, message and the restart button,
+// through the platform bridge.
+void ShowInternetErrorAndRestart();
+
+}  // namespace server

@@ -1,0 +1,319 @@
+#include "server/MatchRoom.h"
+
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "protocol/TextRules.h"
+
+namespace server {
+
+using engine::Log;
+using protocol::HokmPlayer;
+
+MatchRoom::MatchRoom(engine::MainLoop& loop, MatchEconomy* economy) : loop_(loop), economy_(economy) {
+    matchId = engine::NewUuid4();
+    Log::Info("Created MatchRoom: " + matchId);
+}
+
+MatchRoom::~MatchRoom() {
+    // The engine's routines hold a pointer to this room and to the engine.
+    loop_.Routines().StopAllOf(this);
+}
+
+bool MatchRoom::IsFull() const { return PlayerCount() == 4; }
+
+int MatchRoom::PlayerCount() const {
+    int count = 0;
+    for (int i = 0; i < 4; ++i) count += IsOccupied(i) ? 1 : 0;
+    return count;
+}
+
+int MatchRoom::HumanCount() const {
+    int count = 0;
+    for (auto* p : players) count += p ? 1 : 0;
+    return count;
+}
+
+bool MatchRoom::HasPlayer(const HokmPlayer* player) const {
+    if (!player) return false;
+    for (auto* p : players)
+        if (p == player) return true;
+    return false;
+}
+
+bool MatchRoom::IsSeatBotOrAuto(int index) {
+    if (index < 0 || index > 3) return true;
+    return isBot[index] || autoControlled[index] || players[index] == nullptr;
+}
+
+int MatchRoom::LowestFreeSeat() const {
+    for (int i = 0; i < 4; ++i)
+        if (!IsOccupied(i)) return i;
+    return -1;
+}
+
+int MatchRoom::AddPlayer(HokmPlayer* player) {
+    if (state != MatchRoomState::Waiting || !player) return -1;
+    for (int i = 0; i < 4; ++i)
+        if (players[i] == player) return player->PlayerIndex();
+    int seat = LowestFreeSeat();
+    if (seat < 0) return -1;
+    players[seat] = player;
+    isBot[seat] = false;
+    autoControlled[seat] = false;
+    usernames[seat] = player->Username();
+    selectedCharacters[seat] = player->SelectedCharacter();
+    userIds[seat] = player->UserId();
+    sessionTokens[seat] = player->SessionToken();
+    player->SetMatchId(matchId);
+    player->SetPlayerIndex(seat);
+    player->SetTeamIndex(seat % 2);
+    player->SetInMatchmaking(true);
+    player->SetInMatch(false);
+    BroadcastWaitingStatus();
+    return seat;
+}
+
+std::string MatchRoom::SanitizeUsername(const std::string& value) { return protocol::SanitizeName(value, "Test Bot"); }
+
+int MatchRoom::AddBotPlayer(const std::string& botUsername, int botSelectedCharacter) {
+    if (state != MatchRoomState::Waiting) return -1;
+    int seat = LowestFreeSeat();
+    if (seat < 0) return -1;
+    players[seat] = nullptr;
+    isBot[seat] = true;
+    autoControlled[seat] = true;
+    usernames[seat] = SanitizeUsername(botUsername);
+    selectedCharacters[seat] = protocol::SanitizeSelectedCharacter(botSelectedCharacter);
+    userIds[seat] = 0;
+    sessionTokens[seat].clear();
+    gameplayLoaded[seat] = true;
+    BroadcastWaitingStatus();
+    return seat;
+}
+
+void MatchRoom::RemovePlayer(HokmPlayer* player) {
+    int seat = -1;
+    for (int i = 0; i < 4; ++i)
+        if (player && players[i] == player) seat = i;
+    if (seat < 0) return;
+    players[seat] = nullptr;
+    if (!isBot[seat]) {
+        usernames[seat].clear();
+        selectedCharacters[seat] = 0;
+        gameplayLoaded[seat] = false;
+        autoControlled[seat] = true;
+        // userIds and sessionTokens stay: the result still reaches the account.
+    }
+    player->SetMatchId("");
+    player->SetPlayerIndex(-1);
+    player->SetTeamIndex(-1);
+    player->SetInMatchmaking(false);
+    player->SetInMatch(false);
+    BroadcastWaitingStatus();
+}
+
+void MatchRoom::BroadcastWaitingStatus() {
+    std::array<std::string, 4> names;
+    std::array<int, 4> characters{};
+    for (int i = 0; i < 4; ++i) {
+        names[i] = usernames[i];
+        characters[i] = usernames[i].empty() ? 0 : selectedCharacters[i];
+    }
+    int count = PlayerCount();
+    for (auto* p : players)
+        if (p) p->TargetMatchmakingStatus(count, names, characters);
+}
+
+void MatchRoom::BroadcastGameplayLoadCountdown(int value) {
+    for (auto* p : players)
+        if (p) p->TargetGameplayLoadCountdown(value);
+}
+
+void MatchRoom::StartMatch() {
+    if (state != MatchRoomState::Waiting || !IsFull()) return;
+    state = MatchRoomState::Playing;
+    hokmCore = std::make_unique<rules::HokmCore>(this);
+    for (int i = 0; i < 4; ++i) {
+        gameplayLoaded[i] = isBot[i];
+        autoControlled[i] = isBot[i];
+    }
+    for (int i = 0; i < 4; ++i) {
+        HokmPlayer* p = players[i];
+        if (!p) continue;
+        p->SetInMatchmaking(false);
+        p->SetInMatch(true);
+        p->TargetMatchFound(matchId, i, i % 2, usernames, selectedCharacters);
+    }
+    StartGameplayLoadTimerIfNeeded();
+}
+
+void MatchRoom::StartGameplayLoadTimerIfNeeded() {
+    if (gameplayLoadTimerStarted) return;
+    gameplayLoadTimerStarted = true;
+    StartServerRoutine(GameplayLoadGraceTimer());
+}
+
+bool MatchRoom::AllLoaded() const {
+    for (bool loaded : gameplayLoaded)
+        if (!loaded) return false;
+    return true;
+}
+
+engine::Routine MatchRoom::GameplayLoadGraceTimer() {
+    for (int value = 5; value >= 1; --value) {
+        BroadcastGameplayLoadCountdown(value);
+        co_await engine::Wait(1.0);
+        if (AllLoaded()) break;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (gameplayLoaded[i]) continue;
+        autoControlled[i] = true;
+        gameplayLoaded[i] = true;
+    }
+    StartGameSequenceIfNeeded();
+}
+
+void MatchRoom::StartGameSequenceIfNeeded() {
+    if (gameSequenceStarted || !hokmCore) return;
+    gameSequenceStarted = true;
+    StartServerRoutine(hokmCore->StartGameSequence());
+}
+
+void MatchRoom::MarkGameplayLoaded(HokmPlayer* player) {
+    if (!hokmCore || !player) return;
+    int seat = player->PlayerIndex();
+    if (seat < 0 || seat > 3 || players[seat] != player) return;
+    gameplayLoaded[seat] = true;
+    autoControlled[seat] = false;  // a late loader takes its seat back
+    if (gameSequenceStarted) hokmCore->SyncStateToPlayer(player);
+    if (AllLoaded()) StartGameSequenceIfNeeded();
+}
+
+void MatchRoom::PlayerSelectedHokm(HokmPlayer* player, int suit) {
+    if (hokmCore && HasPlayer(player)) hokmCore->SelectHokmFromPlayer(player, suit);
+}
+
+void MatchRoom::PlayerPlayCard(HokmPlayer* player, int cardId) {
+    if (hokmCore && HasPlayer(player)) hokmCore->PlayerPlayCard(player, cardId);
+}
+
+std::vector<std::string> MatchRoom::GetRealPlayerTokens() const {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 4; ++i)
+        if (!isBot[i] && !sessionTokens[i].empty()) tokens.push_back(sessionTokens[i]);
+    return tokens;
+}
+
+std::vector<std::string> MatchRoom::GetTeamTokens(int teamIndex) const {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 4; ++i)
+        if (i % 2 == teamIndex && !isBot[i] && !sessionTokens[i].empty()) tokens.push_back(sessionTokens[i]);
+    return tokens;
+}
+
+// ---- broadcasts: each walks the seats 0..3 ----
+
+void MatchRoom::BroadcastGameStarted() {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetGameStarted();
+}
+
+void MatchRoom::BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetHakemSelectionCard(targetPlayerIndex, cardId, suit, rank);
+}
+
+void MatchRoom::BroadcastHakemSelected(int hakemIndex) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetHakemSelected(hakemIndex);
+}
+
+void MatchRoom::BroadcastHideHakemSelectionUI() {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetHideHakemSelectionUI();
+}
+
+void MatchRoom::BroadcastRoundScores(int team0Score, int team1Score) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetRoundScoresUpdated(team0Score, team1Score);
+}
+
+void MatchRoom::BroadcastNewRoundStarted(int hakemIndex) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetNewRoundStarted(hakemIndex);
+}
+
+void MatchRoom::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
+    for (int i = 0; i < 4; ++i) {
+        if (!IsLoadedSeat(i)) continue;
+        bool owner = players[i]->PlayerIndex() == ownerPlayerIndex;
+        // The card id goes to its owner only; everyone else sees a face-down card.
+        players[i]->TargetCardDealt(ownerPlayerIndex, owner ? cardId : -1, owner);
+    }
+}
+
+void MatchRoom::BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetHokmSelectionStarted(hakemIndex, timeLimit);
+}
+
+void MatchRoom::BroadcastHokmSelected(int suit) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetHokmSelected(suit);
+}
+
+void MatchRoom::BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) {
+    static const std::vector<int> none;
+    for (int i = 0; i < 4; ++i) {
+        if (!IsLoadedSeat(i)) continue;
+        // Legal cards are part of the hand: only the seat on turn gets them.
+        players[i]->TargetTurnStarted(turnPlayerIndex, duration, i == turnPlayerIndex ? legalCards : none);
+    }
+}
+
+void MatchRoom::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetTurnTimer(turnPlayerIndex, remaining, max);
+}
+
+void MatchRoom::BroadcastCardPlayed(int playerIndex, int cardId) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetCardPlayed(playerIndex, cardId);
+}
+
+void MatchRoom::BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetTrickFinished(winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score);
+}
+
+void MatchRoom::BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetRoundFinished(winnerTeamIndex, team0Rounds, team1Rounds);
+}
+
+void MatchRoom::BroadcastMatchScoreUpdated(int team0Score, int team1Score) {
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetMatchScoreUpdated(team0Score, team1Score);
+}
+
+void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
+    std::vector<std::string> winners = GetTeamTokens(winnerTeamIndex);
+    std::vector<std::string> losers = GetTeamTokens(winnerTeamIndex == 0 ? 1 : 0);
+    // The payout belongs to the economy service, not the room: it goes on
+    // after the room is dropped.
+    if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(winners, losers), economy_);
+    for (int i = 0; i < 4; ++i)
+        if (IsLoadedSeat(i)) players[i]->TargetMatchFinished(winnerTeamIndex, team0MatchScore, team1MatchScore);
+    state = MatchRoomState::Finished;
+}
+
+void MatchRoom::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine(std::move(routine), this); }
+
+void MatchRoom::SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& s) {
+    auto* p = dynamic_cast<HokmPlayer*>(&player);
+    if (!p || !HasPlayer(p)) return;
+    p->TargetSyncCurrentGameState(s.hakemPlayerIndex, s.hokmSuit, s.phase, s.hand, s.handSizes, s.team0Tricks,
+                                  s.team1Tricks, s.currentTurnPlayerIndex);
+}
+
+}  // namespace server

@@ -1,0 +1,105 @@
+#pragma once
+// One four-seat table of the game server, from the first join until the
+// result is settled: the seats (humans and bots), the waiting status, the
+// start with its load grace time, the rules engine and the translation of
+// every engine event into targeted calls to the right seats. Hidden cards
+// reach only their owner.
+//
+// Lifetime: owned by the matchmaker. Every routine of the room and of its
+// engine is started with the room as owner, and the destructor stops them
+// before the engine goes, so a dropped room leaves nothing running.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/MainLoop.h"
+#include "protocol/HokmPlayer.h"
+#include "rules/HokmCore.h"
+#include "rules/MatchRoomOps.h"
+#include "server/MatchEconomy.h"
+
+namespace server {
+
+enum class MatchRoomState { Waiting = 0, Playing = 1, Finished = 2 };
+
+class MatchRoom : public rules::MatchRoomOps {
+public:
+    MatchRoom(engine::MainLoop& loop, MatchEconomy* economy);
+    ~MatchRoom() override;
+    MatchRoom(const MatchRoom&) = delete;
+    MatchRoom& operator=(const MatchRoom&) = delete;
+
+    bool IsFull() const;
+    int PlayerCount() const;
+    bool HasPlayer(const protocol::HokmPlayer* player) const;
+    // Seats that hold a connected human's player object.
+    int HumanCount() const;
+    bool IsSeatBotOrAuto(int index) override;
+
+    int AddPlayer(protocol::HokmPlayer* player);
+    int AddBotPlayer(const std::string& botUsername, int botSelectedCharacter);
+    void RemovePlayer(protocol::HokmPlayer* player);
+
+    void StartMatch();
+    void MarkGameplayLoaded(protocol::HokmPlayer* player);
+    void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit);
+    void PlayerPlayCard(protocol::HokmPlayer* player, int cardId);
+
+    std::vector<std::string> GetRealPlayerTokens() const;
+    std::vector<std::string> GetTeamTokens(int teamIndex) const;
+
+    static std::string SanitizeUsername(const std::string& value);
+
+    // rules::MatchRoomOps
+    void BroadcastGameStarted() override;
+    void BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
+    void BroadcastHakemSelected(int hakemIndex) override;
+    void BroadcastHideHakemSelectionUI() override;
+    void BroadcastRoundScores(int team0Score, int team1Score) override;
+    void BroadcastNewRoundStarted(int hakemIndex) override;
+    void SendCardDealtToClients(int ownerPlayerIndex, int cardId) override;
+    void BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) override;
+    void BroadcastHokmSelected(int suit) override;
+    void BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
+    void BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) override;
+    void BroadcastCardPlayed(int playerIndex, int cardId) override;
+    void BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
+    void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
+    void BroadcastMatchScoreUpdated(int team0Score, int team1Score) override;
+    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    void StartServerRoutine(engine::Routine routine) override;
+    void SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& snapshot) override;
+
+    void BroadcastWaitingStatus();
+    void BroadcastGameplayLoadCountdown(int value);
+
+    // Fields, in the room's data-model order.
+    std::string matchId;
+    std::array<protocol::HokmPlayer*, 4> players{};
+    std::array<bool, 4> isBot{};
+    std::array<bool, 4> autoControlled{};
+    std::array<std::string, 4> usernames;
+    std::array<int, 4> selectedCharacters{};
+    MatchRoomState state = MatchRoomState::Waiting;
+    std::unique_ptr<rules::HokmCore> hokmCore;
+    std::array<bool, 4> gameplayLoaded{};
+    bool gameSequenceStarted = false;
+    bool gameplayLoadTimerStarted = false;
+    std::array<int, 4> userIds{};
+    std::array<std::string, 4> sessionTokens;
+
+private:
+    bool IsOccupied(int seat) const { return players[seat] != nullptr || isBot[seat]; }
+    bool IsLoadedSeat(int seat) const { return players[seat] != nullptr && gameplayLoaded[seat]; }
+    bool AllLoaded() const;
+    int LowestFreeSeat() const;
+    void StartGameplayLoadTimerIfNeeded();
+    engine::Routine GameplayLoadGraceTimer();
+    void StartGameSequenceIfNeeded();
+
+    engine::MainLoop& loop_;
+    MatchEconomy* economy_;
+};
+
+}  // namespace server
