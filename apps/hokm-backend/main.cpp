@@ -1,0 +1,75 @@
+// hokm-backend: the backend web service (accounts, sessions, currencies,
+// items, season leaderboard) over HTTP(S).
+//   hokm-backend [--config FILE] [--port P] [--data-dir D] [--api-key K]
+//                [--store sqlite|postgres] [--pg DSN]
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+#include "backend/BackendConfig.h"
+#include "backend/BackendService.h"
+#include "backend/HttpServer.h"
+#include "backend/Store.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+namespace {
+
+backend::HttpServer* running = nullptr;
+
+void OnSignal(int) {
+    if (running) running->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Settings settings;
+    backend::BackendConfig::Define(settings);
+    backend::BackendConfig config;
+    std::string error;
+    if (!settings.Parse(argc, argv, error)) {
+        std::cerr << "hokm-backend: " << error << "\n";
+        return 2;
+    }
+    if (settings.helpRequested) {
+        std::cout << settings.Help("hokm-backend");
+        return 0;
+    }
+    if (!config.Read(settings, error)) {
+        std::cerr << "hokm-backend: " << error << "\n";
+        return 2;
+    }
+    if (config.apiKey.empty()) {
+        std::cerr << "hokm-backend: keys.api_key (--api-key) must be set\n";
+        return 2;
+    }
+    engine::Log::Info("[Backend] settings:\n" + settings.Describe());
+    std::unique_ptr<backend::Store> store = backend::Store::Open(config, error);
+    if (!store) {
+        engine::Log::Error("[Backend] " + error);
+        return 1;
+    }
+    backend::BackendService service(config, *store);
+    backend::HttpServer server(config, service);
+    if (!server.Bind(error)) {
+        engine::Log::Error("[Backend] " + error);
+        return 1;
+    }
+    if (!config.portFile.empty()) {
+        // Written to a temporary name and renamed, so a reader never sees half a number.
+        std::string tmp = config.portFile + ".tmp";
+        std::ofstream(tmp) << server.Port() << "\n";
+        std::rename(tmp.c_str(), config.portFile.c_str());
+    }
+    engine::Log::Info("[Backend] serving " + config.basePath + " on " + config.address + ":" +
+                      std::to_string(server.Port()) + " (" + store->Kind() + ")" +
+                      (config.tlsCert.empty() ? "" : " over HTTPS"));
+    running = &server;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    server.Serve();
+    running = nullptr;
+    engine::Log::Info("[Backend] stopped");
+    return 0;
+}

@@ -1,0 +1,282 @@
+#include "backend/BackendService.h"
+
+#include <chrono>
+
+#include "backend/Crypto.h"
+#include "backend/InputRules.h"
+#include "backend/MatchScripts.h"
+#include "backend/PlayerActions.h"
+#include "backend/Transaction.h"
+#include "engine/Log.h"
+
+namespace backend {
+
+namespace {
+
+using engine::Json;
+
+int64_t WallSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+BackendService::BackendService(const BackendConfig& config, Store& store) : context_(config, store) {
+    Crypto::Init();
+    context_.now = WallSeconds;
+    actions_ = std::make_unique<PlayerActions>(context_);
+    match_ = std::make_unique<MatchScripts>(context_);
+}
+
+BackendService::~BackendService() = default;
+
+bool BackendService::IsClientScript(const std::string& s) {
+    return s == "account_access.php" || s == "player_start.php" || s == "get_player_data.php" ||
+           s == "update_selected_items.php" || s == "player_actions.php" || s == "check_session.php" ||
+           s == "get_season_leaderboard.php";
+}
+
+bool BackendService::IsMatchScript(const std::string& s) {
+    return s == "match_charge_entry.php" || s == "match_finish_rewards.php";
+}
+
+Json BackendService::HandleClient(const std::string& script, const Form& form) {
+    if (!IsClientScript(script)) return ServiceContext::Reply(false, "not_found");
+    if (context_.config.apiKey.empty() || !Crypto::SameSecret(form.Get("api_key"), context_.config.apiKey))
+        return ServiceContext::Reply(false, "unauthorized");
+    if (script == "account_access.php") return AccountAccess(form);
+    if (script == "player_start.php") return PlayerStart(form);
+    if (script == "get_player_data.php") return GetPlayerData(form);
+    if (script == "update_selected_items.php") return UpdateSelectedItems(form);
+    if (script == "player_actions.php") return actions_->Handle(form);
+    if (script == "check_session.php") return CheckSession(form);
+    return SeasonLeaderboard(form);
+}
+
+Json BackendService::HandleMatch(const std::string& script, const Form& form) {
+    if (!IsMatchScript(script)) return ServiceContext::Reply(false, "not_found");
+    if (context_.config.matchApiKey.empty() ||
+        !Crypto::SameSecret(form.Get("api_key"), context_.config.matchApiKey))
+        return ServiceContext::Reply(false, "unauthorized");
+    if (script == "match_charge_entry.php") return match_->ChargeEntry(form);
+    return match_->FinishRewards(form);
+}
+
+Json BackendService::AccountAccess(const Form& form) {
+    std::string action = form.Get("action");
+    if (action == "create_guest") return CreateGuest(form);
+    if (action == "login_account") return LoginAccount(form);
+    return ServiceContext::Reply(false, "unknown_action");
+}
+
+Json BackendService::CreateGuest(const Form& form) {
+    std::string device = form.Get("device_id");
+    if (!InputRules::ValidDeviceId(device)) return ServiceContext::Reply(false, "invalid_device_id");
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("create_guest", error);
+    Transaction tx(*c);
+    if (!tx.Ok()) return ServiceContext::ServerError("create_guest", tx.Error());
+    int64_t now = context_.now();
+    int64_t id = context_.records.CreateGuest(*c, device, now, error);
+    if (id == 0) return ServiceContext::ServerError("create_guest", error);
+    std::string token = context_.records.StartSession(*c, id, device, now, error);
+    if (token.empty()) return ServiceContext::ServerError("create_guest", error);
+    if (!tx.Commit()) return ServiceContext::ServerError("create_guest", tx.Error());
+    engine::Log::Info("[Backend] guest account " + std::to_string(id) + " created");
+    Json reply = ServiceContext::Reply(true, "guest_created");
+    reply["token"] = token;
+    return reply;
+}
+
+Json BackendService::LoginAccount(const Form& form) {
+    std::string phone;
+    if (!InputRules::NormalizePhone(form.Get("phone_number"), phone))
+        return ServiceContext::Reply(false, "phone_invalid");
+    std::string password = form.Get("password");
+    if (password.empty()) return ServiceContext::Reply(false, "password_empty");
+    if (password.size() > InputRules::kMaxPasswordBytes) return ServiceContext::Reply(false, "wrong_login");
+    std::string device = form.Get("device_id");
+    if (!InputRules::ValidDeviceId(device)) return ServiceContext::Reply(false, "invalid_device_id");
+
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("login", error);
+    int64_t now = context_.now();
+    SqlResult found = c->Run("SELECT id, password_hash FROM players WHERE phone_number = $1", {phone});
+    if (!found.ok) return ServiceContext::ServerError("login", found.error);
+    if (found.Empty()) {
+        static const std::string dummy = Crypto::HashPassword("no account has this password");
+        Crypto::VerifyPassword(dummy, password);
+        return ServiceContext::Reply(false, "wrong_login");
+    }
+    int64_t id = found.Int(0, 0);
+    // Count the attempt before checking the password, in one statement, so
+    // parallel guesses cannot slip past the limit.
+    SqlResult attempt = c->Run(
+        "UPDATE players SET failed_logins = failed_logins + 1 WHERE id = $1 AND locked_until <= $2"
+        " RETURNING failed_logins",
+        {id, now});
+    if (!attempt.ok) return ServiceContext::ServerError("login", attempt.error);
+    if (attempt.Empty()) {
+        engine::Log::Warning("[Backend] login refused: account " + std::to_string(id) + " is locked");
+        return ServiceContext::Reply(false, "too_many_attempts");
+    }
+    if (!Crypto::VerifyPassword(found.Text(0, 1), password)) {
+        if (attempt.Int(0, 0) >= context_.config.loginMaxFailures) {
+            SqlResult lock = c->Run("UPDATE players SET failed_logins = 0, locked_until = $1 WHERE id = $2",
+                                    {now + context_.config.loginLockSeconds, id});
+            if (!lock.ok) return ServiceContext::ServerError("login", lock.error);
+            engine::Log::Warning("[Backend] account " + std::to_string(id) + " locked after failed logins");
+        }
+        return ServiceContext::Reply(false, "wrong_login");
+    }
+    Transaction tx(*c);
+    if (!tx.Ok()) return ServiceContext::ServerError("login", tx.Error());
+    SqlResult reset = c->Run("UPDATE players SET failed_logins = 0 WHERE id = $1", {id});
+    if (!reset.ok) return ServiceContext::ServerError("login", reset.error);
+    std::string token = context_.records.StartSession(*c, id, device, now, error);
+    if (token.empty()) return ServiceContext::ServerError("login", error);
+    if (!tx.Commit()) return ServiceContext::ServerError("login", tx.Error());
+    engine::Log::Info("[Backend] account " + std::to_string(id) + " signed in");
+    Json reply = ServiceContext::Reply(true, "login_ok");
+    reply["token"] = token;
+    return reply;
+}
+
+Json BackendService::PlayerStart(const Form& form) {
+    std::string token = form.Get("token");
+    std::string device = form.Get("device_id");
+    if (token.empty())
+        return ServiceContext::Reply(false, form.Get("has_login_before") == "1" ? "no_token" : "login_required");
+    if (!device.empty() && !InputRules::ValidDeviceId(device))
+        return ServiceContext::Reply(false, "invalid_device_id");
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("player_start", error);
+    Transaction tx(*c);
+    if (!tx.Ok()) return ServiceContext::ServerError("player_start", tx.Error());
+    SessionInfo s = context_.records.ResolveToken(*c, token, error);
+    if (!error.empty()) return ServiceContext::ServerError("player_start", error);
+    // A retired token asks for a new sign-in rather than another stop, so
+    // a device that was signed out elsewhere can recover.
+    if (s.state != SessionInfo::State::Live) return ServiceContext::Reply(false, "invalid_token");
+    if (!s.active) return ServiceContext::Reply(false, "user_not_active");
+    if (device.empty()) device = s.deviceId;
+    if (device != s.deviceId) return ServiceContext::Reply(false, "device_mismatch");
+    std::string fresh = context_.records.StartSession(*c, s.playerId, device, context_.now(), error);
+    if (fresh.empty()) return ServiceContext::ServerError("player_start", error);
+    Json player = context_.records.Profile(*c, s.playerId, error);
+    if (player.is_null()) return ServiceContext::ServerError("player_start", error);
+    // Pending level-ups travel once, in this reply.
+    SqlResult clear =
+        c->Run("UPDATE players SET level_ups_pending = 0, level_up_levels = '' WHERE id = $1", {s.playerId});
+    if (!clear.ok) return ServiceContext::ServerError("player_start", clear.error);
+    if (!tx.Commit()) return ServiceContext::ServerError("player_start", tx.Error());
+    Json reply = ServiceContext::Reply(true, "ok");
+    reply["token"] = fresh;
+    reply["player"] = player;
+    return reply;
+}
+
+Json BackendService::GetPlayerData(const Form& form) {
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("get_player_data", error);
+    int64_t id = 0;
+    Json refusal;
+    if (!context_.Authenticate(*c, form.Get("token"), id, refusal)) return refusal;
+    Json player = context_.records.Profile(*c, id, error);
+    if (player.is_null()) return ServiceContext::ServerError("get_player_data", error);
+    Json reply = ServiceContext::Reply(true, "ok");
+    reply["player"] = player;
+    return reply;
+}
+
+Json BackendService::UpdateSelectedItems(const Form& form) {
+    int64_t table, character, card;
+    std::vector<int64_t> emotes;
+    if (!InputRules::ParseInt(form.Get("selected_table"), 1, 1000000, table) ||
+        !InputRules::ParseInt(form.Get("selected_character"), 1, 1000000, character) ||
+        !InputRules::ParseInt(form.Get("selected_card"), 1, 1000000, card) ||
+        !InputRules::ParseIdList(form.Get("selected_emotes"), context_.config.maxSelectedEmotes, emotes))
+        return ServiceContext::Reply(false, "invalid_id");
+    if (emotes.empty()) emotes.push_back(1);
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("update_selected_items", error);
+    int64_t id = 0;
+    Json refusal;
+    if (!context_.Authenticate(*c, form.Get("token"), id, refusal)) return refusal;
+    const PlayerRecords& r = context_.records;
+    bool owned = r.Owns(*c, id, ItemKind::Table, table, error) &&
+                 r.Owns(*c, id, ItemKind::Character, character, error) &&
+                 r.Owns(*c, id, ItemKind::Card, card, error);
+    std::string emoteText;
+    for (int64_t e : emotes) {
+        owned = owned && r.Owns(*c, id, ItemKind::Emote, e, error);
+        emoteText += (emoteText.empty() ? "" : ",") + std::to_string(e);
+    }
+    if (!error.empty()) return ServiceContext::ServerError("update_selected_items", error);
+    if (!owned) return ServiceContext::Reply(false, "item_not_owned");
+    SqlResult u = c->Run(
+        "UPDATE players SET selected_table = $1, selected_character = $2, selected_card = $3, selected_emotes = $4"
+        " WHERE id = $5",
+        {table, character, card, emoteText, id});
+    if (!u.ok) return ServiceContext::ServerError("update_selected_items", u.error);
+    Json reply = ServiceContext::Reply(true, "selected_items_updated");
+    reply["selected_table"] = table;
+    reply["selected_character"] = character;
+    reply["selected_card"] = card;
+    reply["selected_emotes"] = emoteText;
+    return reply;
+}
+
+Json BackendService::CheckSession(const Form& form) {
+    std::string token = form.Get("token");
+    if (token.empty()) return ServiceContext::Reply(false, "no_token");
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("check_session", error);
+    SessionInfo s = context_.records.ResolveToken(*c, token, error);
+    if (!error.empty()) return ServiceContext::ServerError("check_session", error);
+    switch (s.state) {
+        case SessionInfo::State::Unknown:
+        case SessionInfo::State::ReplacedHere: return ServiceContext::Reply(false, "invalid_token");
+        case SessionInfo::State::ReplacedElsewhere: return ServiceContext::Reply(false, "concurrent_login");
+        case SessionInfo::State::Live: break;
+    }
+    if (!s.active) return ServiceContext::Reply(false, "user_not_active");
+    std::string device = form.Get("device_id");
+    if (!device.empty() && device != s.deviceId) return ServiceContext::Reply(false, "device_mismatch");
+    return ServiceContext::Reply(true, "session_valid");
+}
+
+Json BackendService::SeasonLeaderboard(const Form&) {
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("leaderboard", error);
+    // Most trophies first; equal counts by the older account (lower id).
+    SqlResult r = c->Run(
+        "SELECT id, username, selected_character, trophies FROM players"
+        " WHERE trophy_season = $1 AND trophies > 0 AND active = 1 ORDER BY trophies DESC, id ASC LIMIT $2",
+        {context_.config.seasonNumber, context_.config.leaderboardSize});
+    if (!r.ok) return ServiceContext::ServerError("leaderboard", r.error);
+    Json players = Json::array();
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        Json p = Json::object();
+        p["rank"] = static_cast<int64_t>(i + 1);
+        p["user_id"] = r.Int(i, 0);
+        p["username"] = r.Text(i, 1);
+        p["selected_character"] = r.Int(i, 2);
+        p["trophies"] = r.Int(i, 3);
+        players.push_back(p);
+    }
+    Json reply = ServiceContext::Reply(true, "ok");
+    reply["season_number"] = context_.config.seasonNumber;
+    reply["players"] = players;
+    return reply;
+}
+
+}  // namespace backend

@@ -1,0 +1,50 @@
+#pragma once
+// The backend's endpoints, independent of how requests arrive (HTTP or CGI).
+// Each request is a form; each reply is one JSON object with "success" and
+// "message". Thread-safe: every call leases its own database connection.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backend/Form.h"
+#include "backend/ServiceContext.h"
+#include "engine/Json.h"
+
+namespace backend {
+
+class PlayerActions;
+class MatchScripts;
+
+class BackendService {
+public:
+    BackendService(const BackendConfig& config, Store& store);
+    ~BackendService();
+
+    // The seven client scripts ("player_start.php", ...); "not_found" otherwise.
+    engine::Json HandleClient(const std::string& script, const Form& form);
+    // The game server's two match scripts, with the match key.
+    engine::Json HandleMatch(const std::string& script, const Form& form);
+
+    static bool IsClientScript(const std::string& script);
+    static bool IsMatchScript(const std::string& script);
+
+    // Wall-clock seconds used for sessions, login locks and the ledger.
+    void SetClock(std::function<int64_t()> now) { context_.now = std::move(now); }
+
+private:
+    engine::Json AccountAccess(const Form& form);
+    engine::Json CreateGuest(const Form& form);
+    engine::Json LoginAccount(const Form& form);
+    engine::Json PlayerStart(const Form& form);
+    engine::Json GetPlayerData(const Form& form);
+    engine::Json UpdateSelectedItems(const Form& form);
+    engine::Json CheckSession(const Form& form);
+    engine::Json SeasonLeaderboard(const Form& form);
+
+    ServiceContext context_;
+    std::unique_ptr<PlayerActions> actions_;
+    std::unique_ptr<MatchScripts> match_;
+};
+
+}  // namespace backend

@@ -1,0 +1,245 @@
+#include "backend/PlayerRecords.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "backend/BackendConfig.h"
+#include "backend/Crypto.h"
+#include "backend/LevelRules.h"
+
+namespace backend {
+
+namespace {
+
+const char* CurrencyName(Currency c) { return c == Currency::Coins ? "coins" : "gems"; }
+
+// Keeps the last levels reached for the start-up display, bounded.
+std::string AppendLevels(const std::string& list, const std::vector<int64_t>& reached) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) pieces.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (int64_t l : reached) pieces.push_back(std::to_string(l));
+    const size_t kKeep = 20;
+    if (pieces.size() > kKeep) pieces.erase(pieces.begin(), pieces.end() - kKeep);
+    std::string out;
+    for (const std::string& p : pieces) out += (out.empty() ? "" : ",") + p;
+    return out;
+}
+
+}  // namespace
+
+const char* PlayerRecords::ForUpdate(SqlConnection& c) {
+    return std::string_view(c.Dialect()) == "postgres" ? " FOR UPDATE" : "";
+}
+
+bool PlayerRecords::WellFormedToken(const std::string& token) {
+    if (token.size() != 64) return false;
+    return std::all_of(token.begin(), token.end(),
+                       [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); });
+}
+
+SessionInfo PlayerRecords::ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const {
+    SessionInfo info;
+    if (!WellFormedToken(token)) return info;
+    SqlResult r = c.Run(
+        "SELECT s.player_id, s.device_id, s.live, s.replaced_by_device, p.active FROM sessions s"
+        " JOIN players p ON p.id = s.player_id WHERE s.token_hash = $1",
+        {Crypto::TokenHash(token)});
+    if (!r.ok) {
+        error = r.error;
+        return info;
+    }
+    if (r.Empty()) return info;
+    info.playerId = r.Int(0, 0);
+    info.deviceId = r.Text(0, 1);
+    info.active = r.Int(0, 4) == 1;
+    if (r.Int(0, 2) == 1) info.state = SessionInfo::State::Live;
+    else if (r.Text(0, 3) == info.deviceId) info.state = SessionInfo::State::ReplacedHere;
+    else info.state = SessionInfo::State::ReplacedElsewhere;
+    return info;
+}
+
+std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
+                                        int64_t now, std::string& error) const {
+    SqlResult retire = c.Run("UPDATE sessions SET live = 0, replaced_by_device = $1 WHERE player_id = $2 AND live = 1",
+                             {deviceId, playerId});
+    if (!retire.ok) {
+        error = retire.error;
+        return "";
+    }
+    std::string token = Crypto::NewToken();
+    SqlResult add = c.Run(
+        "INSERT INTO sessions (token_hash, player_id, device_id, live, created_at) VALUES ($1, $2, $3, 1, $4)",
+        {Crypto::TokenHash(token), playerId, deviceId, now});
+    if (!add.ok) {
+        error = add.error;
+        return "";
+    }
+    return token;
+}
+
+bool PlayerRecords::RetireSession(SqlConnection& c, const std::string& token, const std::string& deviceId,
+                                  std::string& error) const {
+    SqlResult r = c.Run("UPDATE sessions SET live = 0, replaced_by_device = $1 WHERE token_hash = $2",
+                        {deviceId, Crypto::TokenHash(token)});
+    if (!r.ok) error = r.error;
+    return r.ok;
+}
+
+int64_t PlayerRecords::CreateGuest(SqlConnection& c, const std::string& deviceId, int64_t now,
+                                   std::string& error) const {
+    SqlResult r = c.Run("INSERT INTO players (device_id, username, created_at) VALUES ($1, $2, $3) RETURNING id",
+                        {deviceId, config_.guestNamePrefix, now});
+    if (!r.ok || r.Empty()) {
+        error = r.ok ? "no id returned" : r.error;
+        return 0;
+    }
+    int64_t id = r.Int(0, 0);
+    SqlResult name = c.Run("UPDATE players SET username = $1 WHERE id = $2",
+                           {config_.guestNamePrefix + std::to_string(id), id});
+    if (!name.ok) {
+        error = name.error;
+        return 0;
+    }
+    if (ChangeBalance(c, id, Currency::Coins, config_.startCoins, "start", now, error) != Step::Done) return 0;
+    if (ChangeBalance(c, id, Currency::Gems, config_.startGems, "start", now, error) != Step::Done) return 0;
+    return id;
+}
+
+Step PlayerRecords::ChangeBalance(SqlConnection& c, int64_t playerId, Currency currency, int64_t delta,
+                                  const std::string& reason, int64_t now, std::string& error) const {
+    if (delta == 0) return Step::Done;
+    // The condition in the update itself keeps a balance from going below
+    // zero however many requests race for it.
+    const char* sql = currency == Currency::Coins
+                          ? "UPDATE players SET coins = coins + $1 WHERE id = $2 AND coins + $1 >= 0 RETURNING coins"
+                          : "UPDATE players SET gems = gems + $1 WHERE id = $2 AND gems + $1 >= 0 RETURNING gems";
+    SqlResult r = c.Run(sql, {delta, playerId});
+    if (!r.ok) {
+        error = r.error;
+        return Step::Failed;
+    }
+    if (r.Empty()) return Step::Refused;
+    SqlResult l = c.Run(
+        "INSERT INTO ledger (player_id, currency, delta, balance_after, reason, created_at)"
+        " VALUES ($1, $2, $3, $4, $5, $6)",
+        {playerId, CurrencyName(currency), delta, r.Int(0, 0), reason, now});
+    if (!l.ok) {
+        error = l.error;
+        return Step::Failed;
+    }
+    return Step::Done;
+}
+
+int64_t PlayerRecords::Balance(SqlConnection& c, int64_t playerId, Currency currency) const {
+    SqlResult r = c.Run(currency == Currency::Coins ? "SELECT coins FROM players WHERE id = $1"
+                                                    : "SELECT gems FROM players WHERE id = $1",
+                        {playerId});
+    return r.Int(0, 0);
+}
+
+bool PlayerRecords::Owns(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id, std::string& error) const {
+    if (id == 1) return true;
+    SqlResult r = c.Run("SELECT 1 FROM items WHERE player_id = $1 AND kind = $2 AND item_id = $3",
+                        {playerId, Catalogue::KindName(kind), id});
+    if (!r.ok) error = r.error;
+    return r.ok && !r.Empty();
+}
+
+Step PlayerRecords::GrantItem(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id,
+                              std::string& error) const {
+    if (id == 1) return Step::Refused;
+    SqlResult r = c.Run(
+        "INSERT INTO items (player_id, kind, item_id) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+        {playerId, Catalogue::KindName(kind), id});
+    if (!r.ok) {
+        error = r.error;
+        return Step::Failed;
+    }
+    return r.affected == 1 ? Step::Done : Step::Refused;
+}
+
+int64_t PlayerRecords::AddProgress(SqlConnection& c, int64_t playerId, int64_t amount, bool recordPending,
+                                   std::string& error) const {
+    SqlResult r = c.Run(std::string("SELECT level, hp_level, level_ups_pending, level_up_levels FROM players"
+                                    " WHERE id = $1") + ForUpdate(c),
+                        {playerId});
+    if (!r.ok || r.Empty()) {
+        error = r.ok ? "no such player" : r.error;
+        return -1;
+    }
+    int64_t level = r.Int(0, 0);
+    int64_t hp = r.Int(0, 1);
+    int64_t pending = r.Int(0, 2);
+    std::string levels = r.Text(0, 3);
+    std::vector<int64_t> reached = levels_.AddProgress(level, hp, amount);
+    if (recordPending && !reached.empty()) {
+        pending += static_cast<int64_t>(reached.size());
+        levels = AppendLevels(levels, reached);
+    }
+    SqlResult u = c.Run(
+        "UPDATE players SET level = $1, hp_level = $2, level_ups_pending = $3, level_up_levels = $4 WHERE id = $5",
+        {level, hp, pending, levels, playerId});
+    if (!u.ok) {
+        error = u.error;
+        return -1;
+    }
+    return static_cast<int64_t>(reached.size());
+}
+
+std::string PlayerRecords::OwnedList(SqlConnection& c, int64_t playerId, ItemKind kind, std::string& error) const {
+    SqlResult r = c.Run("SELECT item_id FROM items WHERE player_id = $1 AND kind = $2 ORDER BY item_id",
+                        {playerId, Catalogue::KindName(kind)});
+    if (!r.ok) error = r.error;
+    std::string out = "1";
+    for (size_t i = 0; i < r.rows.size(); ++i) out += "," + r.Text(i, 0);
+    return out;
+}
+
+engine::Json PlayerRecords::Profile(SqlConnection& c, int64_t playerId, std::string& error) const {
+    SqlResult r = c.Run(
+        "SELECT id, username, phone_number, coins, gems, level, hp_level, selected_table, selected_character,"
+        " selected_card, selected_emotes, trophies, trophy_season, account_saved, username_change_count,"
+        " level_ups_pending, level_up_levels FROM players WHERE id = $1",
+        {playerId});
+    if (!r.ok || r.Empty()) {
+        error = r.ok ? "no such player" : r.error;
+        return nullptr;
+    }
+    engine::Json p = engine::Json::object();
+    int64_t level = r.Int(0, 5);
+    int64_t hp = r.Int(0, 6);
+    p["id"] = r.Int(0, 0);
+    p["username"] = r.Text(0, 1);
+    p["phone_number"] = r.Text(0, 2);
+    p["coins"] = r.Int(0, 3);
+    p["gems"] = r.Int(0, 4);
+    p["level"] = level;
+    p["hp_level"] = hp;
+    p["unlocked_tables"] = OwnedList(c, playerId, ItemKind::Table, error);
+    p["unlocked_characters"] = OwnedList(c, playerId, ItemKind::Character, error);
+    p["unlocked_cards"] = OwnedList(c, playerId, ItemKind::Card, error);
+    p["unlocked_emotes"] = OwnedList(c, playerId, ItemKind::Emote, error);
+    p["selected_table"] = r.Int(0, 7);
+    p["selected_character"] = r.Int(0, 8);
+    p["selected_card"] = r.Int(0, 9);
+    p["selected_emotes"] = r.Text(0, 10);
+    p["season_number"] = config_.seasonNumber;
+    // Trophies of an earlier season do not count in this one.
+    p["trophies"] = r.Int(0, 12) == config_.seasonNumber ? r.Int(0, 11) : 0;
+    p["account_saved"] = r.Int(0, 13);
+    p["username_change_count"] = r.Int(0, 14);
+    p["hp_max"] = levels_.HpMax(level);
+    p["hp_text"] = levels_.HpText(level, hp);
+    p["level_ups_from_server"] = r.Int(0, 15);
+    p["level_up_levels"] = r.Text(0, 16);
+    if (!error.empty()) return nullptr;
+    return p;
+}
+
+}  // namespace backend

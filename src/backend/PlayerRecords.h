@@ -1,0 +1,82 @@
+#pragma once
+// The account data operations the endpoints share: players, sessions,
+// owned items, balances with their ledger, and the profile record. Each
+// function works on a leased connection; callers own the transaction.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend/Catalogue.h"
+#include "backend/SqlConnection.h"
+#include "engine/Json.h"
+
+namespace backend {
+
+struct BackendConfig;
+class LevelRules;
+
+enum class Currency { Coins, Gems };
+
+// What a session token stands for.
+struct SessionInfo {
+    enum class State { Unknown, Live, ReplacedHere, ReplacedElsewhere };
+    State state = State::Unknown;
+    int64_t playerId = 0;
+    std::string deviceId;
+    bool active = false;
+};
+
+// Outcome of a data step: done, refused by the rules (e.g. too few coins) or
+// failed in the database.
+enum class Step { Done, Refused, Failed };
+
+class PlayerRecords {
+public:
+    PlayerRecords(const BackendConfig& config, const Catalogue& catalogue, const LevelRules& levels)
+        : config_(config), catalogue_(catalogue), levels_(levels) {}
+
+    // A token of the right shape (64 hexadecimal digits); others are unknown.
+    static bool WellFormedToken(const std::string& token);
+    SessionInfo ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const;
+
+    // Makes a new live session for the player on a device, retiring the
+    // previous live one. Returns the token, empty on failure.
+    std::string StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId, int64_t now,
+                             std::string& error) const;
+    // Retires one session (the token was rotated on the same device).
+    bool RetireSession(SqlConnection& c, const std::string& token, const std::string& deviceId,
+                       std::string& error) const;
+
+    // A guest account with the start balances (written to the ledger). 0 on failure.
+    int64_t CreateGuest(SqlConnection& c, const std::string& deviceId, int64_t now, std::string& error) const;
+
+    // Adds delta (may be negative) to a balance; Refused when it would drop
+    // below zero. Writes the ledger row in the caller's transaction.
+    Step ChangeBalance(SqlConnection& c, int64_t playerId, Currency currency, int64_t delta,
+                       const std::string& reason, int64_t now, std::string& error) const;
+    int64_t Balance(SqlConnection& c, int64_t playerId, Currency currency) const;
+
+    bool Owns(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id, std::string& error) const;
+    // Adds an item; Refused when already owned.
+    Step GrantItem(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id, std::string& error) const;
+
+    // Adds level progress; pending level-ups are recorded for the next start
+    // when showPending is set. Returns the number of levels gained, -1 on failure.
+    int64_t AddProgress(SqlConnection& c, int64_t playerId, int64_t amount, bool recordPending,
+                        std::string& error) const;
+
+    // The profile record with every key the client reads; null on failure.
+    engine::Json Profile(SqlConnection& c, int64_t playerId, std::string& error) const;
+
+    // " FOR UPDATE" where the store needs it to lock a row read before a write.
+    static const char* ForUpdate(SqlConnection& c);
+
+private:
+    std::string OwnedList(SqlConnection& c, int64_t playerId, ItemKind kind, std::string& error) const;
+
+    const BackendConfig& config_;
+    const Catalogue& catalogue_;
+    const LevelRules& levels_;
+};
+
+}  // namespace backend

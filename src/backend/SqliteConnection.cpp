@@ -1,0 +1,126 @@
+#include "backend/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+namespace backend {
+
+SqliteConnection* SqliteConnection::Open(const std::string& path, const std::string& synchronous,
+                                         std::string& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error = std::string("cannot open database: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    auto* c = new SqliteConnection(db);
+    std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
+    if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
+        !c->Exec("PRAGMA foreign_keys=ON", error)) {
+        delete c;
+        return nullptr;
+    }
+    return c;
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* SqliteConnection::Prepare(const std::string& sql, std::string& error) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        return nullptr;
+    }
+    statements_[sql] = stmt;
+    return stmt;
+}
+
+bool SqliteConnection::Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error) {
+    // Placeholders are named $1, $2, ...; SQLite numbers named parameters in
+    // order of first appearance, so look each one up by its name.
+    for (size_t i = 0; i < params.size(); ++i) {
+        std::string name = "$" + std::to_string(i + 1);
+        int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+        if (index == 0) continue;
+        const SqlParam& p = params[i];
+        int rc = p.isInt ? sqlite3_bind_int64(stmt, index, p.intValue)
+                         : sqlite3_bind_text(stmt, index, p.text.data(), static_cast<int>(p.text.size()),
+                                             SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    return true;
+}
+
+SqlResult SqliteConnection::Run(const std::string& sql, const std::vector<SqlParam>& params) {
+    SqlResult result;
+    sqlite3_stmt* stmt = Prepare(sql, result.error);
+    if (!stmt) return result;
+    if (!Bind(stmt, params, result.error)) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return result;
+    }
+    int columns = sqlite3_column_count(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::optional<std::string>> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                row.emplace_back();
+            } else {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                int size = sqlite3_column_bytes(stmt, c);
+                row.emplace_back(std::string(reinterpret_cast<const char*>(text), size));
+            }
+        }
+        result.rows.push_back(std::move(row));
+    }
+    if (rc == SQLITE_DONE) {
+        result.ok = true;
+        result.affected = sqlite3_changes(db_);
+    } else {
+        result.error = sqlite3_errmsg(db_);
+        result.rows.clear();
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return result;
+}
+
+bool SqliteConnection::Exec(const std::string& sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        error = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::Begin(std::string& error) { return Exec("BEGIN IMMEDIATE", error); }
+
+bool SqliteConnection::Commit(std::string& error) {
+    if (Exec("COMMIT", error)) return true;
+    Rollback();
+    return false;
+}
+
+void SqliteConnection::Rollback() {
+    if (!sqlite3_get_autocommit(db_)) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+    }
+}
+
+}  // namespace backend

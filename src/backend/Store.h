@@ -1,0 +1,57 @@
+#pragma once
+// The database behind the service: a pool of connections to SQLite or
+// PostgreSQL (chosen by a setting) and the schema, created and migrated when
+// the store opens. Worker threads lease a connection per request.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backend/SqlConnection.h"
+
+namespace backend {
+
+struct BackendConfig;
+
+class Store {
+public:
+    // A connection on loan; goes back to the pool when destroyed.
+    class Lease {
+    public:
+        Lease(Store* store, std::unique_ptr<SqlConnection> c) : store_(store), conn_(std::move(c)) {}
+        Lease(Lease&& other) noexcept = default;
+        ~Lease();
+        SqlConnection* operator->() const { return conn_.get(); }
+        SqlConnection& operator*() const { return *conn_; }
+        explicit operator bool() const { return conn_ != nullptr; }
+
+    private:
+        Store* store_;
+        std::unique_ptr<SqlConnection> conn_;
+    };
+
+    // Opens the first connection and brings the schema up to date.
+    static std::unique_ptr<Store> Open(const BackendConfig& config, std::string& error);
+
+    // Waits for a free connection or opens a new one; empty with error on failure.
+    Lease Acquire(std::string& error);
+    const std::string& Kind() const { return kind_; }
+
+private:
+    Store(const BackendConfig& config);
+    std::unique_ptr<SqlConnection> Connect(std::string& error);
+    bool Migrate(SqlConnection& c, std::string& error);
+    void Return(std::unique_ptr<SqlConnection> c);
+
+    std::string kind_;
+    std::string target_;  // file path or DSN
+    std::string synchronous_;
+    int maxOpen_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    int open_ = 0;
+};
+
+}  // namespace backend
