@@ -150,7 +150,7 @@ engine::Routine MatchEconomyService::RunAndWait(std::string scriptPath, FormData
 }
 
 engine::Routine MatchEconomyService::ChargeEntryFee(std::vector<std::string> realPlayerTokens,
-                                                    std::function<void(bool, std::string)> callback) {
+                                                    ChargeCallback callback) {
     FormData form = {
         {"api_key", apiKey},
         {"entry_fee", std::to_string(entryFee)},

@@ -11,6 +11,7 @@
 #include "engine/Routine.h"
 #include "engine/RoutineScheduler.h"
 #include "engine/Settings.h"
+#include "server/MatchEconomy.h"
 
 namespace server {
 
@@ -34,13 +35,13 @@ struct SimpleApiResponse {
     }
 };
 
-class MatchEconomyService {
+class MatchEconomyService : public MatchEconomy {
 public:
     // The service of this process, set by the constructor; null when none.
     static MatchEconomyService* Instance;
 
     explicit MatchEconomyService(engine::RoutineScheduler& routines);
-    ~MatchEconomyService();
+    ~MatchEconomyService() override;
     MatchEconomyService(const MatchEconomyService&) = delete;
     MatchEconomyService& operator=(const MatchEconomyService&) = delete;
 
@@ -57,10 +58,10 @@ public:
     size_t maxReplyBytes = 1024 * 1024;
 
     // Calls callback(ok, message) exactly once, then ends.
-    engine::Routine ChargeEntryFee(std::vector<std::string> realPlayerTokens,
-                                   std::function<void(bool ok, std::string message)> callback);
+    engine::Routine ChargeEntryFee(std::vector<std::string> realPlayerTokens, ChargeCallback callback) override;
     // Posts the winners and losers; the outcome is only logged.
-    engine::Routine SendMatchRewards(std::vector<std::string> winnerTokens, std::vector<std::string> loserTokens);
+    engine::Routine SendMatchRewards(std::vector<std::string> winnerTokens,
+                                     std::vector<std::string> loserTokens) override;
     // Runs the interpreter on one script; calls callback(success, body, error) exactly once.
     engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form,
                                    std::function<void(bool success, std::string output, std::string error)> callback);

@@ -102,7 +102,7 @@ struct EconomyFixture : ::testing::Test {
     Outcome Charge(std::vector<std::string> tokens, double step = 0.02) {
         auto outcome = std::make_shared<Outcome>();
         loop.StartRoutine(service.ChargeEntryFee(tokens,
-                                                 [outcome](bool ok, std::string message) {
+                                                 [outcome](bool ok, const std::string& message) {
                                                      outcome->called = true;
                                                      outcome->calls++;
                                                      outcome->ok = ok;
