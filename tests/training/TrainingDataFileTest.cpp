@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "TrainingTestSupport.h"
+#include "engine/Log.h"
+#include "training/TrainingDataFile.h"
+
+using namespace training;
+using trainingtest::NumberedSamples;
+using trainingtest::ParseFile;
+using trainingtest::ReadText;
+using trainingtest::WriteText;
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+protected:
+    std::vector<std::string> SetAsideFiles() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            if (e.path().filename().string().find(".unreadable-") != std::string::npos) out.push_back(e.path().string());
+        return out;
+    }
+    void ExpectNames(const std::string& file, int count) {
+        engine::Json j = ParseFile(file);
+        ASSERT_TRUE(j["samples"].is_array());
+        ASSERT_EQ(j["samples"].size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(j["samples"][i]["actionCardHuman"], "n" + std::to_string(i));
+    }
+
+    trainingtest::TempDir dir;
+    std::string path = dir.File("data.json");
+};
+
+}  // namespace
+
+TEST_F(DataFileTest, AppendsInPlaceAndRoundTrips) {
+    TrainingDataFile file(path);
+    int total = 0;
+    for (int batch : {1, 3, 7, 2}) {
+        TrainingDataFile::SaveResult r = file.Append(NumberedSamples(total, batch), false);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.before, total);
+        total += batch;
+        EXPECT_EQ(r.after, total);
+    }
+    ExpectNames(path, total);
+    // Appending writes exactly what a whole-file write of the same samples gives.
+    EXPECT_EQ(ReadText(path), CollectionJson(NumberedSamples(0, total)));
+
+    // Every member survives the trip through the file.
+    TrainingSample s = NumberedSamples(5, 1)[0];
+    s.observation.trickCardsOrdered = {12, 51, -1, -1};
+    s.observation.trickCardsHumanOrdered = {"Hearts_Ace", "Spades_Ace", "", ""};
+    s.observation.hasLeadSuit = true;
+    s.observation.labelKoodConfidence = 0.25f;
+    s.observation.playedByPlayerMaskFlat[207] = 1;
+    s.observation.leadSuitHuman = "quote\" and \\ and \n";
+    ASSERT_TRUE(file.Append({s}, false).ok);
+    engine::Json j = ParseFile(path);
+    TrainingSample back;
+    ReadTrainingSample(j["samples"][total], back);
+    EXPECT_EQ(back.observation.trickCardsOrdered, s.observation.trickCardsOrdered);
+    EXPECT_EQ(back.observation.trickCardsHumanOrdered, s.observation.trickCardsHumanOrdered);
+    EXPECT_TRUE(back.observation.hasLeadSuit);
+    EXPECT_FLOAT_EQ(back.observation.labelKoodConfidence, 0.25f);
+    EXPECT_EQ(back.observation.playedByPlayerMaskFlat[207], 1);
+    EXPECT_EQ(back.observation.leadSuitHuman, s.observation.leadSuitHuman);
+    EXPECT_EQ(back.actionCardHuman, s.actionCardHuman);
+    // Members in file order.
+    std::vector<std::string> keys;
+    std::string text = ReadText(path);
+    size_t at = text.rfind("\"observation\"");
+    for (const std::string& name : ObservationMemberNames()) {
+        size_t next = text.find("\"" + name + "\"", at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
+    }
+}
+
+// Files written by other tools: compact JSON, an empty array, extra space.
+TEST_F(DataFileTest, AppendsToValidFilesOfOtherLayouts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int existing;
+    };
+    engine::Json compact = {{"samples", engine::Json::array()}};
+    for (int i = 0; i < 3; ++i) compact["samples"].push_back({{"actionCardHuman", "n" + std::to_string(i)}});
+    const Case cases[] = {
+        {"compact", compact.dump(), 3},
+        {"empty array", "{\"samples\": []}", 0},
+        {"empty array with space", "\n{ \"samples\" : [ \n ] }  \n\n", 0},
+        {"indented by another writer", compact.dump(4), 3},
+    };
+    for (const Case& c : cases) {
+        WriteText(path, c.text);
+        TrainingDataFile file(path);
+        TrainingDataFile::SaveResult r = file.Append(NumberedSamples(c.existing, 2), false);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.before, c.existing) << c.name;
+        EXPECT_EQ(r.after, c.existing + 2) << c.name;
+        ExpectNames(path, c.existing + 2);
+        EXPECT_TRUE(SetAsideFiles().empty()) << c.name;
+    }
+}
+
+// A save cut off at any byte: the next open puts the old end back, so every
+// sample of the earlier saves is still there and the count is right.
+TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
+    {
+        TrainingDataFile file(path);
+        ASSERT_TRUE(file.Append(NumberedSamples(0, 10), false).ok);
+    }
+    std::string good = ReadText(path);
+    int64_t insertAt = static_cast<int64_t>(good.size()) - 7;  // before "\n  ]\n}\n"
+    std::string note = engine::Json({{"insertAt", insertAt}, {"tail", good.substr(insertAt)}}).dump();
+    std::string appended;
+    for (int i = 10; i < 15; ++i) {
+        appended += ",\n";
+        AppendSampleJson(appended, trainingtest::NumberedSample(i), 4);
+    }
+    appended += "\n  ]\n}\n";
+    std::string full = good.substr(0, insertAt) + appended;
+
+    for (size_t cut : {size_t(0), size_t(1), size_t(2), appended.size() / 3, appended.size() / 2,
+                       appended.size() - 3, appended.size() - 2}) {
+        WriteText(path, full.substr(0, insertAt + cut));
+        WriteText(path + ".pending", note);
+        engine::LogCapture log;
+        TrainingDataFile file(path);
+        TrainingDataFile::SaveResult r = file.Append(NumberedSamples(10, 2), false);
+        ASSERT_TRUE(r.ok) << "cut " << cut << ": " << r.error;
+        EXPECT_EQ(r.before, 10) << "cut " << cut;
+        EXPECT_EQ(r.after, 12);
+        ExpectNames(path, 12);
+        EXPECT_TRUE(log.Contains("[Training] Repaired the training data file")) << log.Joined();
+        EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+        EXPECT_TRUE(SetAsideFiles().empty());
+    }
+
+    // Cut after the closing brace (only the last line break lost): the save
+    // had written every sample; the note is stale.
+    WriteText(path, full.substr(0, full.size() - 1));
+    WriteText(path + ".pending", note);
+    TrainingDataFile file(path);
+    TrainingDataFile::SaveResult r = file.Append(NumberedSamples(15, 1), false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.before, 15);
+    ExpectNames(path, 16);
+    EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+}
+
+TEST_F(DataFileTest, UnusableFileIsSetAsideNeverOverwritten) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string cut = CollectionJson(NumberedSamples(0, 3));
+    cut.resize(cut.size() - 20);
+    const Case cases[] = {
+        {"not JSON", "this is not json {"},
+        {"cut off without a note", cut},
+        {"no samples member", "{\"other\": 1}"},
+        {"samples not an array", "{\"samples\": 5}"},
+        {"samples not last", "{\"samples\": [], \"more\": [1]}"},
+        {"top level array", "[1, 2]"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+        WriteText(path, c.text);
+        engine::LogCapture log;
+        TrainingDataFile file(path);
+        TrainingDataFile::SaveResult r = file.Append(NumberedSamples(0, 2), false);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.before, 0);
+        ExpectNames(path, 2);
+        std::vector<std::string> aside = SetAsideFiles();
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(ReadText(aside[0]), c.text) << c.name;
+        EXPECT_TRUE(log.Contains("could not be used")) << c.name;
+        EXPECT_TRUE(log.Contains(aside[0])) << c.name;
+    }
+}
+
+TEST_F(DataFileTest, FileThatCannotBeReadFailsTheSaveAndStaysUntouched) {
+    std::filesystem::create_directories(path);
+    std::filesystem::path inside = std::filesystem::path(path) / "keep";
+    WriteText(inside.string(), "x");
+    TrainingDataFile file(path);
+    TrainingDataFile::SaveResult r = file.Append(NumberedSamples(0, 2), false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(ReadText(inside.string()), "x");
+    EXPECT_TRUE(SetAsideFiles().empty());
+}
+
+// Another writer appended since our last save: the counts stay true.
+TEST_F(DataFileTest, NoticesChangesByAnotherWriter) {
+    TrainingDataFile mine(path);
+    ASSERT_TRUE(mine.Append(NumberedSamples(0, 3), false).ok);
+    TrainingDataFile other(path);
+    ASSERT_TRUE(other.Append(NumberedSamples(3, 4), false).ok);
+    TrainingDataFile::SaveResult r = mine.Append(NumberedSamples(7, 1), false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.before, 7);
+    ExpectNames(path, 8);
+}
+
+// A write that fails part way (here: the file size limit) puts the old end
+// back at once: the file is the file before the save.
+TEST_F(DataFileTest, FailedWriteRestoresTheFile) {
+    TrainingDataFile file(path);
+    ASSERT_TRUE(file.Append(NumberedSamples(0, 5), false).ok);
+    std::string before = ReadText(path);
+
+    struct rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = before.size() + 3000;  // room for about one more sample
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TrainingDataFile::SaveResult r = file.Append(NumberedSamples(5, 50), false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+    TrainingDataFile::SaveResult again = file.Append(NumberedSamples(5, 2), false);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.before, 5);
+    ExpectNames(path, 7);
+}
+
+TEST_F(DataFileTest, SyncedSavesWriteTheSameFile) {
+    TrainingDataFile file(path);
+    ASSERT_TRUE(file.Append(NumberedSamples(0, 2), true).ok);
+    ASSERT_TRUE(file.Append(NumberedSamples(2, 2), true).ok);
+    ExpectNames(path, 4);
+}

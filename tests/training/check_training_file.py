@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Runs hokm-train twice into a fresh data folder and checks the training data
+file with python's own json module: one object whose "samples" array holds
+every sample written by both runs, members in their order, every array of its
+stated length and every value in its range."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+OBSERVATION = [
+    ("playerIndex", "int"), ("myTeam", "int"), ("partnerIndex", "int"), ("hakemTeam", "int"),
+    ("firstTrickWinnerTeam", "int"), ("koodEligibleTeam", "int"), ("trickLeaderIndex", "int"),
+    ("currentTurnIndexInTrick", "int"), ("trickCardsOrdered", 4), ("trickPlayersOrdered", 4),
+    ("trickCardsHumanOrdered", 4), ("trumpSuit", "int"), ("trumpSuitHuman", "str"), ("hasLeadSuit", "bool"),
+    ("leadSuit", "int"), ("leadSuitHuman", "str"), ("teamTricks", 2), ("canStillKood_Team0", "int"),
+    ("canStillKood_Team1", "int"), ("labelGoForKood", "int"), ("labelKoodConfidence", "num"),
+    ("handMask", 52), ("trickMask", 52), ("playedMask", 52), ("handCardIds", "hand"), ("handCardsHuman", "hand"),
+    ("voidSuitMaskByPlayer", 4), ("trumpPlayedCountByPlayer", 4), ("declinedTrumpCountByPlayer", 4),
+    ("voidEventsCountByPlayer", 4), ("playedByPlayerMaskFlat", 208),
+]
+SUITS = ["Hearts", "Diamonds", "Clubs", "Spades"]
+RANKS = ["Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten", "Jack", "Queen", "King", "Ace"]
+
+
+def human(card):
+    return SUITS[card // 13] + "_" + RANKS[card % 13]
+
+
+def check_sample(i, sample, errors):
+    def fail(text):
+        errors.append("sample %d: %s" % (i, text))
+
+    if list(sample.keys()) != ["observation", "actionCard", "actionCardHuman"]:
+        fail("members %s" % list(sample.keys()))
+        return
+    o = sample["observation"]
+    if list(o.keys()) != [name for name, _ in OBSERVATION]:
+        fail("observation members %s" % list(o.keys()))
+        return
+    n = len(o["handCardIds"])
+    for name, kind in OBSERVATION:
+        v = o[name]
+        if kind == "int" and not (isinstance(v, int) and not isinstance(v, bool)):
+            fail("%s is not an int" % name)
+        elif kind == "bool" and not isinstance(v, bool):
+            fail("%s is not a bool" % name)
+        elif kind == "str" and not isinstance(v, str):
+            fail("%s is not a string" % name)
+        elif kind == "num" and not isinstance(v, (int, float)):
+            fail("%s is not a number" % name)
+        elif kind == "hand" and (not isinstance(v, list) or len(v) != n or not 1 <= n <= 13):
+            fail("%s has length %s" % (name, len(v) if isinstance(v, list) else "?"))
+        elif isinstance(kind, int) and (not isinstance(v, list) or len(v) != kind):
+            fail("%s has length %s, not %d" % (name, len(v) if isinstance(v, list) else "?", kind))
+    if errors:
+        return
+    seat = o["playerIndex"]
+    if not (0 <= seat <= 3 and o["myTeam"] == seat % 2 and o["partnerIndex"] == (seat + 2) % 4):
+        fail("seat fields %d %d %d" % (seat, o["myTeam"], o["partnerIndex"]))
+    if not 0 <= sample["actionCard"] <= 51 or sample["actionCardHuman"] != human(sample["actionCard"]):
+        fail("action %s %s" % (sample["actionCard"], sample["actionCardHuman"]))
+    if sample["actionCard"] not in o["handCardIds"]:
+        fail("played card not in hand")
+    if o["handCardsHuman"] != [human(c) for c in o["handCardIds"]]:
+        fail("hand names")
+    if [k for k in range(52) if o["handMask"][k]] != sorted(o["handCardIds"]):
+        fail("hand mask")
+    k = o["currentTurnIndexInTrick"]
+    if not 0 <= k <= 3 or o["trickCardsOrdered"][k:] != [-1] * (4 - k) or o["hasLeadSuit"] != (k > 0):
+        fail("trick fields")
+    if sum(o["trickMask"]) != k or any(o["trickMask"][c] != 1 for c in o["trickCardsOrdered"][:k]):
+        fail("trick mask")
+    if o["trumpSuitHuman"] != SUITS[o["trumpSuit"]]:
+        fail("trump name")
+    for mask in ("handMask", "trickMask", "playedMask", "playedByPlayerMaskFlat"):
+        if any(x not in (0, 1) for x in o[mask]):
+            fail("%s holds values other than 0 and 1" % mask)
+    if sum(o["playedByPlayerMaskFlat"]) != sum(o["playedMask"]):
+        fail("played masks disagree")
+
+
+def run(binary, data_dir, hands):
+    out = subprocess.run([binary, "--hands", str(hands), "--data-dir", data_dir, "--progress=false"],
+                         capture_output=True, text=True, timeout=90)
+    if out.returncode != 0:
+        sys.exit("hokm-train failed (%d): %s %s" % (out.returncode, out.stdout, out.stderr))
+    m = re.search(r"(\d+) samples recorded, (\d+) written", out.stdout)
+    if not m or m.group(1) != m.group(2):
+        sys.exit("unexpected summary: " + out.stdout)
+    return int(m.group(2))
+
+
+def main():
+    binary = sys.argv[1]
+    data_dir = tempfile.mkdtemp(prefix="hokm-train-check-")
+    try:
+        first = run(binary, data_dir, 6)
+        second = run(binary, data_dir, 4)
+        path = os.path.join(data_dir, "hokm_training_data.json")
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        errors = []
+        if list(data.keys()) != ["samples"] or not isinstance(data["samples"], list):
+            errors.append("top level is not {\"samples\": [...]}")
+        elif len(data["samples"]) != first + second:
+            errors.append("%d samples in the file, %d written" % (len(data["samples"]), first + second))
+        else:
+            for i, sample in enumerate(data["samples"]):
+                check_sample(i, sample, errors)
+                if errors:
+                    break
+        if errors:
+            sys.exit("\n".join(errors[:20]))
+        print("ok: %d samples from two runs" % (first + second))
+    finally:
+        shutil.rmtree(data_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
