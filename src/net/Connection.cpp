@@ -76,6 +76,7 @@ void Connection::OnReadable(const std::error_code& error) {
             break;
         }
         in_.insert(in_.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n));
+        if (captureInput) captureInput->insert(captureInput->end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n));
         bytesReceived += n;
         gotData = true;
     }

@@ -74,6 +74,8 @@ public:
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
     uint64_t writes = 0;
+    // Tests and checks: when set, every received byte is appended here.
+    std::vector<uint8_t>* captureInput = nullptr;
 
     // Flags of the transport's per-frame lists.
     bool inReadyList = false;

@@ -72,6 +72,24 @@ void Transport::WaitForTraffic(double seconds) {
     context_.poll();
 }
 
+void Transport::RunFrames(engine::MainLoop& loop, double framesPerSecond, const std::function<bool()>& keepRunning) {
+    engine::RealClock pacing;
+    double frameLength = framesPerSecond > 0 ? 1.0 / framesPerSecond : 0.0;
+    double next = pacing.Now();
+    while (keepRunning() && !loop.QuitRequested()) {
+        loop.RunFrame();
+        next += frameLength;
+        double wait = next - pacing.Now();
+        if (wait < 0) {
+            next = pacing.Now();  // fell behind: don't try to catch up
+            wait = 0;
+        }
+        WaitForTraffic(wait);
+        // Traffic may end the wait early; keep waiting for the frame's time.
+        while ((wait = next - pacing.Now()) > 0.0002) WaitForTraffic(wait);
+    }
+}
+
 void Transport::MarkReady(const std::shared_ptr<Connection>& connection) {
     if (connection->inReadyList) return;
     connection->inReadyList = true;

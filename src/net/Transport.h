@@ -7,6 +7,7 @@
 // that input is read the moment it arrives.
 #include <asio.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     // Blocks until some socket is ready or the time is up, handling what
     // arrived (without dispatching frames; that stays in Poll).
     void WaitForTraffic(double seconds);
+
+    // Runs the loop's frames at the given rate while keepRunning() holds,
+    // waiting for traffic between frames instead of sleeping, so input is
+    // read as soon as it arrives.
+    void RunFrames(engine::MainLoop& loop, double framesPerSecond, const std::function<bool()>& keepRunning);
 
     uint32_t NextConnectionId() { return ++lastConnectionId_; }
     // Shared scratch space for non-blocking reads.

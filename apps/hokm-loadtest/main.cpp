@@ -1,0 +1,352 @@
+// hokm-loadtest: many headless clients against one game server. Each client
+// connects, joins matchmaking, reports loaded and plays legal cards after a
+// think time; a share may let their time run out or leave mid-match on
+// purpose. Every client checks that it never receives a hidden card of another
+// seat (and, with --check-tokens, no session token). Progress is printed while
+// it runs; with --server-pid the server's CPU and memory are reported too.
+//
+// Exit status 0 only when every match a client joined finished (or the client
+// left it on purpose) and every check held. With --measure-seconds the run
+// stops after that long in full matches and reports figures instead.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "engine/Settings.h"
+#include "net/LatencyHistogram.h"
+#include "net/Transport.h"
+#include "protocol/HeadlessBot.h"
+
+namespace {
+
+using protocol::HeadlessBot;
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct ProcessSample {
+    double cpuSeconds = 0;  // user + system
+    double rssKb = 0;
+    bool ok = false;
+};
+
+ProcessSample SampleProcess(long pid) {
+    ProcessSample s;
+    if (pid <= 0) return s;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = content.rfind(')');
+    if (close == std::string::npos) return s;
+    std::istringstream fields(content.substr(close + 2));
+    std::vector<std::string> f;
+    std::string item;
+    while (fields >> item) f.push_back(item);
+    if (f.size() < 13) return s;
+    double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    s.cpuSeconds = (std::stod(f[11]) + std::stod(f[12])) / ticks;  // utime, stime
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) s.rssKb = std::stod(line.substr(6));
+    }
+    s.ok = true;
+    return s;
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Slot i gets a property when the running share crosses a whole number, so
+// the chosen slots spread evenly over the clients.
+bool Chosen(int index, double share) {
+    return std::floor((index + 1) * share) > std::floor(index * share);
+}
+
+struct Slot {
+    std::unique_ptr<HeadlessBot> bot;
+    int matchesDone = 0;
+    bool done = false;
+    bool leaver = false;
+    bool timeouter = false;
+};
+
+struct Options {
+    std::string host;
+    int port = 0;
+    int clients = 0;
+    int matches = 1;
+    double thinkSeconds = 0.5;
+    double loadSeconds = 0.2;
+    double timeoutShare = 0;
+    double leaveShare = 0;
+    int leaveAfterTricks = 3;
+    bool checkTokens = false;
+    bool narrate = false;
+    double measureSeconds = 0;
+    double timeLimit = 600;
+    int connectPerFrame = 50;
+    long serverPid = 0;
+    double frameRate = 200;
+};
+
+void Define(engine::Settings& s) {
+    s.DefineString("server", "127.0.0.1", "game server host");
+    s.DefineInt("port", 7777, "game server port");
+    s.DefineInt("clients", 4, "headless clients");
+    s.DefineInt("matches", 1, "matches each client plays, one connection each");
+    s.DefineInt("think_ms", 500, "think time before each card and the trump choice");
+    s.DefineInt("load_ms", 200, "time from match found to the loaded report");
+    s.DefineDouble("timeout_share", 0.0, "share of clients that never play (the server plays for them)");
+    s.DefineDouble("leave_share", 0.0, "share of clients that disconnect in the middle of their match");
+    s.DefineInt("leave_after_tricks", 3, "tricks a leaving client stays for");
+    s.DefineBool("check_tokens", false, "keep every client's traffic and look for session tokens in it");
+    s.DefineBool("narrate", false, "print the first client's match as it goes");
+    s.DefineDouble("measure_seconds", 0.0, "stop after this long with every client in a match and report figures");
+    s.DefineDouble("time_limit", 600.0, "give up (and fail) after this many seconds");
+    s.DefineInt("connect_per_frame", 50, "new connections opened per frame while ramping up");
+    s.DefineInt("server_pid", 0, "the server's process id, for its CPU and memory figures");
+    s.DefineInt("frame_rate", 200, "client main loop frames per second");
+}
+
+Options Read(const engine::Settings& s) {
+    Options o;
+    o.host = s.GetString("server");
+    o.port = static_cast<int>(s.GetInt("port"));
+    o.clients = static_cast<int>(std::max<int64_t>(1, s.GetInt("clients")));
+    o.matches = static_cast<int>(std::max<int64_t>(1, s.GetInt("matches")));
+    o.thinkSeconds = static_cast<double>(s.GetInt("think_ms")) / 1000.0;
+    o.loadSeconds = static_cast<double>(s.GetInt("load_ms")) / 1000.0;
+    o.timeoutShare = std::clamp(s.GetDouble("timeout_share"), 0.0, 1.0);
+    o.leaveShare = std::clamp(s.GetDouble("leave_share"), 0.0, 1.0);
+    o.leaveAfterTricks = static_cast<int>(s.GetInt("leave_after_tricks"));
+    o.checkTokens = s.GetBool("check_tokens");
+    o.narrate = s.GetBool("narrate");
+    o.measureSeconds = s.GetDouble("measure_seconds");
+    o.timeLimit = s.GetDouble("time_limit");
+    o.connectPerFrame = static_cast<int>(std::max<int64_t>(1, s.GetInt("connect_per_frame")));
+    o.serverPid = static_cast<long>(s.GetInt("server_pid"));
+    o.frameRate = static_cast<double>(s.GetInt("frame_rate"));
+    return o;
+}
+
+class LoadTest {
+public:
+    LoadTest(const Options& o) : o_(o), loop_(clock_) {
+        transport_.Attach(loop_);
+        slots_.resize(static_cast<size_t>(o.clients));
+        for (int i = 0; i < o.clients; ++i) {
+            slots_[i].leaver = Chosen(i, o.leaveShare);
+            slots_[i].timeouter = !slots_[i].leaver && Chosen(i, o.timeoutShare);
+        }
+        baseline_ = SampleProcess(o.serverPid);
+    }
+
+    int Run() {
+        loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { Step(); });
+        transport_.RunFrames(loop_, o_.frameRate, [this] { return !finished_ && g_stop == 0; });
+        slots_.clear();
+        return Report();
+    }
+
+private:
+    void StartBot(int i) {
+        Slot& slot = slots_[i];
+        protocol::HeadlessBotOptions b;
+        b.username = "Load " + std::to_string(i);
+        b.selectedCharacter = 1 + i % 6;
+        b.userId = i + 1;
+        b.token = "loadtest-token-" + std::to_string(i) + "-" + std::to_string(slot.matchesDone);
+        b.tokenMarker = "loadtest-token-";
+        b.thinkSeconds = o_.thinkSeconds;
+        b.loadSeconds = o_.loadSeconds;
+        b.letTimeRunOut = slot.timeouter;
+        b.disconnectAfterTricks = slot.leaver ? o_.leaveAfterTricks : -1;
+        b.captureTraffic = o_.checkTokens;
+        b.timerLatency = &latency_;
+        if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
+        slot.bot = std::make_unique<HeadlessBot>(loop_, transport_, b);
+        std::string error;
+        if (!slot.bot->Start(o_.host, o_.port, error)) {
+            std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
+        }
+    }
+
+    // Collects what a finished bot saw, then starts its next match or ends it.
+    void Harvest(int i) {
+        Slot& slot = slots_[i];
+        HeadlessBot& bot = *slot.bot;
+        for (const auto& v : bot.violations) {
+            ++violationCount_;
+            if (violationCount_ <= 10) std::fprintf(stderr, "client %d: %s\n", i, v.c_str());
+        }
+        if (bot.stage == HeadlessBot::Stage::Finished) ++finishedMatches_;
+        if (bot.stage == HeadlessBot::Stage::Left) ++leftMatches_;
+        bool failed = bot.stage == HeadlessBot::Stage::Failed;
+        if (failed) {
+            ++failedClients_;
+            if (failedClients_ <= 10) std::fprintf(stderr, "client %d: lost the server before its match ended\n", i);
+        }
+        ++slot.matchesDone;
+        slot.bot.reset();
+        // A client that left on purpose or lost the server plays no more.
+        slot.done = slot.matchesDone >= o_.matches || slot.leaver || failed;
+        if (!slot.done) pendingRestarts_.push_back(i);
+    }
+
+    void Step() {
+        double now = loop_.Time().realtime;
+        // Ramp up: a few new connections per frame.
+        for (int n = 0; n < o_.connectPerFrame && nextToStart_ < o_.clients; ++n) StartBot(nextToStart_++);
+        for (int n = 0; n < o_.connectPerFrame && !pendingRestarts_.empty(); ++n) {
+            StartBot(pendingRestarts_.back());
+            pendingRestarts_.pop_back();
+        }
+        if (loop_.Time().frameCount % 10 == 0) Scan(now);
+        if (now >= nextProgress_) {
+            nextProgress_ = now + 2.0;
+            Progress(now);
+        }
+        if (now > o_.timeLimit) {
+            std::fprintf(stderr, "time limit of %.0f s reached\n", o_.timeLimit);
+            timedOut_ = true;
+            finished_ = true;
+        }
+    }
+
+    void Scan(double now) {
+        int inMatch = 0;
+        int done = 0;
+        for (int i = 0; i < o_.clients; ++i) {
+            Slot& slot = slots_[i];
+            if (slot.done) {
+                ++done;
+                continue;
+            }
+            if (!slot.bot) continue;
+            auto stage = slot.bot->stage;
+            if (stage == HeadlessBot::Stage::Finished || stage == HeadlessBot::Stage::Left ||
+                stage == HeadlessBot::Stage::Failed) {
+                Harvest(i);
+            } else if (stage == HeadlessBot::Stage::InMatch) {
+                ++inMatch;
+            }
+        }
+        inMatch_ = inMatch;
+        if (done == o_.clients) finished_ = true;
+        if (o_.measureSeconds > 0) Measure(now, inMatch);
+    }
+
+    // Figures mode: the window opens once every client is in a match.
+    void Measure(double now, int inMatch) {
+        if (measureStart_ < 0) {
+            if (inMatch < o_.clients) return;
+            measureStart_ = now;
+            latency_.Clear();
+            windowStart_ = SampleProcess(o_.serverPid);
+            std::printf("all %d clients in matches after %.1f s; measuring for %.0f s\n", o_.clients, now,
+                        o_.measureSeconds);
+            return;
+        }
+        if (now - measureStart_ < o_.measureSeconds) return;
+        windowEnd_ = SampleProcess(o_.serverPid);
+        measuredFor_ = now - measureStart_;
+        measuredInMatch_ = inMatch;
+        finished_ = true;
+    }
+
+    void Progress(double now) {
+        std::printf("[%6.1fs] started %d, in match %d, matches finished %d, left %d, failed %d, violations %d, "
+                    "timer latency p50 %.2f ms p99 %.2f ms (%llu samples)\n",
+                    now, nextToStart_, inMatch_, finishedMatches_, leftMatches_, failedClients_, violationCount_,
+                    latency_.Percentile(0.5), latency_.Percentile(0.99),
+                    static_cast<unsigned long long>(latency_.Count()));
+        std::fflush(stdout);
+    }
+
+    int Report() {
+        std::printf("matches finished %d, left on purpose %d, failed clients %d, violations %d\n", finishedMatches_,
+                    leftMatches_, failedClients_, violationCount_);
+        std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
+                    latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),
+                    static_cast<unsigned long long>(latency_.Count()));
+        if (o_.measureSeconds > 0) {
+            if (measuredFor_ <= 0) {
+                std::printf("figures: the measurement window never completed\n");
+                return 1;
+            }
+            if (windowEnd_.ok && windowStart_.ok) {
+                double cpu = (windowEnd_.cpuSeconds - windowStart_.cpuSeconds) / measuredFor_ * 100.0;
+                double perConnection = (windowEnd_.rssKb - baseline_.rssKb) * 1024.0 / o_.clients;
+                std::printf("server: %d connections, %d rooms, CPU %.1f%% of one core, RSS %.1f MB "
+                            "(%.0f MB at start), %.0f bytes per connection\n",
+                            o_.clients, o_.clients / 4, cpu, windowEnd_.rssKb / 1024.0, baseline_.rssKb / 1024.0,
+                            perConnection);
+            }
+            return violationCount_ == 0 && failedClients_ == 0 ? 0 : 1;
+        }
+        bool ok = !timedOut_ && g_stop == 0 && violationCount_ == 0 && failedClients_ == 0;
+        return ok ? 0 : 1;
+    }
+
+    Options o_;
+    engine::RealClock clock_;
+    engine::MainLoop loop_;
+    net::Transport transport_;
+    net::LatencyHistogram latency_;
+    std::vector<Slot> slots_;
+    std::vector<int> pendingRestarts_;
+    int nextToStart_ = 0;
+    int inMatch_ = 0;
+    int finishedMatches_ = 0;
+    int leftMatches_ = 0;
+    int failedClients_ = 0;
+    int violationCount_ = 0;
+    bool finished_ = false;
+    bool timedOut_ = false;
+    double nextProgress_ = 2.0;
+    double measureStart_ = -1;
+    double measuredFor_ = 0;
+    int measuredInMatch_ = 0;
+    ProcessSample baseline_, windowStart_, windowEnd_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Settings settings;
+    Define(settings);
+    std::string error;
+    if (!settings.Parse(argc, argv, error)) {
+        std::fprintf(stderr, "hokm-loadtest: %s\n", error.c_str());
+        return 2;
+    }
+    if (settings.helpRequested) {
+        std::fputs(settings.Help("hokm-loadtest").c_str(), stdout);
+        return 0;
+    }
+    // The clients' own log lines (one per waiting-room update) would drown the progress.
+    engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
+    RaiseFileLimit();
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    LoadTest test(Read(settings));
+    return test.Run();
+}

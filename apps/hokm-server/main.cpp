@@ -1,0 +1,105 @@
+// hokm-server: the headless game server. Listens for clients on the
+// configured address and port, runs matchmaking and every match on one main
+// loop, logs to stderr and stops cleanly on SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "engine/Settings.h"
+#include "net/Transport.h"
+#include "server/HokmNetworkManager.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void DefineSettings(engine::Settings& s) {
+    s.DefineString("server.address", "127.0.0.1", "address to listen on");
+    s.DefineInt("server.port", 7777, "TCP port to listen on (0 picks a free one)");
+    s.DefineInt("server.max_connections", 20000, "client connections accepted at once");
+    s.DefineInt("server.frame_rate", 100, "main loop frames per second");
+    s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
+    s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
+    s.DefineString("bot_names", "Bot Ali,Bot Reza,Bot Sara,Bot Mina", "comma-separated names drawn for bots");
+    s.DefineInt("bot_character_min", 1, "lowest character number for a bot");
+    s.DefineInt("bot_character_max", 6, "highest character number for a bot");
+    s.DefineString("log_level", "info", "lowest level logged: info, warning or error");
+    s.DefineInt("status_interval", 10, "seconds between status lines (0 = none)");
+    s.DefineBool("stamp_batches", false, "precede each write with a time stamp (for hokm-loadtest latency figures)");
+    s.Alias("server.port", "port");
+    s.Alias("server.address", "address");
+    s.Alias("server.frame_rate", "frame-rate");
+}
+
+engine::LogLevel LevelOf(const std::string& name) {
+    if (name == "warning") return engine::LogLevel::Warning;
+    if (name == "error") return engine::LogLevel::Error;
+    return engine::LogLevel::Info;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Settings settings;
+    DefineSettings(settings);
+    std::string error;
+    if (!settings.Parse(argc, argv, error)) {
+        std::fprintf(stderr, "hokm-server: %s\n", error.c_str());
+        return 2;
+    }
+    if (settings.helpRequested) {
+        std::fputs(settings.Help("hokm-server").c_str(), stdout);
+        return 0;
+    }
+    engine::Log::SetMinimumLevel(LevelOf(settings.GetString("log_level")));
+
+    engine::RealClock clock;
+    engine::MainLoop loop(clock);
+    loop.SetTimeScale(settings.GetDouble("time_scale"));
+    net::Transport transport;
+    transport.Attach(loop);
+    transport.stampBatches = settings.GetBool("stamp_batches");
+
+    server::HokmNetworkManager manager(loop, transport);
+    manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
+    int bots = static_cast<int>(settings.GetInt("bots"));
+    manager.enableTestBots = bots > 0;
+    manager.testBots.assign(static_cast<size_t>(std::max(0, bots)), server::TestBotPlayerConfig{true});
+    manager.randomBotUsernames = settings.GetList("bot_names");
+    manager.minRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_min"));
+    manager.maxRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_max"));
+
+    if (!manager.StartServer(settings.GetString("server.address"), static_cast<int>(settings.GetInt("server.port")),
+                             error)) {
+        engine::Log::Error("hokm-server: " + error);
+        return 1;
+    }
+    // The chosen port on one line of its own, for scripts that asked for port 0.
+    engine::Log::Warning("[Server] Listening on " + settings.GetString("server.address") + ":" +
+                         std::to_string(manager.ListenPort()) + " with " + std::to_string(bots) + " test bots per room");
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    double statusInterval = static_cast<double>(settings.GetInt("status_interval"));
+    double nextStatus = statusInterval;
+    loop.AddHandler(engine::FramePhase::LateUpdate, [&] {
+        if (statusInterval <= 0 || loop.Time().realtime < nextStatus) return;
+        nextStatus += statusInterval;
+        engine::Log::Warning("[Server] connections " + std::to_string(manager.ConnectionCount()) + ", rooms " +
+                             std::to_string(manager.RoomCount()) + ", matches finished " +
+                             std::to_string(manager.FinishedMatches()));
+    });
+
+    transport.RunFrames(loop, static_cast<double>(settings.GetInt("server.frame_rate")), [] { return g_stop == 0; });
+
+    engine::Log::Warning("[Server] Stopping");
+    manager.StopServer();
+    loop.RunFrame();  // hands the closed connections to the manager
+    return 0;
+}

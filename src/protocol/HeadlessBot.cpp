@@ -1,0 +1,189 @@
+#include "protocol/HeadlessBot.h"
+
+#include <algorithm>
+
+#include "net/Transport.h"
+#include "rules/HokmCard.h"
+
+namespace protocol {
+
+HeadlessBot::HeadlessBot(engine::MainLoop& loop, net::Transport& transport, HeadlessBotOptions options)
+    : loop_(loop), options_(std::move(options)), client_(transport, this) {
+    client_.onDisconnected = [this] {
+        if (stage != Stage::Finished && stage != Stage::Left) stage = Stage::Failed;
+    };
+}
+
+HeadlessBot::~HeadlessBot() { loop_.Routines().StopAllOf(this); }
+
+bool HeadlessBot::Start(const std::string& host, int port, std::string& error) {
+    if (!client_.StartClient(host, port, error)) {
+        stage = Stage::Failed;
+        return false;
+    }
+    if (options_.captureTraffic) client_.ServerConnection()->captureInput = &traffic;
+    return true;
+}
+
+void HeadlessBot::Disconnect() {
+    stage = Stage::Left;
+    client_.StopClient();
+}
+
+void HeadlessBot::Violation(const std::string& what) {
+    if (violations.size() < 20) violations.push_back(what);
+}
+
+void HeadlessBot::Say(const std::string& line) {
+    if (options_.narrate) options_.narrate(line);
+}
+
+bool HeadlessBot::InHand(int cardId) const { return std::find(hand_.begin(), hand_.end(), cardId) != hand_.end(); }
+
+void HeadlessBot::CheckTrafficForTokens() {
+    if (options_.tokenMarker.empty() || traffic.empty()) return;
+    auto it = std::search(traffic.begin(), traffic.end(), options_.tokenMarker.begin(), options_.tokenMarker.end());
+    if (it != traffic.end()) Violation("a session token arrived in the traffic");
+}
+
+void HeadlessBot::OnLocalPlayerReady(HokmPlayer& player) {
+    player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
+    stage = Stage::Joined;
+}
+
+void HeadlessBot::OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
+                                      const std::array<int, 4>&) {
+    std::string line = "waiting room " + std::to_string(playersInRoom) + "/4:";
+    for (const auto& n : usernames) line += " [" + n + "]";
+    Say(line);
+}
+
+void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, const std::array<std::string, 4>& usernames,
+                               const std::array<int, 4>&) {
+    matchId = id;
+    seat = playerIndex;
+    names_ = usernames;
+    stage = Stage::InMatch;
+    Say("match " + id + " found; I am seat " + std::to_string(seat) + " (" + usernames[seat] + ")");
+    loop_.StartRoutine(LoadAfterDelay(), this);
+}
+
+engine::Routine HeadlessBot::LoadAfterDelay() {
+    co_await engine::Wait(options_.loadSeconds);
+    if (HokmPlayer* p = client_.Player()) p->RequestGameplayLoaded();
+}
+
+void HeadlessBot::OnGameplayLoadCountdown(int value) { lastCountdown = value; }
+
+void HeadlessBot::OnHakemSelected(int hakemIndex) {
+    Say("hakem is seat " + std::to_string(hakemIndex) + " (" + names_[hakemIndex & 3] + ")");
+}
+
+void HeadlessBot::OnNewRoundStarted(int hakemIndex) {
+    // The cards of a finished round are gone; the deal starts over.
+    hand_.clear();
+    Say("new round, hakem seat " + std::to_string(hakemIndex));
+}
+
+void HeadlessBot::OnHokmSelectionStarted(int hakemIndex, int) {
+    if (hakemIndex == seat && !options_.letTimeRunOut) loop_.StartRoutine(ChooseHokmAfterThinking(), this);
+}
+
+engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
+    co_await engine::Wait(options_.thinkSeconds);
+    // The suit with the most cards among the first five.
+    std::array<int, 4> count{};
+    for (int c : hand_) ++count[rules::SuitOfCard(c)];
+    int best = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (HokmPlayer* p = client_.Player()) p->RequestSelectHokm(best);
+}
+
+void HeadlessBot::OnHokmSelected(int suit) { Say(std::string("trump is ") + rules::SuitSymbol(suit)); }
+
+void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
+    bool mine = owner == seat;
+    if (mine != isOwnerCard) Violation("dealt card owner flag does not match the seat");
+    if (!mine) {
+        if (cardId != -1) Violation("saw the id of a card dealt to seat " + std::to_string(owner));
+        return;
+    }
+    if (!rules::IsCardId(cardId)) {
+        Violation("own dealt card without a valid id");
+        return;
+    }
+    if (InHand(cardId)) Violation("same card dealt twice");
+    hand_.push_back(cardId);
+}
+
+void HeadlessBot::OnTurnStarted(int turnPlayerIndex, float, const std::vector<int>& legalCards) {
+    ++turnSerial_;
+    turnSeat_ = turnPlayerIndex;
+    if (turnPlayerIndex != seat) {
+        if (!legalCards.empty()) Violation("received the legal cards of seat " + std::to_string(turnPlayerIndex));
+        return;
+    }
+    for (int c : legalCards)
+        if (!InHand(c)) Violation("a legal card that is not in my hand");
+    if (options_.letTimeRunOut || legalCards.empty()) return;
+    loop_.StartRoutine(PlayAfterThinking(turnSerial_, legalCards), this);
+}
+
+engine::Routine HeadlessBot::PlayAfterThinking(int turnSerial, std::vector<int> legalCards) {
+    co_await engine::Wait(options_.thinkSeconds);
+    if (turnSerial != turnSerial_ || turnSeat_ != seat) co_return;  // the turn has passed meanwhile
+    int card = legalCards[static_cast<size_t>(random_.Range(0, static_cast<int>(legalCards.size())))];
+    if (HokmPlayer* p = client_.Player()) p->RequestPlayCard(card);
+}
+
+void HeadlessBot::OnTurnTimer(int, float, float) {
+    if (!options_.timerLatency) return;
+    net::Connection* c = client_.ServerConnection();
+    if (!c || c->lastStampNanos < 0) return;
+    options_.timerLatency->Add(static_cast<double>(c->lastReceiveNanos - c->lastStampNanos) / 1e6);
+}
+
+void HeadlessBot::OnCardPlayed(int playedBy, int cardId) {
+    if (!rules::IsCardId(cardId)) Violation("a played card without a valid id");
+    if (playedBy == seat) {
+        if (!InHand(cardId)) Violation("my played card was not in my hand");
+        hand_.erase(std::remove(hand_.begin(), hand_.end(), cardId), hand_.end());
+        if (options_.letTimeRunOut) ++cardsPlayedForMe;
+        else ++cardsPlayedByMe;
+    } else if (InHand(cardId)) {
+        Violation("another seat played a card from my hand");
+    }
+    Say("seat " + std::to_string(playedBy) + " plays " + rules::CardName(cardId));
+}
+
+void HeadlessBot::OnTrickFinished(int winner, int, int team0Score, int team1Score) {
+    ++tricksSeen;
+    Say("trick to seat " + std::to_string(winner) + "; tricks " + std::to_string(team0Score) + ":" +
+        std::to_string(team1Score));
+    if (options_.disconnectAfterTricks >= 0 && tricksSeen >= options_.disconnectAfterTricks) {
+        Say("leaving the match on purpose");
+        Disconnect();
+    }
+}
+
+void HeadlessBot::OnRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
+    Say("round to team " + std::to_string(winnerTeamIndex) + "; rounds " + std::to_string(team0Rounds) + ":" +
+        std::to_string(team1Rounds));
+}
+
+void HeadlessBot::OnSyncCurrentGameState(int, int, int, const std::vector<int>& ownHand, const std::array<int, 4>&,
+                                         int, int, int currentTurnPlayerIndex) {
+    hand_ = ownHand;
+    turnSeat_ = currentTurnPlayerIndex;
+    Say("joined late: " + std::to_string(ownHand.size()) + " cards in hand");
+}
+
+void HeadlessBot::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
+    winnerTeam = winnerTeamIndex;
+    matchScore = {team0MatchScore, team1MatchScore};
+    stage = Stage::Finished;
+    Say("match finished: team " + std::to_string(winnerTeamIndex) + " wins " + std::to_string(team0MatchScore) +
+        ":" + std::to_string(team1MatchScore));
+    CheckTrafficForTokens();
+}
+
+}  // namespace protocol

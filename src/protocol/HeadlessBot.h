@@ -1,0 +1,106 @@
+#pragma once
+// A headless player: connects, joins matchmaking, reports the match view as
+// loaded and plays a legal card (and the trump, as hakem) after a think time.
+// On purpose it may let its time run out or leave in the middle of a match.
+// It checks what it receives: no card id of another seat before that card is
+// played, legal cards only on its own turn and only from its own hand, and no
+// session token in its traffic. It measures the delay of TargetTurnTimer from
+// the server's batch stamp to the read that brought it.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/MainLoop.h"
+#include "engine/Random.h"
+#include "net/LatencyHistogram.h"
+#include "protocol/HeadlessClient.h"
+#include "protocol/HokmPlayerListener.h"
+
+namespace protocol {
+
+struct HeadlessBotOptions {
+    std::string username = "Headless";
+    int selectedCharacter = 1;
+    int userId = 0;
+    std::string token;             // sent with the join; empty for none
+    std::string tokenMarker;       // a text every token contains; traffic holding it is a leak
+    double thinkSeconds = 0.5;     // before each card and the trump choice
+    double loadSeconds = 0.2;      // from match found to the loaded report
+    bool letTimeRunOut = false;    // never play: the server plays every card
+    int disconnectAfterTricks = -1;  // leave after this many tricks (-1: stay)
+    bool captureTraffic = false;   // keep received bytes for the token check
+    net::LatencyHistogram* timerLatency = nullptr;  // shared, optional
+    std::function<void(const std::string&)> narrate;  // prints the match, optional
+};
+
+class HeadlessBot : public HokmPlayerListener {
+public:
+    enum class Stage { Connecting, Joined, InMatch, Finished, Left, Failed };
+
+    HeadlessBot(engine::MainLoop& loop, net::Transport& transport, HeadlessBotOptions options);
+    ~HeadlessBot() override;
+    HeadlessBot(const HeadlessBot&) = delete;
+    HeadlessBot& operator=(const HeadlessBot&) = delete;
+
+    bool Start(const std::string& host, int port, std::string& error);
+    void Disconnect();
+    // Looks for the token marker in the captured traffic; a hit is a violation.
+    void CheckTrafficForTokens();
+
+    Stage stage = Stage::Connecting;
+    int seat = -1;
+    std::string matchId;
+    int winnerTeam = -1;
+    std::array<int, 2> matchScore{0, 0};
+    int tricksSeen = 0;
+    int cardsPlayedByMe = 0;        // cards this bot sent that the server accepted
+    int cardsPlayedForMe = 0;       // own cards the server played instead
+    std::vector<std::string> violations;
+    std::vector<uint8_t> traffic;   // when captureTraffic
+    int lastCountdown = 0;
+    const std::vector<int>& Hand() const { return hand_; }
+    HeadlessClient& Client() { return client_; }
+
+    // HokmPlayerListener
+    void OnLocalPlayerReady(HokmPlayer& player) override;
+    void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
+                      const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
+    void OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
+                             const std::array<int, 4>& characters) override;
+    void OnGameplayLoadCountdown(int value) override;
+    void OnHakemSelected(int hakemIndex) override;
+    void OnNewRoundStarted(int hakemIndex) override;
+    void OnHokmSelectionStarted(int hakemIndex, int timeLimit) override;
+    void OnHokmSelected(int suit) override;
+    void OnCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) override;
+    void OnTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
+    void OnTurnTimer(int turnPlayerIndex, float remaining, float max) override;
+    void OnCardPlayed(int playedByPlayerIndex, int cardId) override;
+    void OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
+    void OnRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
+    void OnSyncCurrentGameState(int hakemIndex, int hokmSuit, int phase, const std::vector<int>& ownHand,
+                                const std::array<int, 4>& handCounts, int team0Tricks, int team1Tricks,
+                                int currentTurnPlayerIndex) override;
+    void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+
+private:
+    engine::Routine LoadAfterDelay();
+    engine::Routine PlayAfterThinking(int turnSerial, std::vector<int> legalCards);
+    engine::Routine ChooseHokmAfterThinking();
+    void Violation(const std::string& what);
+    void Say(const std::string& line);
+    bool InHand(int cardId) const;
+
+    engine::MainLoop& loop_;
+    HeadlessBotOptions options_;
+    HeadlessClient client_;
+    engine::Random random_;
+    std::vector<int> hand_;
+    std::array<std::string, 4> names_;
+    int turnSerial_ = 0;
+    int turnSeat_ = -1;
+};
+
+}  // namespace protocol
