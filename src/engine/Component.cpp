@@ -1,10 +1,34 @@
 #include "engine/Component.h"
 
+#include <unordered_map>
+
 #include "engine/MainLoop.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 
 namespace engine {
+
+namespace {
+// Main loop only, like every scene object.
+std::unordered_map<uint64_t, Component*>& LiveComponents() {
+    static std::unordered_map<uint64_t, Component*> live;
+    return live;
+}
+uint64_t nextComponentId = 1;
+}  // namespace
+
+Component::Component() : id_(nextComponentId++) { LiveComponents()[id_] = this; }
+
+Component::Component(const Component& other) : id_(nextComponentId++), enabled_(other.enabled_) {
+    LiveComponents()[id_] = this;
+}
+
+Component::~Component() { LiveComponents().erase(id_); }
+
+Component* Component::FindById(uint64_t id) {
+    auto it = LiveComponents().find(id);
+    return it == LiveComponents().end() ? nullptr : it->second;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -15,6 +15,7 @@
 // Copies: Instantiate copies components with Clone (derive from
 // CopyableComponent<T> to get it from the copy constructor) and then calls
 // RemapReferences so references into the copied tree point at the copies.
+#include <cstdint>
 #include <memory>
 
 #include "engine/Routine.h"
@@ -29,11 +30,17 @@ struct FrameTime;
 
 class Component {
 public:
-    Component() = default;
+    Component();
     // Copies carry settings only, never the owner or the hook bookkeeping.
-    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component(const Component& other);
     Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    virtual ~Component();
+
+    // A number unique to this component for the life of the process. Holders
+    // of a pointer that may outlive the component keep the id too and check
+    // with FindById before use.
+    uint64_t Id() const { return id_; }
+    static Component* FindById(uint64_t id);
 
     SceneObject* Object() const { return object_; }
     bool Enabled() const { return enabled_; }
@@ -68,6 +75,7 @@ private:
     friend class SceneObject;
     friend class SceneManager;
     SceneObject* object_ = nullptr;
+    uint64_t id_ = 0;
     bool enabled_ = true;
     bool created_ = false;        // OnCreated ran
     bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled is owed
