@@ -1,0 +1,36 @@
+#pragma once
+// Fixture for tests that run on both stores: the parameter is the store kind;
+// PostgreSQL cases are skipped with a message when no server was provided.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TestBackend.h"
+
+namespace backendtest {
+
+class BackendTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        db = std::make_unique<TestDatabase>(GetParam());
+        std::string why;
+        if (!db->Available(why)) GTEST_SKIP() << why;
+        Restart(Config());
+    }
+    virtual backend::BackendConfig Config() { return TestBackend::DefaultConfig(); }
+    // A new service process on the same database (e.g. with other settings).
+    void Restart(const backend::BackendConfig& config) {
+        backend.reset();
+        backend = std::make_unique<TestBackend>(*db, config);
+        ASSERT_TRUE(backend->Ok()) << backend->Error();
+    }
+    std::string Message(const engine::Json& reply) { return reply.value("message", std::string("<none>")); }
+    int64_t IdOf(const std::string& token) { return backend->Profile(token).value("id", int64_t(0)); }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestBackend> backend;
+};
+
+inline std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+}  // namespace backendtest

@@ -1,0 +1,85 @@
+#pragma once
+// A running backend for tests: a fresh database (an SQLite file in a temp
+// folder, or a schema of its own in the PostgreSQL of HOKM_TEST_PG_DSN), the
+// service with a manual wall clock, and the HTTP server on a free port.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include "backend/BackendConfig.h"
+#include "backend/BackendService.h"
+#include "backend/HttpServer.h"
+#include "backend/Store.h"
+#include "engine/Clock.h"
+#include "engine/Json.h"
+
+namespace backendtest {
+
+using Fields = std::map<std::string, std::string>;
+
+// The two stores every backend test runs on.
+inline std::vector<std::string> Stores() { return {"sqlite", "postgres"}; }
+
+// A new, empty place for one test's data.
+class TestDatabase {
+public:
+    explicit TestDatabase(const std::string& kind);
+    ~TestDatabase();
+    // False (with the reason) when the store is not available here.
+    bool Available(std::string& why) const;
+    // Points the configuration at this database.
+    void Apply(backend::BackendConfig& config) const;
+    const std::string& Kind() const { return kind_; }
+
+private:
+    std::string kind_;
+    std::string dir_;
+    std::string schema_;
+    std::string baseDsn_;
+};
+
+class TestBackend {
+public:
+    static backend::BackendConfig DefaultConfig();
+
+    TestBackend(const TestDatabase& db, backend::BackendConfig config = DefaultConfig());
+    ~TestBackend();
+
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+    // A form post to a client script over HTTP; the api key is added unless given.
+    engine::Json Post(const std::string& script, Fields fields);
+    // A match script, as the CGI program runs it (same service, in process).
+    engine::Json Match(const std::string& script, Fields fields);
+
+    // New guest on a device; returns its token (empty on failure).
+    std::string NewGuest(const std::string& device);
+    // A player action; returns the reply.
+    engine::Json Action(const std::string& token, const std::string& action, Fields fields = {});
+    engine::Json Profile(const std::string& token);
+
+    // Straight from the database.
+    int64_t Column(int64_t playerId, const std::string& column);
+    int64_t LedgerSum(int64_t playerId, const std::string& currency);
+    void Sql(const std::string& sql);
+
+    int Port() const { return server_ ? server_->Port() : 0; }
+    engine::ManualClock clock;
+    backend::BackendConfig config;
+
+private:
+    std::unique_ptr<backend::Store> store_;
+    std::unique_ptr<backend::BackendService> service_;
+    std::unique_ptr<backend::HttpServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+    std::string error_;
+};
+
+// Encodes and posts a form with a client of the caller's own (threads).
+engine::Json PostForm(httplib::Client& client, const std::string& path, const Fields& fields);
+
+}  // namespace backendtest
