@@ -1,0 +1,282 @@
+// Matchmaking and the room directory over real loopback connections.
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "engine/PlatformBridge.h"
+#include "ServerFixture.h"
+
+namespace servertest {
+namespace {
+
+using server::MatchRoomState;
+
+class MatchmakingTest : public ServerFixture {};
+
+TEST_F(MatchmakingTest, JoinersFillRoomsInOrderAndEachJoinIsAnnouncedToTheSeated) {
+    TestClient& a = Join("Ali");
+    TestClient& b = Join("Bita");
+    TestClient& c = Join("Cyrus");
+    ASSERT_EQ(manager->waitingRooms.size(), 1u);
+    EXPECT_EQ(a.Player()->PlayerIndex(), 0);
+    EXPECT_EQ(b.Player()->PlayerIndex(), 1);
+    EXPECT_EQ(c.Player()->TeamIndex(), 0);
+    EXPECT_TRUE(c.Player()->IsInMatchmaking());
+    EXPECT_EQ(c.Player()->MatchId(), manager->waitingRooms[0]->matchId);
+
+    // The first seat heard the count grow 1, 2, 3, with free seats empty and character 0.
+    ASSERT_EQ(a.recorder.statuses.size(), 3u);
+    EXPECT_EQ(a.recorder.statuses[0].count, 1);
+    EXPECT_EQ(a.recorder.statuses[2].count, 3);
+    const auto& last = a.recorder.statuses[2];
+    EXPECT_EQ(last.names, (std::array<std::string, 4>{"Ali", "Bita", "Cyrus", ""}));
+    EXPECT_EQ(last.characters, (std::array<int, 4>{3, 3, 3, 0}));
+    EXPECT_EQ(c.recorder.statuses.size(), 1u);
+
+    TestClient& d = Join("Dara");
+    EXPECT_TRUE(manager->waitingRooms.empty());
+    EXPECT_EQ(manager->activeRooms.size(), 1u);
+    // No economy service: the match starts right after the fourth join.
+    EXPECT_EQ(d.recorder.matchFoundSeat, 3);
+    EXPECT_TRUE(d.Player()->IsInMatch());
+    EXPECT_FALSE(d.Player()->IsInMatchmaking());
+
+    TestClient& e = Join("Elham");
+    EXPECT_EQ(manager->waitingRooms.size(), 1u);
+    EXPECT_EQ(e.Player()->PlayerIndex(), 0);
+    EXPECT_NE(e.Player()->MatchId(), d.Player()->MatchId());
+}
+
+TEST_F(MatchmakingTest, JoinValuesAreSanitized) {
+    struct Case {
+        std::string name;
+        int character;
+        std::string storedName;
+        int storedCharacter;
+    } cases[] = {
+        {"   ", 5, "Guest", 5},
+        {"", 0, "Guest", 0},
+        {"  Sara  ", 100, "Sara", 100},
+        {"abcdefghijklmnopqrstuvwxyz1234", -3, "abcdefghijklmnopqrst", 0},
+        {"\xD8\xB9\xD9\x84\xDB\x8C", 101, "\xD8\xB9\xD9\x84\xDB\x8C", 0},  // Persian name kept whole
+    };
+    for (const Case& c : cases) {
+        TestClient& t = Join(c.name, "", c.character);
+        EXPECT_EQ(t.Player()->Username(), c.storedName) << "name '" << c.name << "'";
+        EXPECT_EQ(t.Player()->SelectedCharacter(), c.storedCharacter) << "character " << c.character;
+        t.Player()->RequestCancelMatchmaking();
+        Settle();
+    }
+}
+
+TEST_F(MatchmakingTest, LeavingFreesTheSeatForTheNextJoinerAtTheLowestFreeSeat) {
+    Join("A");
+    TestClient& b = Join("B");
+    Join("C");
+    b.client->StopClient();
+    Settle();
+    ASSERT_EQ(manager->waitingRooms.size(), 1u);
+    EXPECT_EQ(manager->waitingRooms[0]->PlayerCount(), 2);
+    TestClient& d = Join("D");
+    EXPECT_EQ(d.Player()->PlayerIndex(), 1);
+    EXPECT_EQ(d.recorder.statuses.back().names, (std::array<std::string, 4>{"A", "D", "C", ""}));
+}
+
+TEST_F(MatchmakingTest, CancelAloneDropsTheRoomButBotsKeepItWaiting) {
+    TestClient& a = Join("A");
+    a.Player()->RequestCancelMatchmaking();
+    Settle();
+    EXPECT_TRUE(manager->waitingRooms.empty());
+    EXPECT_TRUE(manager->playerRooms.empty());
+    EXPECT_FALSE(a.Player()->IsInMatchmaking());
+    EXPECT_EQ(a.Player()->PlayerIndex(), -1);
+    EXPECT_EQ(a.Player()->MatchId(), "");
+
+    EnableBots(1);
+    TestClient& b = Join("B");
+    EXPECT_EQ(b.Player()->PlayerIndex(), 1);
+    b.Player()->RequestCancelMatchmaking();
+    Settle();
+    ASSERT_EQ(manager->waitingRooms.size(), 1u);
+    EXPECT_EQ(manager->waitingRooms[0]->PlayerCount(), 1);
+    // Cancelling twice, or without a room, changes nothing.
+    b.Player()->RequestCancelMatchmaking();
+    Settle();
+    EXPECT_EQ(manager->waitingRooms.size(), 1u);
+}
+
+TEST_F(MatchmakingTest, SecondJoinWhileWaitingIsIgnored) {
+    TestClient& a = Join("A");
+    a.Player()->RequestJoinMatchmaking("A again", 1, 1, "");
+    Settle();
+    ASSERT_EQ(manager->waitingRooms.size(), 1u);
+    EXPECT_EQ(manager->waitingRooms[0]->PlayerCount(), 1);
+    EXPECT_EQ(a.recorder.statuses.size(), 1u);
+}
+
+TEST_F(MatchmakingTest, TwoBotsTakeTheFirstSeatsAndTwoHumansStartTheMatch) {
+    EnableBots(2);
+    manager->randomBotUsernames = {" Bot Ali ", "Bot Sara"};
+    TestClient& a = Join("A");
+    server::MatchRoom* room = manager->waitingRooms.at(0);
+    EXPECT_TRUE(room->isBot[0] && room->isBot[1]);
+    for (int seat : {0, 1}) {
+        EXPECT_TRUE(room->usernames[seat] == "Bot Ali" || room->usernames[seat] == "Bot Sara") << room->usernames[seat];
+        EXPECT_GE(room->selectedCharacters[seat], 1);
+        EXPECT_LE(room->selectedCharacters[seat], 6);
+        EXPECT_TRUE(room->gameplayLoaded[seat]);
+    }
+    EXPECT_EQ(a.Player()->PlayerIndex(), 2);
+    EXPECT_EQ(a.recorder.statuses.back().count, 3);
+    TestClient& b = Join("B");
+    EXPECT_EQ(b.Player()->PlayerIndex(), 3);
+    EXPECT_EQ(room->state, MatchRoomState::Playing);
+    EXPECT_EQ(a.recorder.matchNames[2], "A");
+}
+
+TEST_F(MatchmakingTest, BotNameAndCharacterRules) {
+    EnableBots(1);
+    manager->randomBotUsernames = {"", "   ", "\t"};
+    manager->minRandomBotCharacter = -5;
+    manager->maxRandomBotCharacter = -9;  // hi becomes lo = 1
+    Join("A");
+    server::MatchRoom* room = manager->waitingRooms.at(0);
+    EXPECT_EQ(room->usernames[0], "Test Bot");
+    EXPECT_EQ(room->selectedCharacters[0], 1);
+    manager->randomBotUsernames.clear();
+    EXPECT_EQ(manager->GetRandomBotUsername(), "Test Bot");
+}
+
+TEST_F(MatchmakingTest, FourBotsFillEveryRoomSoNoHumanIsSeated) {
+    EnableBots(4);
+    TestClient& a = Join("A");
+    TestClient& b = Join("B");
+    EXPECT_EQ(a.Player()->PlayerIndex(), -1);
+    EXPECT_FALSE(b.Player()->IsInMatchmaking());
+    EXPECT_TRUE(a.recorder.statuses.empty());
+    EXPECT_TRUE(manager->playerRooms.empty());
+    // The bot-filled rooms are not kept around.
+    Settle();
+    EXPECT_TRUE(manager->waitingRooms.empty());
+    EXPECT_EQ(manager->RoomCount(), 0u);
+}
+
+TEST_F(MatchmakingTest, CancelAfterTheMatchStartedDoesNothing) {
+    std::array<TestClient*, 4> t{};
+    for (int i = 0; i < 4; ++i) t[i] = &Join("P" + std::to_string(i));
+    t[0]->Player()->RequestCancelMatchmaking();
+    Settle();
+    EXPECT_EQ(t[0]->Player()->PlayerIndex(), 0);
+    EXPECT_TRUE(t[0]->Player()->IsInMatch());
+    EXPECT_EQ(manager->playerRooms.size(), 4u);
+}
+
+TEST_F(MatchmakingTest, GetRoomByMatchIdLooksInActiveThenWaitingRooms) {
+    for (int i = 0; i < 5; ++i) Join("P" + std::to_string(i));
+    server::MatchRoom* waiting = manager->waitingRooms.at(0);
+    server::MatchRoom* active = manager->activeRooms.begin()->second;
+    EXPECT_EQ(manager->GetRoomByMatchId(waiting->matchId), waiting);
+    EXPECT_EQ(manager->GetRoomByMatchId(active->matchId), active);
+    EXPECT_EQ(manager->GetRoomByMatchId("no-such-room"), nullptr);
+}
+
+// A fake economy: records the tokens it is asked to charge and pay, and
+// answers after one second of game time.
+class FakeEconomy : public server::MatchEconomy {
+public:
+    bool chargeOk = true;
+    std::string chargeMessage = "ok";
+    std::vector<std::vector<std::string>> charged;
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> rewarded;
+
+    engine::Routine ChargeEntryFee(std::vector<std::string> tokens, ChargeCallback callback) override {
+        charged.push_back(tokens);
+        co_await engine::Wait(1.0);
+        callback(chargeOk, chargeMessage);
+    }
+    engine::Routine SendMatchRewards(std::vector<std::string> winners, std::vector<std::string> losers) override {
+        rewarded.push_back({winners, losers});
+        co_return;
+    }
+};
+
+TEST_F(MatchmakingTest, FullRoomWaitsForTheEntryFeeAndStartsOnlyWhenPaid) {
+    FakeEconomy economy;
+    manager->economy = &economy;
+    EnableBots(1);
+    std::array<TestClient*, 3> t{};
+    t[0] = &Join("A", "tok-a");
+    t[1] = &Join("B", "");  // no token: left out of the fee
+    t[2] = &Join("C", "tok-c");
+    ASSERT_EQ(economy.charged.size(), 1u);
+    EXPECT_EQ(economy.charged[0], (std::vector<std::string>{"tok-a", "tok-c"}));
+    server::MatchRoom* room = manager->activeRooms.begin()->second;
+    EXPECT_EQ(room->state, MatchRoomState::Waiting);
+    EXPECT_TRUE(manager->waitingRooms.empty());
+    Advance(1.1);
+    EXPECT_EQ(room->state, MatchRoomState::Playing);
+    EXPECT_EQ(t[0]->recorder.matchFoundSeat, 1);
+
+    economy.chargeOk = false;
+    economy.chargeMessage = "not enough coins";
+    engine::LogCapture log;
+    for (int i = 0; i < 3; ++i) Join("F" + std::to_string(i), "tok-f" + std::to_string(i));
+    Advance(1.1);
+    EXPECT_EQ(log.Count("Entry fee failed: not enough coins"), 1);
+    auto failed = manager->playerRooms.at(ServerPlayerOf("F0"));
+    EXPECT_EQ(failed->state, MatchRoomState::Waiting);
+    EXPECT_TRUE(clients.back()->Player()->IsInMatchmaking());
+    // Its players can still cancel; once all are gone the room is dropped.
+    for (int i = 0; i < 3; ++i) clients[clients.size() - 1 - i]->Player()->RequestCancelMatchmaking();
+    Advance(0.1);
+    EXPECT_EQ(manager->activeRooms.size(), 1u);
+}
+
+TEST_F(MatchmakingTest, PlayerLeavingWhileTheFeeIsChargedKeepsTheRoomFromStarting) {
+    FakeEconomy economy;
+    manager->economy = &economy;
+    std::array<TestClient*, 4> t{};
+    for (int i = 0; i < 4; ++i) t[i] = &Join("P" + std::to_string(i), "tok" + std::to_string(i));
+    server::MatchRoom* room = manager->activeRooms.begin()->second;
+    t[2]->Player()->RequestCancelMatchmaking();
+    Advance(1.5);
+    EXPECT_EQ(room->state, MatchRoomState::Waiting);
+    EXPECT_EQ(t[0]->recorder.matchFoundSeat, -1);
+}
+
+TEST_F(MatchmakingTest, ClientThatLosesTheServerShowsTheRestartAlert) {
+    engine::RecordingPlatformBridge bridge;
+    engine::PlatformBridge::Install(&bridge);
+    {
+        server::HokmNetworkManager clientManager(loop, transport);
+        std::string error;
+        ASSERT_TRUE(clientManager.StartClient("127.0.0.1", port, error)) << error;
+        ASSERT_TRUE(PumpUntil([&] { return clientManager.LocalPlayer() != nullptr; }));
+        engine::LogCapture log;
+        manager->StopServer();
+        ASSERT_TRUE(PumpUntil([&] { return !bridge.alerts.empty(); }));
+        EXPECT_EQ(log.Count("Disconnected from server."), 1);
+        EXPECT_EQ(bridge.alerts[0].title, "خطای اتصال");
+        EXPECT_EQ(bridge.alerts[0].message,
+                  "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.");
+        EXPECT_EQ(bridge.alerts[0].button, "شروع دوباره");
+        EXPECT_TRUE(bridge.PressAlertButton());
+        EXPECT_EQ(bridge.relaunchCount, 1);
+        EXPECT_EQ(clientManager.LocalPlayer(), nullptr);
+    }
+    engine::PlatformBridge::Install(nullptr);
+}
+
+TEST_F(MatchmakingTest, OperationsOfAStoppedServerWarnAndDoNothing) {
+    TestClient& a = Join("A");
+    protocol::HokmPlayer* p = ServerPlayerOf("A");
+    ASSERT_NE(p, nullptr);
+    manager->StopServer();
+    engine::LogCapture log;
+    manager->CancelMatchmaking(p);
+    EXPECT_EQ(log.Count("CancelMatchmaking: the server is not active"), 1);
+    EXPECT_EQ(manager->playerRooms.count(p), 1u);
+    (void)a;
+}
+
+}  // namespace
+}  // namespace servertest
