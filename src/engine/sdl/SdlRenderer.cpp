@@ -1,0 +1,210 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.h"
+#include "engine/sdl/SdlText.h"
+#include "engine/ui/TextureStore.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMaxLabels = 512;
+constexpr uint64_t kLabelLifetimeFrames = 300;
+
+Uint8 Channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+int HorizontalOf(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::UpperLeft:
+        case TextAlignment::MiddleLeft:
+        case TextAlignment::LowerLeft: return 0;
+        case TextAlignment::UpperCenter:
+        case TextAlignment::MiddleCenter:
+        case TextAlignment::LowerCenter: return 1;
+        default: return 2;
+    }
+}
+
+int VerticalOf(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::UpperLeft:
+        case TextAlignment::UpperCenter:
+        case TextAlignment::UpperRight: return 0;
+        case TextAlignment::MiddleLeft:
+        case TextAlignment::MiddleCenter:
+        case TextAlignment::MiddleRight: return 1;
+        default: return 2;
+    }
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, TextureStore& textures)
+    : renderer_(renderer), text_(text), textures_(textures) {}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& entry : uploaded_) SDL_DestroyTexture(entry.second.texture);
+    for (auto& entry : labels_) SDL_DestroyTexture(entry.second.texture);
+}
+
+SDL_Texture* SdlRenderer::TextureOf(TextureId id) {
+    if (id == 0) return nullptr;
+    const TextureData* data = textures_.Get(id);
+    if (!data || data->width <= 0 || data->height <= 0) return nullptr;
+    Uploaded& up = uploaded_[id];
+    if (up.texture && up.version == data->version) return up.texture;
+    if (up.texture) SDL_DestroyTexture(up.texture);
+    up.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, data->width,
+                                   data->height);
+    up.version = data->version;
+    if (!up.texture) {
+        Log::Warning("[Render] texture " + data->name + " could not be created: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(up.texture, nullptr, data->rgba.data(), data->width * 4);
+    SDL_SetTextureBlendMode(up.texture, SDL_BLENDMODE_BLEND);
+    return up.texture;
+}
+
+void SdlRenderer::DrawMesh(const DrawCommand& c) {
+    if (c.vertices.size() < 3) return;
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(c.vertices.size());
+    for (const DrawVertex& v : c.vertices)
+        vertices.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}});
+    int count = int(vertices.size() - vertices.size() % 3);
+    SDL_RenderGeometry(renderer_, TextureOf(c.texture), vertices.data(), count, nullptr, 0);
+}
+
+void SdlRenderer::DrawText(const DrawCommand& c) {
+    if (c.text.empty() || c.color.a == 0) return;
+    int horizontal = HorizontalOf(c.alignment);
+    float wrap = c.wrap ? c.rect.width : 0;
+    std::string key = c.text + '\x1f' + std::to_string(std::lround(c.fontSize * 4)) + (c.bold ? "b" : "r") +
+                      (c.rightToLeft ? "R" : "L") + std::to_string(std::lround(wrap)) + char('0' + horizontal);
+    auto it = labels_.find(key);
+    if (it == labels_.end()) {
+        SDL_Surface* surface = text_.RenderBlock(c.text, c.fontSize, c.bold, c.rightToLeft, wrap, horizontal);
+        if (!surface) return;
+        Label label;
+        label.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        label.width = surface->w;
+        label.height = surface->h;
+        SDL_FreeSurface(surface);
+        if (!label.texture) return;
+        SDL_SetTextureBlendMode(label.texture, SDL_BLENDMODE_BLEND);
+        it = labels_.emplace(key, label).first;
+    }
+    Label& label = it->second;
+    label.lastFrame = frame_;
+    SDL_SetTextureColorMod(label.texture, c.color.r, c.color.g, c.color.b);
+    SDL_SetTextureAlphaMod(label.texture, c.color.a);
+    int vertical = VerticalOf(c.alignment);
+    float x = c.rect.x + (horizontal == 0 ? 0 : horizontal == 1 ? (c.rect.width - label.width) / 2
+                                                                : c.rect.width - label.width);
+    float y = c.rect.y + (vertical == 0 ? 0 : vertical == 1 ? (c.rect.height - label.height) / 2
+                                                            : c.rect.height - label.height);
+    SDL_FRect dst{std::round(x), std::round(y), float(label.width), float(label.height)};
+    SDL_RenderCopyF(renderer_, label.texture, nullptr, &dst);
+}
+
+void SdlRenderer::PushClip(const Rect& rect) {
+    Rect r = rect;
+    if (!clips_.empty()) {
+        const Rect& o = clips_.back();
+        float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+        float x1 = std::min(r.XMax(), o.XMax()), y1 = std::min(r.YMax(), o.YMax());
+        r = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    clips_.push_back(r);
+    SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
+    // A zero-sized clip would mean "no clip" to SDL; clip to one pixel off screen instead.
+    if (sr.w <= 0 || sr.h <= 0) sr = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &sr);
+}
+
+void SdlRenderer::PopClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rect& r = clips_.back();
+    SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
+    if (sr.w <= 0 || sr.h <= 0) sr = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &sr);
+}
+
+void SdlRenderer::DropStaleLabels() {
+    if (labels_.size() <= kMaxLabels / 2 && frame_ % 60 != 0) return;
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        bool stale = frame_ - it->second.lastFrame > kLabelLifetimeFrames ||
+                     (labels_.size() > kMaxLabels && it->second.lastFrame != frame_);
+        if (stale) {
+            SDL_DestroyTexture(it->second.texture);
+            it = labels_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::Draw(const DrawList& list) {
+    ++frame_;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, Channel(list.clearColor.r), Channel(list.clearColor.g),
+                           Channel(list.clearColor.b), 255);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    clips_.clear();
+    for (const DrawCommand& c : list.commands) {
+        switch (c.kind) {
+            case DrawKind::Mesh: DrawMesh(c); break;
+            case DrawKind::Text: DrawText(c); break;
+            case DrawKind::PushClip: PushClip(c.rect); break;
+            case DrawKind::PopClip: PopClip(); break;
+        }
+    }
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!screenshotPath_.empty()) {
+        lastScreenshotOk = SaveFrame(screenshotPath_, lastScreenshotError);
+        if (!lastScreenshotOk) Log::Error("[Render] screenshot " + screenshotPath_ + " failed: " + lastScreenshotError);
+        screenshotPath_.clear();
+    }
+    SDL_RenderPresent(renderer_);
+    DropStaleLabels();
+}
+
+bool SdlRenderer::SaveFrame(const std::string& path, std::string& error) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
+    if (ok) {
+        // The window has no meaningful alpha; save the frame opaque.
+        auto* bytes = static_cast<Uint8*>(surface->pixels);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) bytes[y * surface->pitch + x * 4 + 3] = 255;
+        ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    }
+    if (!ok) error = SDL_GetError();
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+}  // namespace engine
