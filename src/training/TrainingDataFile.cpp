@@ -1,11 +1,13 @@
 #include "training/TrainingDataFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,41 +173,31 @@ TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path) {
     int64_t size = st.st_size;
     int64_t insertAt = FindInsertPoint(fd, size);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        scan.state = Scan::State::ReadError;
-        scan.error = ErrnoText("cannot read " + path);
-        close(fd);
-        return scan;
-    }
-    // Blank: nothing but white space.
-    bool blank = true;
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-        if (!IsSpace(*it)) {
-            blank = false;
-            break;
+    // Parsed straight from a read-only mapping: no copy of a file that may
+    // hold gigabytes.
+    const char* text = nullptr;
+    if (size > 0) {
+        void* map = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) {
+            scan.state = Scan::State::ReadError;
+            scan.error = ErrnoText("cannot read " + path);
+            close(fd);
+            return scan;
         }
+        text = static_cast<const char*>(map);
     }
-    if (in.bad()) {
-        scan.state = Scan::State::ReadError;
-        scan.error = "read error in " + path;
-        close(fd);
-        return scan;
-    }
-    if (blank) {
+    const char* end = text + size;
+    const char* first = std::find_if(text, end, [](char c) { return !IsSpace(c); });
+    if (first == end) {
+        if (text) munmap(const_cast<char*>(text), static_cast<size_t>(size));
         scan.state = Scan::State::Blank;
         close(fd);
         return scan;
     }
-    in.clear();
-    in.seekg(0);
     CollectionSax sax;
-    bool parsed = engine::Json::sax_parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
-                                          &sax);
-    if (in.bad()) {
-        scan.state = Scan::State::ReadError;
-        scan.error = "read error in " + path;
-    } else if (!parsed) {
+    bool parsed = engine::Json::sax_parse(text, end, &sax);
+    munmap(const_cast<char*>(text), static_cast<size_t>(size));
+    if (!parsed) {
         scan.state = Scan::State::Unusable;
         scan.error = "not valid JSON: " + sax.message;
     } else if (!sax.topIsObject || !sax.lastMemberIsSamples || insertAt < 0) {
@@ -223,15 +215,44 @@ TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path) {
     return scan;
 }
 
+namespace {
+
+void FillIdentity(const struct stat& st, uint64_t& device, uint64_t& inode, int64_t& size, int64_t& sec,
+                  int64_t& nsec) {
+    device = st.st_dev;
+    inode = st.st_ino;
+    size = st.st_size;
+    sec = st.st_mtim.tv_sec;
+    nsec = st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 bool TrainingDataFile::ReadIdentity(const std::string& path, Identity& id) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.mtimeSec = st.st_mtim.tv_sec;
-    id.mtimeNsec = st.st_mtim.tv_nsec;
+    FillIdentity(st, id.device, id.inode, id.size, id.mtimeSec, id.mtimeNsec);
     return true;
+}
+
+bool TrainingDataFile::ReadIdentity(int fd, Identity& id) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return false;
+    FillIdentity(st, id.device, id.inode, id.size, id.mtimeSec, id.mtimeNsec);
+    return true;
+}
+
+TrainingDataFile::~TrainingDataFile() {
+    CloseFiles();
+    if (noteFd_ >= 0) {
+        close(noteFd_);
+        if (!noteHolds_) unlink(PendingNotePath().c_str());
+    }
+}
+
+void TrainingDataFile::CloseFiles() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 bool TrainingDataFile::Prepare(std::string& error) {
@@ -241,8 +262,9 @@ bool TrainingDataFile::Prepare(std::string& error) {
 
     // First use, or the file changed under us: look at it afresh.
     ready_ = false;
+    CloseFiles();
     Scan scan = ScanFile(path_);
-    if (scan.state == Scan::State::Unusable && access(PendingNotePath().c_str(), F_OK) == 0) {
+    if (scan.state == Scan::State::Unusable) {
         if (Repair(error)) scan = ScanFile(path_);
     }
     switch (scan.state) {
@@ -258,25 +280,30 @@ bool TrainingDataFile::Prepare(std::string& error) {
             exists_ = false;
             break;
         case Scan::State::Valid:
+            fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0 || !ReadIdentity(fd_, identity_)) {
+                error = ErrnoText("cannot open " + path_ + " for writing");
+                CloseFiles();
+                return false;
+            }
             exists_ = true;
             samples_ = scan.samples;
             insertAt_ = scan.insertAt;
             tail_ = scan.tail;
-            if (!ReadIdentity(path_, identity_)) {
-                error = ErrnoText("cannot stat " + path_);
-                return false;
-            }
             break;
     }
     // A note left by a save that finished (or never started) is stale now.
-    unlink(PendingNotePath().c_str());
+    ClearPendingNote();
     ready_ = true;
     return true;
 }
 
 bool TrainingDataFile::Repair(std::string& error) {
     std::ifstream in(PendingNotePath(), std::ios::binary);
+    if (!in) return false;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty() || text[0] != '1') return false;  // no save was under way
+    text.erase(0, 1);
     engine::Json note;
     std::string parseError;
     if (!engine::ParseJson(text, note, parseError) || !note.is_object()) return false;
@@ -301,6 +328,7 @@ bool TrainingDataFile::Repair(std::string& error) {
 }
 
 bool TrainingDataFile::SetAside(const std::string& why, std::string& error) {
+    CloseFiles();
     std::string base = path_ + ".unreadable-" + TimeStamp();
     std::string target = base;
     for (int n = 2; access(target.c_str(), F_OK) == 0; ++n) target = base + "-" + std::to_string(n);
@@ -355,28 +383,43 @@ TrainingDataFile::SaveResult TrainingDataFile::Create(const std::vector<Training
     samples_ = static_cast<int64_t>(samples.size());
     insertAt_ = static_cast<int64_t>(text.size() - (sizeof kTail - 1));
     tail_ = kTail;
-    ready_ = ReadIdentity(path_, identity_);
+    CloseFiles();
+    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    ready_ = fd_ >= 0 && ReadIdentity(fd_, identity_);
+    if (!ready_) CloseFiles();  // the next save looks at the file afresh
     result.ok = true;
     result.before = 0;
     result.after = samples_;
     return result;
 }
 
+// The note's first byte says whether it holds a save under way ('1', then
+// the JSON) or not ('0'): clearing it is one byte written, not a truncation.
 bool TrainingDataFile::WritePendingNote(bool syncToDisk, std::string& error) {
-    engine::Json note = {{"insertAt", insertAt_}, {"tail", tail_}};
-    std::string text = note.dump();
-    int fd = open(PendingNotePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (noteFd_ < 0) noteFd_ = open(PendingNotePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (noteFd_ < 0) {
         error = ErrnoText("cannot write " + PendingNotePath());
         return false;
     }
-    bool ok = WriteAt(fd, 0, text.data(), text.size()) && SyncFd(fd, syncToDisk);
-    if (close(fd) != 0) ok = false;
-    if (!ok) {
+    std::string text = "1" + engine::Json({{"insertAt", insertAt_}, {"tail", tail_}}).dump();
+    // Spaces cover what a longer earlier note left behind (JSON allows them).
+    if (text.size() < noteLength_) text.append(noteLength_ - text.size(), ' ');
+    noteLength_ = std::max(noteLength_, text.size());
+    noteHolds_ = true;
+    if (!WriteAt(noteFd_, 0, text.data(), text.size()) || !SyncFd(noteFd_, syncToDisk)) {
         error = ErrnoText("cannot write " + PendingNotePath());
-        unlink(PendingNotePath().c_str());
+        ClearPendingNote();
+        return false;
     }
-    return ok;
+    return true;
+}
+
+void TrainingDataFile::ClearPendingNote() {
+    if (noteFd_ >= 0) {
+        if (WriteAt(noteFd_, 0, "0", 1)) noteHolds_ = false;
+    } else if (unlink(PendingNotePath().c_str()) == 0 || errno == ENOENT) {
+        noteHolds_ = false;
+    }
 }
 
 TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<TrainingSample>& samples,
@@ -391,37 +434,22 @@ TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<T
     text.append(kTail);
 
     if (!WritePendingNote(syncToDisk, result.error)) return result;
-    int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = ErrnoText("cannot open " + path_ + " for writing");
-        unlink(PendingNotePath().c_str());
-        return result;
-    }
     int64_t oldEnd = insertAt_ + static_cast<int64_t>(tail_.size());
     int64_t newEnd = insertAt_ + static_cast<int64_t>(text.size());
-    bool ok = WriteAt(fd, insertAt_, text.data(), text.size()) &&
-              (newEnd >= oldEnd || ftruncate(fd, newEnd) == 0) && SyncFd(fd, syncToDisk);
+    bool ok = WriteAt(fd_, insertAt_, text.data(), text.size()) &&
+              (newEnd >= oldEnd || ftruncate(fd_, newEnd) == 0) && SyncFd(fd_, syncToDisk);
     if (!ok) {
         result.error = ErrnoText("cannot write " + path_);
-        // Put the old end back now; if even that fails the pending note
-        // stays and the next open repairs the file.
-        bool restored = ftruncate(fd, insertAt_) == 0 && WriteAt(fd, insertAt_, tail_.data(), tail_.size());
-        close(fd);
-        if (restored) unlink(PendingNotePath().c_str());
+        // Put the old end back now; if even that fails the note stays and
+        // the next open repairs the file.
+        bool restored = ftruncate(fd_, insertAt_) == 0 && WriteAt(fd_, insertAt_, tail_.data(), tail_.size());
+        if (restored) ClearPendingNote();
         ready_ = false;
         return result;
     }
     Identity now;
-    struct stat st{};
-    if (fstat(fd, &st) == 0) {
-        now.device = st.st_dev;
-        now.inode = st.st_ino;
-        now.size = st.st_size;
-        now.mtimeSec = st.st_mtim.tv_sec;
-        now.mtimeNsec = st.st_mtim.tv_nsec;
-    }
-    close(fd);
-    unlink(PendingNotePath().c_str());
+    bool known = ReadIdentity(fd_, now);
+    ClearPendingNote();
 
     result.ok = true;
     result.before = samples_;
@@ -430,6 +458,7 @@ TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<T
     insertAt_ = newEnd - static_cast<int64_t>(sizeof kTail - 1);
     tail_ = kTail;
     identity_ = now;
+    if (!known) ready_ = false;  // look at the file afresh next time
     return result;
 }
 

@@ -9,9 +9,13 @@
 //
 // A save cut off at any point never costs the samples of earlier saves: before
 // the file is touched, a small note "<file>.pending" records where the new
-// text starts and the bytes that stood there. When the file is next opened
-// and does not parse, the note puts those bytes back. A save that fails while
-// writing puts them back at once.
+// text starts and the bytes that stood there; the note is marked done when
+// the save is complete (and removed when the object goes away). When the file
+// is next opened and does not parse, a note of a save under way puts those
+// bytes back. A save that fails while writing puts them back at once.
+//
+// Both files stay open between saves; each save checks (one stat) that the
+// path still names the file it has open.
 //
 // An existing file that cannot be used is never overwritten: if it cannot be
 // read (permissions, I/O), the save fails and the caller keeps its samples;
@@ -29,6 +33,9 @@ namespace training {
 class TrainingDataFile {
 public:
     explicit TrainingDataFile(std::string path) : path_(std::move(path)) {}
+    ~TrainingDataFile();
+    TrainingDataFile(const TrainingDataFile&) = delete;
+    TrainingDataFile& operator=(const TrainingDataFile&) = delete;
 
     struct SaveResult {
         bool ok = false;
@@ -67,7 +74,10 @@ private:
     SaveResult Create(const std::vector<TrainingSample>& samples, bool syncToDisk);
     SaveResult AppendInPlace(const std::vector<TrainingSample>& samples, bool syncToDisk);
     bool WritePendingNote(bool syncToDisk, std::string& error);
+    void ClearPendingNote();
+    void CloseFiles();
     static bool ReadIdentity(const std::string& path, Identity& id);
+    static bool ReadIdentity(int fd, Identity& id);
 
     std::string path_;
     bool ready_ = false;    // the fields below describe the file as it is now
@@ -76,6 +86,10 @@ private:
     int64_t insertAt_ = 0;
     std::string tail_;
     Identity identity_;
+    int fd_ = -1;      // the data file, open while exists_
+    int noteFd_ = -1;  // the pending note, open once a save has used it
+    bool noteHolds_ = false;  // the note describes a save not yet complete
+    size_t noteLength_ = 0;   // longest note written through noteFd_
 };
 
 }  // namespace training

@@ -24,6 +24,11 @@ protected:
             if (e.path().filename().string().find(".unreadable-") != std::string::npos) out.push_back(e.path().string());
         return out;
     }
+    // No save is noted as under way: the note is gone or marked done.
+    bool NoPendingSave() {
+        std::string note = path + ".pending";
+        return !std::filesystem::exists(note) || ReadText(note).substr(0, 1) != "1";
+    }
     void ExpectNames(const std::string& file, int count) {
         engine::Json j = ParseFile(file);
         ASSERT_TRUE(j["samples"].is_array());
@@ -117,7 +122,7 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
     }
     std::string good = ReadText(path);
     int64_t insertAt = static_cast<int64_t>(good.size()) - 7;  // before "\n  ]\n}\n"
-    std::string note = engine::Json({{"insertAt", insertAt}, {"tail", good.substr(insertAt)}}).dump();
+    std::string note = "1" + engine::Json({{"insertAt", insertAt}, {"tail", good.substr(insertAt)}}).dump();
     std::string appended;
     for (int i = 10; i < 15; ++i) {
         appended += ",\n";
@@ -138,7 +143,7 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
         EXPECT_EQ(r.after, 12);
         ExpectNames(path, 12);
         EXPECT_TRUE(log.Contains("[Training] Repaired the training data file")) << log.Joined();
-        EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+        EXPECT_TRUE(NoPendingSave());
         EXPECT_TRUE(SetAsideFiles().empty());
     }
 
@@ -151,7 +156,7 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.before, 15);
     ExpectNames(path, 16);
-    EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+    EXPECT_TRUE(NoPendingSave());
 }
 
 TEST_F(DataFileTest, UnusableFileIsSetAsideNeverOverwritten) {
@@ -232,7 +237,7 @@ TEST_F(DataFileTest, FailedWriteRestoresTheFile) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(ReadText(path), before);
-    EXPECT_FALSE(std::filesystem::exists(path + ".pending"));
+    EXPECT_TRUE(NoPendingSave());
     TrainingDataFile::SaveResult again = file.Append(NumberedSamples(5, 2), false);
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(again.before, 5);
@@ -240,8 +245,11 @@ TEST_F(DataFileTest, FailedWriteRestoresTheFile) {
 }
 
 TEST_F(DataFileTest, SyncedSavesWriteTheSameFile) {
-    TrainingDataFile file(path);
-    ASSERT_TRUE(file.Append(NumberedSamples(0, 2), true).ok);
-    ASSERT_TRUE(file.Append(NumberedSamples(2, 2), true).ok);
+    {
+        TrainingDataFile file(path);
+        ASSERT_TRUE(file.Append(NumberedSamples(0, 2), true).ok);
+        ASSERT_TRUE(file.Append(NumberedSamples(2, 2), true).ok);
+    }
     ExpectNames(path, 4);
+    EXPECT_FALSE(std::filesystem::exists(path + ".pending")) << "a note marked done goes with its writer";
 }
