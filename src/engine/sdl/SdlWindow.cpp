@@ -18,6 +18,11 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
         return false;
     }
     videoStarted_ = true;
+    if (o.softwareRenderer) {
+        // Keep SDL from presenting the software frame through a GPU renderer
+        // of its own (under the offscreen driver that would load Mesa's EGL).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (o.resizable ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                                flags);
