@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/mman.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +81,75 @@ private:
     int depth_ = 0;
     bool inSamples_ = false;
     std::string lastKey_;
+};
+
+// Reads a file front to back in large chunks for the JSON parser, which
+// takes it one character at a time through Iterator.
+class ChunkReader {
+public:
+    explicit ChunkReader(int fd) : fd_(fd), buffer_(1 << 20) {}
+    bool failed = false;
+
+    // True while a character is available (refills as needed).
+    bool Available() {
+        if (pos_ < size_) return true;
+        if (eof_) return false;
+        for (;;) {
+            ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) {
+                eof_ = true;
+                return false;
+            }
+            pos_ = 0;
+            size_ = static_cast<size_t>(n);
+            return true;
+        }
+    }
+    char Peek() const { return buffer_[pos_]; }
+    void Next() { ++pos_; }
+    // Skips white space; false when nothing else follows.
+    bool SkipSpace() {
+        while (Available()) {
+            if (!IsSpace(Peek())) return true;
+            Next();
+        }
+        return false;
+    }
+
+    struct Iterator {
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        Iterator() = default;
+        explicit Iterator(ChunkReader* r) : reader(r) {}
+        const char& operator*() const { return reader->buffer_[reader->pos_]; }
+        Iterator& operator++() {
+            reader->Next();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            reader->Next();
+            return old;
+        }
+        bool AtEnd() const { return !reader || !reader->Available(); }
+        bool operator==(const Iterator& other) const { return AtEnd() == other.AtEnd(); }
+        bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+        ChunkReader* reader = nullptr;
+    };
+
+private:
+    int fd_;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t size_ = 0;
+    bool eof_ = false;
 };
 
 bool ReadAt(int fd, int64_t offset, int64_t length, std::string& out) {
@@ -173,30 +242,23 @@ TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path) {
     int64_t size = st.st_size;
     int64_t insertAt = FindInsertPoint(fd, size);
 
-    // Parsed straight from a read-only mapping: no copy of a file that may
-    // hold gigabytes.
-    const char* text = nullptr;
-    if (size > 0) {
-        void* map = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) {
-            scan.state = Scan::State::ReadError;
-            scan.error = ErrnoText("cannot read " + path);
-            close(fd);
-            return scan;
-        }
-        text = static_cast<const char*>(map);
-    }
-    const char* end = text + size;
-    const char* first = std::find_if(text, end, [](char c) { return !IsSpace(c); });
-    if (first == end) {
-        if (text) munmap(const_cast<char*>(text), static_cast<size_t>(size));
-        scan.state = Scan::State::Blank;
+    // Parsed from the file in chunks: no copy of a file that may hold
+    // gigabytes, and a file that shrinks meanwhile is only a short read.
+    ChunkReader reader(fd);
+    if (!reader.SkipSpace()) {
+        scan.state = reader.failed ? Scan::State::ReadError : Scan::State::Blank;
+        scan.error = "read error in " + path;
         close(fd);
         return scan;
     }
     CollectionSax sax;
-    bool parsed = engine::Json::sax_parse(text, end, &sax);
-    munmap(const_cast<char*>(text), static_cast<size_t>(size));
+    bool parsed = engine::Json::sax_parse(ChunkReader::Iterator(&reader), ChunkReader::Iterator(), &sax);
+    if (reader.failed) {
+        scan.state = Scan::State::ReadError;
+        scan.error = "read error in " + path;
+        close(fd);
+        return scan;
+    }
     if (!parsed) {
         scan.state = Scan::State::Unusable;
         scan.error = "not valid JSON: " + sax.message;
