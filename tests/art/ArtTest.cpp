@@ -129,3 +129,41 @@ TEST(SoundArt, NamedSoundsAreAudibleAndRepeatable) {
 }
 
 }  // namespace
+
+#include "art/ArtLibrary.h"
+
+namespace {
+
+TEST(ArtLibrary, CardFacesAreNamedByDesignAndIdAndMadeOncePerDesign) {
+    engine::TextureStore store;
+    art::ArtLibrary library(store);
+    engine::Sprite ace = library.CardFace(3, 51);
+    ASSERT_TRUE(ace.Valid());
+    EXPECT_EQ(store.Count(), 52u) << "the whole design is made at once, nothing else";
+    EXPECT_EQ(ace.pixelWidth, art::CardArt::kWidth);
+    const engine::TextureData* data = store.Get(ace.texture);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->name, "card/3/51");
+    EXPECT_EQ(data->rgba, art::CardArt::Face(3, 51).Bytes());
+    EXPECT_EQ(library.CardFace(3, 0).texture, store.Find("card/3/0"));
+    EXPECT_EQ(store.Count(), 52u);
+    EXPECT_FALSE(library.CardFace(6, 0).Valid());
+    EXPECT_FALSE(library.CardFace(1, 52).Valid());
+    EXPECT_EQ(store.Count(), 52u);
+    EXPECT_TRUE(library.CardBack().Valid());
+    EXPECT_TRUE(library.Table(5).Valid());
+    EXPECT_FALSE(library.Table(6).Valid());
+}
+
+TEST(ArtLibrary, SoundsAreSharedClips) {
+    art::ArtLibrary library;
+    engine::AudioClip click = library.Sound("click");
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click, library.Sound("click"));
+    EXPECT_EQ(library.Sound("nothing"), nullptr);
+    engine::AudioClip intro = library.IntroMusic(5.0);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_DOUBLE_EQ(intro->Length(), 5.0);
+}
+
+}  // namespace
