@@ -1,0 +1,27 @@
+#pragma once
+// Scrolls the texture of a repeating image horizontally for ever (moving
+// backgrounds): speed texture widths per second of game time. x is never
+// wrapped; the image repeats its texture.
+#include "engine/Component.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+class Image;
+}
+
+namespace ui {
+
+class InfiniteUIImageScroll : public engine::CopyableComponent<InfiniteUIImageScroll> {
+public:
+    float speed = 0.5f;
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    const engine::Rect& TextureRect() const { return rect_; }
+
+private:
+    engine::Image* image_ = nullptr;
+    engine::Rect rect_{0, 0, 1, 1};
+};
+
+}  // namespace ui

@@ -1,0 +1,13 @@
+#include "ui/eleman_sizefiller.h"
+
+#include "engine/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+#include "ui/ScreenInfo.h"
+
+namespace ui {
+
+void eleman_sizefiller::Fit() {
+    if (auto* rt = Object()->GetComponent<engine::RectTransform>()) rt->SetWidth(ScreenInfo::Width());
+}
+
+}  // namespace ui
