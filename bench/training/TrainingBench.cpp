@@ -146,24 +146,36 @@ void BenchSaveTimes(const std::string& dir, const std::vector<int64_t>& sizes) {
             }
             inFile += n;
         }
-        // A recorder that opens the file afresh: the first save reads it once.
-        TrainingDataFile file(path);
+        // A recorder that opens the file afresh: its note at rest lets the
+        // first save skip reading the file.
+        builder.reset();
+        auto file = std::make_unique<TrainingDataFile>(path);
         auto t0 = Clock::now();
-        TrainingDataFile::SaveResult first = file.Append(trick, false);
+        bool firstOk = file->Append(trick, false).ok;
         double firstSave = Since(t0);
         std::vector<double> times;
         for (int i = 0; i < 200; ++i) {
             auto t = Clock::now();
-            if (!file.Append(trick, false).ok) break;
+            if (!file->Append(trick, false).ok) break;
             times.push_back(Since(t));
         }
         std::sort(times.begin(), times.end());
-        inFile += 4 * (1 + static_cast<int64_t>(times.size()));
+        // Without the note (a file from elsewhere) the first save reads it through.
+        file.reset();
+        std::filesystem::remove(path + ".state");
+        file = std::make_unique<TrainingDataFile>(path);
+        auto t1 = Clock::now();
+        bool scanOk = file->Append(trick, false).ok;
+        double scanSave = Since(t1);
+        file.reset();
+        inFile += 4 * (2 + static_cast<int64_t>(times.size()));
         builder = std::make_unique<TrainingDataFile>(path);
-        std::printf("save of 4 samples into a file of %lld samples (%.0f MB): median %.1f us, max %.1f us "
-                    "over %zu saves; first save after opening (reads the file once) %.2f s%s\n",
-                    static_cast<long long>(size), std::filesystem::file_size(path) / 1e6, times[times.size() / 2] * 1e6,
-                    times.back() * 1e6, times.size(), firstSave, first.ok ? "" : " (failed)");
+        std::printf("save of 4 samples into a file of %lld samples (%.0f MB): median %.1f us, max %.1f us over %zu "
+                    "saves; first save after opening: %.1f ms with the note at rest, %.2f s reading the file%s\n",
+                    static_cast<long long>(size), std::filesystem::file_size(path) / 1e6,
+                    times[times.size() / 2] * 1e6, times.back() * 1e6, times.size(), firstSave * 1e3, scanSave,
+                    firstOk && scanOk ? "" : " (a save failed)");
+        std::fflush(stdout);
     }
     std::filesystem::remove_all(dir);
 }

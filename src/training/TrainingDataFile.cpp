@@ -306,10 +306,7 @@ bool TrainingDataFile::ReadIdentity(int fd, Identity& id) {
 
 TrainingDataFile::~TrainingDataFile() {
     CloseFiles();
-    if (noteFd_ >= 0) {
-        close(noteFd_);
-        if (!noteHolds_) unlink(PendingNotePath().c_str());
-    }
+    if (noteFd_ >= 0) close(noteFd_);
 }
 
 void TrainingDataFile::CloseFiles() {
@@ -325,6 +322,10 @@ bool TrainingDataFile::Prepare(std::string& error) {
     // First use, or the file changed under us: look at it afresh.
     ready_ = false;
     CloseFiles();
+    if (present && LoadRestingNote(now)) {
+        ready_ = true;
+        return true;
+    }
     Scan scan = ScanFile(path_);
     if (scan.state == Scan::State::Unusable) {
         if (Repair(error)) scan = ScanFile(path_);
@@ -355,13 +356,14 @@ bool TrainingDataFile::Prepare(std::string& error) {
             break;
     }
     // A note left by a save that finished (or never started) is stale now.
-    ClearPendingNote();
+    if (exists_) WriteRestingNote();
+    else ClearPendingNote();
     ready_ = true;
     return true;
 }
 
 bool TrainingDataFile::Repair(std::string& error) {
-    std::ifstream in(PendingNotePath(), std::ios::binary);
+    std::ifstream in(NotePath(), std::ios::binary);
     if (!in) return false;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.empty() || text[0] != '1') return false;  // no save was under way
@@ -448,40 +450,99 @@ TrainingDataFile::SaveResult TrainingDataFile::Create(const std::vector<Training
     CloseFiles();
     fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     ready_ = fd_ >= 0 && ReadIdentity(fd_, identity_);
-    if (!ready_) CloseFiles();  // the next save looks at the file afresh
+    if (ready_) WriteRestingNote();
+    else CloseFiles();  // the next save looks at the file afresh
     result.ok = true;
     result.before = 0;
     result.after = samples_;
     return result;
 }
 
-// The note's first byte says whether it holds a save under way ('1', then
-// the JSON) or not ('0'): clearing it is one byte written, not a truncation.
-bool TrainingDataFile::WritePendingNote(bool syncToDisk, std::string& error) {
-    if (noteFd_ < 0) noteFd_ = open(PendingNotePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The note's first byte says what it holds: '1' a save under way (then
+// {"insertAt", "tail"}), '0' the file at rest (then its identity and layout,
+// or nothing). Each note overwrites the last in place, padded with spaces
+// (JSON allows them) to cover a longer earlier one.
+bool TrainingDataFile::WriteNote(const std::string& body, bool syncToDisk) {
     if (noteFd_ < 0) {
-        error = ErrnoText("cannot write " + PendingNotePath());
-        return false;
+        noteFd_ = open(NotePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct stat st{};
+        if (noteFd_ >= 0 && fstat(noteFd_, &st) == 0) noteLength_ = static_cast<size_t>(st.st_size);
     }
-    std::string text = "1" + engine::Json({{"insertAt", insertAt_}, {"tail", tail_}}).dump();
-    // Spaces cover what a longer earlier note left behind (JSON allows them).
+    if (noteFd_ < 0) return false;
+    std::string text = body;
     if (text.size() < noteLength_) text.append(noteLength_ - text.size(), ' ');
     noteLength_ = std::max(noteLength_, text.size());
+    return WriteAt(noteFd_, 0, text.data(), text.size()) && SyncFd(noteFd_, syncToDisk);
+}
+
+bool TrainingDataFile::WritePendingNote(bool syncToDisk, std::string& error) {
     noteHolds_ = true;
-    if (!WriteAt(noteFd_, 0, text.data(), text.size()) || !SyncFd(noteFd_, syncToDisk)) {
-        error = ErrnoText("cannot write " + PendingNotePath());
+    if (!WriteNote("1" + engine::Json({{"insertAt", insertAt_}, {"tail", tail_}}).dump(), syncToDisk)) {
+        error = ErrnoText("cannot write " + NotePath());
         ClearPendingNote();
         return false;
     }
     return true;
 }
 
+void TrainingDataFile::WriteRestingNote() {
+    // Built by hand: it is written after every save, and a JSON object of
+    // nlohmann's costs more than the rest of a small save.
+    std::string text = "0{\"device\":" + std::to_string(identity_.device) +
+                       ",\"inode\":" + std::to_string(identity_.inode) + ",\"size\":" + std::to_string(identity_.size) +
+                       ",\"mtimeSec\":" + std::to_string(identity_.mtimeSec) +
+                       ",\"mtimeNsec\":" + std::to_string(identity_.mtimeNsec) +
+                       ",\"samples\":" + std::to_string(samples_) + ",\"insertAt\":" + std::to_string(insertAt_) +
+                       ",\"tail\":" + (tail_ == kTail ? std::string("\"\\n  ]\\n}\\n\"") : engine::Json(tail_).dump()) +
+                       "}";
+    if (WriteNote(text, false)) noteHolds_ = false;
+}
+
 void TrainingDataFile::ClearPendingNote() {
     if (noteFd_ >= 0) {
-        if (WriteAt(noteFd_, 0, "0", 1)) noteHolds_ = false;
-    } else if (unlink(PendingNotePath().c_str()) == 0 || errno == ENOENT) {
+        if (WriteNote("0", false)) noteHolds_ = false;
+    } else if (unlink(NotePath().c_str()) == 0 || errno == ENOENT) {
         noteHolds_ = false;
     }
+}
+
+// Trusts a note at rest only when it names this very file, unchanged since
+// (device, inode, size and modification time), and its recorded end is there.
+bool TrainingDataFile::LoadRestingNote(const Identity& now) {
+    std::ifstream in(NotePath(), std::ios::binary);
+    if (!in) return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() < 2 || text[0] != '0') return false;
+    engine::Json note;
+    std::string parseError;
+    if (!engine::ParseJson(text.substr(1), note, parseError) || !note.is_object()) return false;
+    Identity recorded;
+    recorded.device = note.value("device", uint64_t(0));
+    recorded.inode = note.value("inode", uint64_t(0));
+    recorded.size = engine::JsonInt(note, "size");
+    recorded.mtimeSec = engine::JsonInt(note, "mtimeSec");
+    recorded.mtimeNsec = engine::JsonInt(note, "mtimeNsec");
+    int64_t samples = engine::JsonInt(note, "samples");
+    int64_t insertAt = engine::JsonInt(note, "insertAt");
+    std::string tail = engine::JsonString(note, "tail");
+    if (!(recorded == now) || samples < 0 || insertAt <= 0 || insertAt + static_cast<int64_t>(tail.size()) != now.size)
+        return false;
+    int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string there;
+    Identity opened;
+    if (!ReadAt(fd, insertAt, static_cast<int64_t>(tail.size()), there) || there != tail ||
+        !ReadIdentity(fd, opened) || !(opened == now)) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    exists_ = true;
+    samples_ = samples;
+    insertAt_ = insertAt;
+    tail_ = tail;
+    identity_ = now;
+    return true;
 }
 
 TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<TrainingSample>& samples,
@@ -511,7 +572,6 @@ TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<T
     }
     Identity now;
     bool known = ReadIdentity(fd_, now);
-    ClearPendingNote();
 
     result.ok = true;
     result.before = samples_;
@@ -520,7 +580,12 @@ TrainingDataFile::SaveResult TrainingDataFile::AppendInPlace(const std::vector<T
     insertAt_ = newEnd - static_cast<int64_t>(sizeof kTail - 1);
     tail_ = kTail;
     identity_ = now;
-    if (!known) ready_ = false;  // look at the file afresh next time
+    if (known) {
+        WriteRestingNote();
+    } else {
+        ClearPendingNote();
+        ready_ = false;  // look at the file afresh next time
+    }
     return result;
 }
 

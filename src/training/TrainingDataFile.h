@@ -8,11 +8,15 @@
 // changed it since our last save.
 //
 // A save cut off at any point never costs the samples of earlier saves: before
-// the file is touched, a small note "<file>.pending" records where the new
-// text starts and the bytes that stood there; the note is marked done when
-// the save is complete (and removed when the object goes away). When the file
-// is next opened and does not parse, a note of a save under way puts those
-// bytes back. A save that fails while writing puts them back at once.
+// the file is touched, a small note "<file>.state" records where the new text
+// starts and the bytes that stood there. When the file is next opened and does
+// not parse, the note of a save under way puts those bytes back. A save that
+// fails while writing puts them back at once.
+//
+// After each save the note describes the file at rest instead (its identity,
+// size and modification time, its sample count and where its end starts), so
+// a later run opens a file it wrote last without reading it through; any
+// other file, or one changed since, is read once.
 //
 // Both files stay open between saves; each save checks (one stat) that the
 // path still names the file it has open.
@@ -49,7 +53,7 @@ public:
     SaveResult Append(const std::vector<TrainingSample>& samples, bool syncToDisk);
 
     const std::string& Path() const { return path_; }
-    std::string PendingNotePath() const { return path_ + ".pending"; }
+    std::string NotePath() const { return path_ + ".state"; }
 
     // What a check of the file found (used by Append; public for tools and tests).
     struct Scan {
@@ -75,6 +79,9 @@ private:
     SaveResult AppendInPlace(const std::vector<TrainingSample>& samples, bool syncToDisk);
     bool WritePendingNote(bool syncToDisk, std::string& error);
     void ClearPendingNote();
+    bool WriteNote(const std::string& text, bool syncToDisk);
+    void WriteRestingNote();
+    bool LoadRestingNote(const Identity& now);
     void CloseFiles();
     static bool ReadIdentity(const std::string& path, Identity& id);
     static bool ReadIdentity(int fd, Identity& id);

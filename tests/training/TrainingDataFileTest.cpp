@@ -26,7 +26,7 @@ protected:
     }
     // No save is noted as under way: the note is gone or marked done.
     bool NoPendingSave() {
-        std::string note = path + ".pending";
+        std::string note = path + ".state";
         return !std::filesystem::exists(note) || ReadText(note).substr(0, 1) != "1";
     }
     void ExpectNames(const std::string& file, int count) {
@@ -134,7 +134,7 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
     for (size_t cut : {size_t(0), size_t(1), size_t(2), appended.size() / 3, appended.size() / 2,
                        appended.size() - 3, appended.size() - 2}) {
         WriteText(path, full.substr(0, insertAt + cut));
-        WriteText(path + ".pending", note);
+        WriteText(path + ".state", note);
         engine::LogCapture log;
         TrainingDataFile file(path);
         TrainingDataFile::SaveResult r = file.Append(NumberedSamples(10, 2), false);
@@ -150,7 +150,7 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
     // Cut after the closing brace (only the last line break lost): the save
     // had written every sample; the note is stale.
     WriteText(path, full.substr(0, full.size() - 1));
-    WriteText(path + ".pending", note);
+    WriteText(path + ".state", note);
     TrainingDataFile file(path);
     TrainingDataFile::SaveResult r = file.Append(NumberedSamples(15, 1), false);
     ASSERT_TRUE(r.ok);
@@ -245,11 +245,42 @@ TEST_F(DataFileTest, FailedWriteRestoresTheFile) {
 }
 
 TEST_F(DataFileTest, SyncedSavesWriteTheSameFile) {
-    {
-        TrainingDataFile file(path);
-        ASSERT_TRUE(file.Append(NumberedSamples(0, 2), true).ok);
-        ASSERT_TRUE(file.Append(NumberedSamples(2, 2), true).ok);
-    }
+    TrainingDataFile file(path);
+    ASSERT_TRUE(file.Append(NumberedSamples(0, 2), true).ok);
+    ASSERT_TRUE(file.Append(NumberedSamples(2, 2), true).ok);
     ExpectNames(path, 4);
-    EXPECT_FALSE(std::filesystem::exists(path + ".pending")) << "a note marked done goes with its writer";
+    EXPECT_TRUE(NoPendingSave());
+}
+
+// A later run trusts the note at rest only for the file exactly as it was
+// left; a file changed since is read through and counted.
+TEST_F(DataFileTest, NoteAtRestIsUsedOnlyForTheUnchangedFile) {
+    struct Case {
+        const char* name;
+        bool touchFile;
+        int64_t expectedBefore;
+    };
+    const Case cases[] = {{"unchanged: the note's count is used", false, 1000},
+                          {"changed since: the file is counted", true, 3}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".state");
+        {
+            TrainingDataFile file(path);
+            ASSERT_TRUE(file.Append(NumberedSamples(0, 3), false).ok);
+        }
+        std::string note = ReadText(path + ".state");
+        ASSERT_EQ(note.substr(0, 1), "0");
+        size_t at = note.find("\"samples\":3");
+        ASSERT_NE(at, std::string::npos) << note;
+        note.replace(at, 11, "\"samples\":1000");
+        WriteText(path + ".state", note);
+        if (c.touchFile) WriteText(path, ReadText(path) + " ");
+
+        TrainingDataFile again(path);
+        TrainingDataFile::SaveResult r = again.Append(NumberedSamples(3, 1), false);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_EQ(r.before, c.expectedBefore) << c.name;
+        ExpectNames(path, 4);
+    }
 }
