@@ -67,6 +67,11 @@ engine::Sprite ArtLibrary::SuitIcon(int suit) {
     return store_.WholeSprite(name);
 }
 
+engine::Sprite ArtLibrary::SuitStrip() {
+    if (store_.Find("suit/strip") == 0) return Add("suit/strip", SuitIconArt::Strip(96, {255, 255, 255, 255}));
+    return store_.WholeSprite("suit/strip");
+}
+
 engine::AudioClip ArtLibrary::Sound(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;

@@ -25,6 +25,8 @@ public:
     engine::Sprite Character(int id);
     engine::Sprite Table(int id);
     engine::Sprite SuitIcon(int suit);
+    // A white strip of the four suits for repeating backgrounds ("suit/strip").
+    engine::Sprite SuitStrip();
     // A generated sound; nullptr for an unknown name. Made once and shared.
     engine::AudioClip Sound(const std::string& name);
     // The intro music of the given length (made once per length).

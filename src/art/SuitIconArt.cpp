@@ -13,4 +13,13 @@ Image SuitIconArt::Icon(int suit, int size) {
     return image;
 }
 
+Image SuitIconArt::Strip(int size, Rgba ink) {
+    if (size <= 0) return {};
+    Image image(size * 4, size);
+    Painter p(image);
+    for (int suit = 0; suit < 4; ++suit)
+        SuitShape::Draw(p, suit, size * (suit + 0.5f), size / 2.0f, size * 0.55f, ink, suit % 2 == 1);
+    return image;
+}
+
 }  // namespace art

@@ -8,6 +8,9 @@ namespace art {
 class SuitIconArt {
 public:
     static Image Icon(int suit, int size = 64);
+    // The four suits side by side in one ink, each in a cell of size x size
+    // pixels: a tile for repeating, scrolling backgrounds.
+    static Image Strip(int size, Rgba ink);
 };
 
 }  // namespace art

@@ -1,0 +1,27 @@
+#pragma once
+// The client's scenes as scene data: the intro ("intro"), which plays a
+// four-second animation in time with its music and hands over to the loading
+// scene, and a placeholder loading scene ("loading") that stands in until the
+// sign-in scene exists.
+#include "engine/SceneManager.h"
+
+namespace art {
+class ArtLibrary;
+}
+
+namespace client {
+
+class ClientScenes {
+public:
+    static constexpr const char* kIntro = "intro";
+    static constexpr const char* kLoading = "loading";
+    static constexpr float kIntroSeconds = 4.0f;   // the intro animation
+    static constexpr double kMusicSeconds = 5.0;   // the intro music, pitched to fit
+
+    // Registers both scenes; the art library must outlive the manager.
+    static void Register(engine::SceneManager& scenes, art::ArtLibrary& art);
+    static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
+    static void BuildLoading(engine::Scene& scene, art::ArtLibrary& art);
+};
+
+}  // namespace client

@@ -1,0 +1,159 @@
+// Frame time of the client's UI in a real SDL window (the offscreen driver
+// when no display is set): an idle scene (a background and one label) and a
+// scene of 200 objects (150 card images and 50 Persian labels with numbers).
+// Each frame runs the whole main loop: input, scene objects, the draw list
+// and the window's renderer. Also measured without a window (draw list only).
+//
+//   client_frame_bench [--frames N] [--width W --height H]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "art/ArtLibrary.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "engine/SceneManager.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TouchInput.h"
+#include "engine/ui/UiRenderer.h"
+
+namespace {
+
+engine::SceneObject* MakeCanvas(engine::Scene& scene) {
+    engine::SceneObject* canvas = scene.CreateObject("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->referenceResolution = {1080, 1920};
+    scaler->matchWidthOrHeight = 1;
+    return canvas;
+}
+
+engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
+                             engine::Vector2 size) {
+    engine::SceneObject* o = parent->CreateChild(name);
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return o;
+}
+
+void BuildIdle(engine::Scene& scene, art::ArtLibrary& art) {
+    engine::SceneObject* canvas = MakeCanvas(scene);
+    engine::SceneObject* bg = Element(canvas, "Background", {0, 0}, {1080, 1920});
+    bg->AddComponent<engine::Image>()->sprite = art.Table(1);
+    auto* label = Element(canvas, "Title", {0, 600}, {900, 120})->AddComponent<engine::Text>();
+    label->text = "شروع دوباره";
+    label->fontSize = 64;
+    label->alignment = engine::TextAlignment::MiddleCenter;
+}
+
+void BuildBusy(engine::Scene& scene, art::ArtLibrary& art) {
+    engine::SceneObject* canvas = MakeCanvas(scene);
+    engine::SceneObject* bg = Element(canvas, "Background", {0, 0}, {1080, 1920});
+    bg->AddComponent<engine::Image>()->sprite = art.Table(2);
+    int objects = 1;
+    for (int i = 0; i < 150; ++i, ++objects) {
+        float x = -450 + (i % 10) * 100.0f, y = 800 - (i / 10) * 100.0f;
+        auto* card = Element(canvas, "Card" + std::to_string(i), {x, y}, {90, 126})->AddComponent<engine::Image>();
+        card->sprite = art.CardFace(1 + i % 5, i % 52);
+    }
+    for (int i = 0; i < 199 - 150; ++i, ++objects) {
+        float x = -360 + (i % 5) * 180.0f, y = -700 - (i / 5) * 20.0f;
+        auto* t = Element(canvas, "Label" + std::to_string(i), {x, y + 120}, {170, 40})->AddComponent<engine::Text>();
+        t->text = "امتیاز " + std::to_string(10 + i);
+        t->fontSize = 28;
+        t->alignment = engine::TextAlignment::MiddleCenter;
+    }
+}
+
+struct Figures {
+    double mean = 0, p50 = 0, p95 = 0, max = 0;
+};
+
+Figures Summarise(std::vector<double> ms) {
+    Figures f;
+    if (ms.empty()) return f;
+    for (double v : ms) f.mean += v;
+    f.mean /= double(ms.size());
+    std::sort(ms.begin(), ms.end());
+    f.p50 = ms[ms.size() / 2];
+    f.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    f.max = ms.back();
+    return f;
+}
+
+Figures Measure(const std::string& sceneName, engine::SdlWindow* window, int frames,
+                void (*build)(engine::Scene&, art::ArtLibrary&), art::ArtLibrary& art) {
+    engine::RealClock clock;
+    engine::MainLoop loop(clock);
+    engine::SceneManager scenes(loop);
+    scenes.Register(sceneName, [&](engine::Scene& s) { build(s, art); });
+    engine::DrawList list;
+    loop.AddHandler(engine::FramePhase::Poll, [&] {
+        if (window) window->PollEvents();
+        engine::TouchInput::Global().BeginFrame();
+    });
+    loop.AddHandler(engine::FramePhase::Render, [&] {
+        list.Clear();
+        engine::UiRenderer::Build(scenes, list);
+        if (window) window->Renderer().Draw(list);
+    });
+    scenes.LoadScene(sceneName);
+    for (int i = 0; i < 30; ++i) loop.RunFrame();  // switch in, upload textures, cache labels
+    std::vector<double> ms;
+    ms.reserve(size_t(frames));
+    for (int i = 0; i < frames; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        loop.RunFrame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("  %-6s %-9s commands %4zu  mean %7.3f ms  p50 %7.3f  p95 %7.3f  max %7.3f\n", sceneName.c_str(),
+                window ? "window" : "headless", list.commands.size(), Summarise(ms).mean, Summarise(ms).p50,
+                Summarise(ms).p95, Summarise(ms).max);
+    return Summarise(ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 300, width = 540, height = 960;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--width")) width = std::max(64, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--height")) height = std::max(64, std::atoi(argv[i + 1]));
+    }
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
+    art::ArtLibrary art;
+    engine::WindowOptions options;
+    options.width = width;
+    options.height = height;
+    options.softwareRenderer = true;
+    engine::SdlWindow window;
+    std::string error;
+    if (!window.Open(options, error)) {
+        std::fprintf(stderr, "no window: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("client frame time, %d frames, window %dx%d (%s renderer, video driver %s)\n", frames,
+                window.DrawableWidth(), window.DrawableHeight(), window.RendererName().c_str(),
+                std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default");
+    Measure("idle", &window, frames, BuildIdle, art);
+    Measure("busy", &window, frames, BuildBusy, art);
+    Measure("idle", nullptr, frames, BuildIdle, art);
+    Measure("busy", nullptr, frames, BuildBusy, art);
+    window.Close();
+    return 0;
+}
