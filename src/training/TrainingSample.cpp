@@ -67,14 +67,32 @@ public:
     template <class Container>
     void Ints(const char* key, const Container& values) {
         Key(key);
-        out_.push_back('[');
+        // Formatted into a local buffer and appended once: masks make up most
+        // of a sample, and growing the string one digit at a time costs more.
+        constexpr size_t kMaxInline = 256;
+        if (values.size() > kMaxInline) {
+            out_.push_back('[');
+            bool first = true;
+            for (int v : values) {
+                if (!first) out_.push_back(',');
+                first = false;
+                AppendInt(out_, v);
+            }
+            out_.push_back(']');
+            return;
+        }
+        char buf[kMaxInline * 12 + 2];
+        char* p = buf;
+        *p++ = '[';
         bool first = true;
         for (int v : values) {
-            if (!first) out_.push_back(',');
+            if (!first) *p++ = ',';
             first = false;
-            AppendInt(out_, v);
+            if (v >= 0 && v <= 9) *p++ = static_cast<char>('0' + v);
+            else p = std::to_chars(p, p + 12, v).ptr;
         }
-        out_.push_back(']');
+        *p++ = ']';
+        out_.append(buf, p);
     }
     template <class Container>
     void Strings(const char* key, const Container& values) {
