@@ -1,0 +1,72 @@
+#pragma once
+// HTTP requests driven from the main loop: libcurl's multi interface, polled
+// once per frame (AttachTo adds the Poll-phase handler), so nothing blocks and
+// no thread is started. Each request has a time-out for the whole transfer.
+//
+// A finished transfer has either a transport error as text (no connection,
+// time-out, reply too large, ...) or an HTTP status and body. Form bodies are
+// encoded per RFC 3986 (unreserved characters kept, all else %XX, space as
+// %20). TLS certificates are always verified; only http and https are used.
+//
+// Routines wait with: co_await WaitUntil([t] { return t->done; });
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class MainLoop;
+
+struct HttpTransfer {
+    std::string url;
+    bool done = false;
+    std::string error;   // non-empty: no HTTP reply came
+    long status = 0;     // HTTP status when error is empty
+    std::string body;
+    // Called once from Poll when the transfer ends (optional).
+    std::function<void(const HttpTransfer&)> onDone;
+    bool Succeeded() const { return done && error.empty(); }
+};
+
+class HttpClient {
+public:
+    using Form = std::vector<std::pair<std::string, std::string>>;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Replies larger than this end with an error instead of filling memory.
+    size_t maxResponseBytes = 8 * 1024 * 1024;
+
+    // Starts a form post (application/x-www-form-urlencoded).
+    std::shared_ptr<HttpTransfer> PostForm(const std::string& url, const Form& fields, double timeoutSeconds);
+    std::shared_ptr<HttpTransfer> Get(const std::string& url, double timeoutSeconds);
+    // Ends a transfer now with the error "canceled".
+    void Cancel(const std::shared_ptr<HttpTransfer>& transfer);
+
+    // Moves every transfer on and finishes the ones that ended.
+    void Poll();
+    void AttachTo(MainLoop& loop);
+    size_t ActiveCount() const { return active_.size(); }
+
+    static std::string PercentEncode(const std::string& text);
+    static std::string FormEncode(const Form& fields);
+
+    struct Active;  // one running transfer (internal)
+
+private:
+    std::shared_ptr<HttpTransfer> Start(const std::string& url, const std::string* postBody, double timeoutSeconds);
+    void Finish(Active& active, const std::string& error);
+
+    void* multi_ = nullptr;  // CURLM*
+    std::vector<std::unique_ptr<Active>> active_;
+    MainLoop* loop_ = nullptr;
+    int handler_ = 0;
+};
+
+}  // namespace engine
