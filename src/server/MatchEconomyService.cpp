@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/ChildProcess.h"
+#include "engine/HttpClient.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 
@@ -45,29 +46,11 @@ std::string JoinTokens(const std::vector<std::string>& tokens) {
     return joined;
 }
 
-std::string MatchEconomyService::PercentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string MatchEconomyService::BuildPostBody(const FormData& form) {
     std::string body;
     for (size_t i = 0; i < form.size(); ++i) {
         if (i) body += "&";
-        body += PercentEncode(form[i].name) + "=" + PercentEncode(form[i].value);
+        body += engine::HttpClient::PercentEncode(form[i].name) + "=" + engine::HttpClient::PercentEncode(form[i].value);
     }
     return body;
 }

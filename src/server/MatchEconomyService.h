@@ -66,10 +66,9 @@ public:
     engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form,
                                    std::function<void(bool success, std::string output, std::string error)> callback);
 
+    // Fields in order, RFC 3986 percent-encoded, as a web form would post them.
     static std::string BuildPostBody(const FormData& form);
     static std::string ExtractBodyFromCgiOutput(const std::string& rawOutput);
-    // RFC 3986 percent-encoding: unreserved bytes stay, every other byte is %XX.
-    static std::string PercentEncode(const std::string& text);
 
 private:
     struct CgiResult {
