@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,7 +315,29 @@ void TrainingDataFile::CloseFiles() {
     fd_ = -1;
 }
 
+bool TrainingDataFile::LockNote(std::string& error) {
+    if (noteFd_ >= 0) return true;
+    int fd = open(NotePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = ErrnoText("cannot open " + NotePath());
+        return false;
+    }
+    // Two recorders appending to one file would write over each other's
+    // samples; the lock lasts as long as this object.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? "the file is in use by another recorder (" + NotePath() + " is locked)"
+                                     : ErrnoText("cannot lock " + NotePath());
+        close(fd);
+        return false;
+    }
+    struct stat st{};
+    noteLength_ = fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    noteFd_ = fd;
+    return true;
+}
+
 bool TrainingDataFile::Prepare(std::string& error) {
+    if (!LockNote(error)) return false;
     Identity now;
     bool present = ReadIdentity(path_, now);
     if (ready_ && exists_ == present && (!present || now == identity_)) return true;
@@ -463,12 +486,7 @@ TrainingDataFile::SaveResult TrainingDataFile::Create(const std::vector<Training
 // or nothing). Each note overwrites the last in place, padded with spaces
 // (JSON allows them) to cover a longer earlier one.
 bool TrainingDataFile::WriteNote(const std::string& body, bool syncToDisk) {
-    if (noteFd_ < 0) {
-        noteFd_ = open(NotePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        struct stat st{};
-        if (noteFd_ >= 0 && fstat(noteFd_, &st) == 0) noteLength_ = static_cast<size_t>(st.st_size);
-    }
-    if (noteFd_ < 0) return false;
+    if (noteFd_ < 0) return false;  // LockNote opens it before any write
     std::string text = body;
     if (text.size() < noteLength_) text.append(noteLength_ - text.size(), ' ');
     noteLength_ = std::max(noteLength_, text.size());

@@ -19,7 +19,9 @@
 // other file, or one changed since, is read once.
 //
 // Both files stay open between saves; each save checks (one stat) that the
-// path still names the file it has open.
+// path still names the file it has open. The note is locked while the object
+// lives, so a second recorder on the same file fails its saves (and keeps its
+// samples) instead of writing over the first one's.
 //
 // An existing file that cannot be used is never overwritten: if it cannot be
 // read (permissions, I/O), the save fails and the caller keeps its samples;
@@ -72,6 +74,7 @@ private:
         int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
         bool operator==(const Identity&) const = default;
     };
+    bool LockNote(std::string& error);
     bool Prepare(std::string& error);
     bool Repair(std::string& error);
     bool SetAside(const std::string& why, std::string& error);

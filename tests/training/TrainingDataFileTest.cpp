@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <sys/resource.h>
 
 #include "TrainingTestSupport.h"
@@ -205,16 +206,33 @@ TEST_F(DataFileTest, FileThatCannotBeReadFailsTheSaveAndStaysUntouched) {
     EXPECT_TRUE(SetAsideFiles().empty());
 }
 
-// Another writer appended since our last save: the counts stay true.
+// Someone else rewrote the file since our last save: the counts stay true.
 TEST_F(DataFileTest, NoticesChangesByAnotherWriter) {
     TrainingDataFile mine(path);
     ASSERT_TRUE(mine.Append(NumberedSamples(0, 3), false).ok);
-    TrainingDataFile other(path);
-    ASSERT_TRUE(other.Append(NumberedSamples(3, 4), false).ok);
+    WriteText(path, CollectionJson(NumberedSamples(0, 7)));
     TrainingDataFile::SaveResult r = mine.Append(NumberedSamples(7, 1), false);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.before, 7);
     ExpectNames(path, 8);
+}
+
+// A second recorder on the same file fails its saves instead of writing over
+// the first one's samples; once the first is gone it may go on.
+TEST_F(DataFileTest, SecondWriterIsRefusedWhileTheFirstLives) {
+    auto first = std::make_unique<TrainingDataFile>(path);
+    ASSERT_TRUE(first->Append(NumberedSamples(0, 3), false).ok);
+    TrainingDataFile second(path);
+    TrainingDataFile::SaveResult refused = second.Append(NumberedSamples(3, 2), false);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("in use by another recorder"), std::string::npos) << refused.error;
+    ASSERT_TRUE(first->Append(NumberedSamples(3, 1), false).ok);
+    ExpectNames(path, 4);
+    first.reset();
+    TrainingDataFile::SaveResult later = second.Append(NumberedSamples(4, 2), false);
+    ASSERT_TRUE(later.ok) << later.error;
+    EXPECT_EQ(later.before, 4);
+    ExpectNames(path, 6);
 }
 
 // A write that fails part way (here: the file size limit) puts the old end
