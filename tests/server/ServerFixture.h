@@ -118,14 +118,31 @@ protected:
         transport.Detach();
     }
 
-    // Runs frames at the current time until the network is quiet.
+    // Runs frames at the current time until the network is quiet: every byte
+    // sent has been received (less what raw test sockets account for, see
+    // AcceptUnmatchedBytes) and nothing is queued.
     void Settle() {
         for (int i = 0; i < 3000; ++i) {
             loop.RunFrame();
-            if (transport.bytesSent == transport.bytesReceived && !transport.HasQueuedOutput()) return;
+            if (InFlight() == unmatchedBytes_ && !transport.HasQueuedOutput()) return;
             transport.WaitForTraffic(0.001);
         }
     }
+
+    // Raw sockets in a test do not count their own bytes; after using them,
+    // pump a while and accept the difference as the new quiet level.
+    void AcceptUnmatchedBytes() {
+        for (int i = 0; i < 50; ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+        unmatchedBytes_ = InFlight();
+    }
+
+    int64_t InFlight() const {
+        return static_cast<int64_t>(transport.bytesSent) - static_cast<int64_t>(transport.bytesReceived);
+    }
+    int64_t unmatchedBytes_ = 0;
 
     // Frames until the condition holds (at the current time), or about 3 s.
     template <typename Pred>
