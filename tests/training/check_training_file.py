@@ -2,14 +2,18 @@
 """Runs hokm-train twice into a fresh data folder and checks the training data
 file with python's own json module: one object whose "samples" array holds
 every sample written by both runs, members in their order, every array of its
-stated length and every value in its range."""
+stated length and every value in its range. Then kills runs part way, several
+times, and checks that each following run finds every sample saved before
+and that the file still parses."""
 import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+import signal
 import tempfile
+import time
 
 OBSERVATION = [
     ("playerIndex", "int"), ("myTeam", "int"), ("partnerIndex", "int"), ("hakemTeam", "int"),
@@ -94,6 +98,38 @@ def run(binary, data_dir, hands):
     return int(m.group(2))
 
 
+def count_samples(path):
+    with open(path, encoding="utf-8") as f:
+        return len(json.load(f)["samples"])
+
+
+def killed_runs(binary, data_dir, path, known):
+    """known: samples the file is known to hold. Each round kills a long run
+    part way; the next short run must report at least that many before its
+    first save, and the file must parse afterwards."""
+    for delay in (0.15, 0.4, 0.25):
+        proc = subprocess.Popen([binary, "--seconds", "60", "--data-dir", data_dir, "--progress=false"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(delay)
+        proc.send_signal(signal.SIGKILL)
+        proc.wait()
+        out = subprocess.run([binary, "--hands", "1", "--data-dir", data_dir, "--progress=false",
+                              "--log-level", "info"], capture_output=True, text=True, timeout=90)
+        if out.returncode != 0:
+            sys.exit("run after a kill failed: %s %s" % (out.stdout, out.stderr))
+        if "could not be used" in out.stderr:
+            sys.exit("a file cut off by a kill was set aside instead of repaired: " + out.stderr)
+        m = re.search(r"Saved \d+ samples \(Total: (\d+) -> (\d+)\)", out.stderr)
+        if not m or int(m.group(1)) < known:
+            sys.exit("after a kill the file held %s samples, %d were saved before" % (m and m.group(1), known))
+        total = count_samples(path)
+        written = int(re.search(r"(\d+) written", out.stdout).group(1))
+        if total != int(m.group(1)) + written:
+            sys.exit("file holds %d samples, expected %d" % (total, int(m.group(1)) + written))
+        known = total
+    return known
+
+
 def main():
     binary = sys.argv[1]
     data_dir = tempfile.mkdtemp(prefix="hokm-train-check-")
@@ -115,7 +151,14 @@ def main():
                     break
         if errors:
             sys.exit("\n".join(errors[:20]))
-        print("ok: %d samples from two runs" % (first + second))
+        total = killed_runs(binary, data_dir, path, first + second)
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        for i, sample in enumerate(data["samples"]):
+            check_sample(i, sample, errors)
+            if errors:
+                sys.exit("\n".join(errors[:20]))
+        print("ok: %d samples from two runs, %d after runs killed part way" % (first + second, total))
     finally:
         shutil.rmtree(data_dir, ignore_errors=True)
 
