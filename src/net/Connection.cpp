@@ -20,6 +20,13 @@ std::string NameOf(const asio::ip::tcp::socket& socket) {
 Connection::Connection(Transport& transport, asio::ip::tcp::socket socket, uint32_t id)
     : transport_(transport), socket_(std::move(socket)), id_(id) {}
 
+bool Connection::NoDelayEnabled() const {
+    asio::ip::tcp::no_delay option;
+    std::error_code ec;
+    socket_.get_option(option, ec);
+    return !ec && option.value();
+}
+
 void Connection::Start() {
     connected_ = true;
     connectReported_ = true;  // server side: nobody waits for a connect notice
@@ -78,6 +85,7 @@ void Connection::OnReadable(const std::error_code& error) {
         in_.insert(in_.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n));
         if (captureInput) captureInput->insert(captureInput->end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(n));
         bytesReceived += n;
+        transport_.bytesReceived += n;
         gotData = true;
     }
     if (gotData) {
@@ -173,6 +181,7 @@ void Connection::StartWrite() {
         return;
     }
     bytesSent += n;
+    transport_.bytesSent += n;
     if (n == sending_.size()) {
         sending_.clear();
         return;
@@ -187,6 +196,7 @@ void Connection::StartWrite() {
 void Connection::OnWriteDone(const std::error_code& error, size_t bytes) {
     writing_ = false;
     bytesSent += bytes;
+    transport_.bytesSent += bytes;
     sending_.clear();
     if (!open_) return;
     if (error) {

@@ -45,6 +45,8 @@ public:
     const std::string& PeerName() const { return peer_; }
     bool IsOpen() const { return open_; }
     bool IsConnected() const { return connected_; }
+    // Reads TCP_NODELAY back from the socket.
+    bool NoDelayEnabled() const;
 
     // Server side: the socket is already connected.
     void Start();

@@ -47,6 +47,13 @@ public:
     // Shared scratch space for non-blocking reads.
     std::vector<uint8_t>& ReadScratch() { return readScratch_; }
 
+    // Bytes moved by every connection of this transport. When both ends of
+    // some connections live in one process (tests), equal counts and nothing
+    // queued mean everything sent has arrived.
+    uint64_t bytesSent = 0;
+    uint64_t bytesReceived = 0;
+    bool HasQueuedOutput() const { return !dirty_.empty(); }
+
     // Measurement: precede every batch with a Stamp frame of the time it began.
     bool stampBatches = false;
 

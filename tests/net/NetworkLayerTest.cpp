@@ -1,0 +1,210 @@
+// The networking layer over loopback with a small networked object: one
+// coalesced write per connection per frame, field changes copied to the owner
+// before the next call, commands only on the sender's own object.
+#include <gtest/gtest.h>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "net/Connection.h"
+#include "net/NetworkManager.h"
+#include "net/Transport.h"
+
+namespace {
+
+// A counter object: field `value` is synchronized; command 1 adds to it on
+// the server; targeted call 2 carries a number to the client.
+class Counter : public net::NetworkObject {
+public:
+    int value = 0;
+    std::vector<int> received;     // client: targeted call arguments, in order
+    std::vector<int> valueAtCall;  // client: the synchronized value when each call arrived
+    int commands = 0;              // server
+
+    void SetValue(int v) {
+        value = v;
+        MarkSyncDirty();
+    }
+    void Target(int n) {
+        if (!CanSendTargets()) return;
+        BeginTarget(2).I32(n);
+        EndCall();
+    }
+    bool Add(int n) {
+        if (!CanSendCommands()) return false;
+        BeginCommand(1).I32(n);
+        EndCall();
+        return true;
+    }
+    bool HandleCommand(uint16_t callId, net::ByteReader& args) override {
+        if (callId != 1) return false;
+        int n = args.I32();
+        if (!args.Complete()) return false;
+        ++commands;
+        SetValue(value + n);
+        return true;
+    }
+    void WriteSyncFields(net::ByteWriter& out) const override { out.I32(value); }
+    bool HandleTargetCall(uint16_t callId, net::ByteReader& args) override {
+        if (callId != 2) return false;
+        received.push_back(args.I32());
+        valueAtCall.push_back(value);
+        return args.Ok();
+    }
+    bool ReadSyncFields(net::ByteReader& in) override {
+        value = in.I32();
+        return in.Ok();
+    }
+};
+
+class CounterManager : public net::NetworkManager {
+public:
+    using net::NetworkManager::NetworkManager;
+    std::vector<Counter*> serverObjects;
+    int disconnects = 0;
+    int clientDisconnects = 0;
+
+protected:
+    void OnServerAddPlayer(net::Connection& c) override {
+        auto obj = std::make_unique<Counter>();
+        serverObjects.push_back(obj.get());
+        AddPlayerForConnection(c, std::move(obj));
+    }
+    void OnServerDisconnect(net::Connection& c) override {
+        ++disconnects;
+        serverObjects.erase(std::remove(serverObjects.begin(), serverObjects.end(), c.player), serverObjects.end());
+        net::NetworkManager::OnServerDisconnect(c);
+    }
+    std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override { return std::make_unique<Counter>(); }
+    void OnClientDisconnect() override {
+        ++clientDisconnects;
+        net::NetworkManager::OnClientDisconnect();
+    }
+};
+
+class NetworkLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        transport.Attach(loop);
+        std::string error;
+        ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
+    }
+    void Pump(int frames = 30) {
+        for (int i = 0; i < frames; ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+    }
+    template <typename Pred>
+    bool PumpUntil(Pred pred) {
+        for (int i = 0; i < 3000 && !pred(); ++i) Pump(1);
+        return pred();
+    }
+    std::unique_ptr<CounterManager> NewClient() {
+        auto c = std::make_unique<CounterManager>(transport);
+        std::string error;
+        EXPECT_TRUE(c->StartClient("127.0.0.1", server.ListenPort(), error)) << error;
+        CounterManager* raw = c.get();
+        EXPECT_TRUE(PumpUntil([raw] { return raw->LocalPlayer() != nullptr; }));
+        return c;
+    }
+    Counter* Local(CounterManager& c) { return static_cast<Counter*>(c.LocalPlayer()); }
+
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    net::Transport transport;
+    CounterManager server{transport};
+};
+
+TEST_F(NetworkLayerTest, CallsOfOneFrameLeaveInOneWriteAndArriveInOrder) {
+    auto client = NewClient();
+    ASSERT_EQ(server.serverObjects.size(), 1u);
+    Counter* obj = server.serverObjects[0];
+    net::Connection* conn = obj->OwnerConnection();
+    Pump();
+    uint64_t writesBefore = conn->writes;
+    for (int i = 0; i < 40; ++i) obj->Target(i);
+    loop.RunFrame();
+    EXPECT_EQ(conn->writes, writesBefore + 1);
+    ASSERT_TRUE(PumpUntil([&] { return Local(*client)->received.size() == 40; }));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Local(*client)->received[i], i);
+}
+
+TEST_F(NetworkLayerTest, FieldChangesReachTheOwnerBeforeTheNextCall) {
+    auto client = NewClient();
+    Counter* obj = server.serverObjects[0];
+    obj->SetValue(5);
+    obj->Target(1);
+    obj->SetValue(9);  // sent at the end of the frame
+    ASSERT_TRUE(PumpUntil([&] { return Local(*client)->value == 9; }));
+    EXPECT_EQ(Local(*client)->valueAtCall, std::vector<int>{5});
+}
+
+TEST_F(NetworkLayerTest, CommandsGoOnlyFromTheLocalPlayersOwnObject) {
+    auto a = NewClient();
+    auto b = NewClient();
+    ASSERT_EQ(server.serverObjects.size(), 2u);
+    EXPECT_TRUE(Local(*a)->Add(3));
+    ASSERT_TRUE(PumpUntil([&] { return Local(*a)->value == 3; }));
+    EXPECT_EQ(server.serverObjects[0]->commands, 1);
+    EXPECT_EQ(server.serverObjects[1]->commands, 0);
+    EXPECT_EQ(Local(*b)->value, 0);
+    // A server-side object cannot send commands; a client object cannot send targeted calls.
+    EXPECT_FALSE(server.serverObjects[0]->Add(1));
+    Counter standalone;
+    EXPECT_FALSE(standalone.Add(1));
+}
+
+TEST_F(NetworkLayerTest, NodelayIsSetOnBothEnds) {
+    auto client = NewClient();
+    EXPECT_TRUE(client->ServerConnection()->NoDelayEnabled());
+    EXPECT_TRUE(server.serverObjects[0]->OwnerConnection()->NoDelayEnabled());
+}
+
+TEST_F(NetworkLayerTest, ClientHearsOfTheLostServerOnce) {
+    auto client = NewClient();
+    server.StopServer();
+    ASSERT_TRUE(PumpUntil([&] { return client->clientDisconnects == 1; }));
+    Pump();
+    EXPECT_EQ(client->clientDisconnects, 1);
+    EXPECT_EQ(client->LocalPlayer(), nullptr);
+    EXPECT_EQ(server.disconnects, 1);
+}
+
+TEST_F(NetworkLayerTest, FailedConnectionAttemptEndsInADisconnectNotice) {
+    CounterManager other(transport);
+    std::string error;
+    // A port nobody listens on: bind one, note it, close it.
+    int deadPort;
+    {
+        asio::ip::tcp::acceptor a(transport.Context(), asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+        deadPort = a.local_endpoint().port();
+    }
+    ASSERT_TRUE(other.StartClient("127.0.0.1", deadPort, error)) << error;
+    ASSERT_TRUE(PumpUntil([&] { return other.clientDisconnects == 1; }));
+    EXPECT_FALSE(other.IsClientActive());
+}
+
+TEST_F(NetworkLayerTest, ConnectionLimitTurnsAwayTheExtraClient) {
+    server.maxConnections = 1;
+    auto a = NewClient();
+    engine::LogCapture log;
+    CounterManager b(transport);
+    std::string error;
+    ASSERT_TRUE(b.StartClient("127.0.0.1", server.ListenPort(), error));
+    ASSERT_TRUE(PumpUntil([&] { return b.clientDisconnects == 1; }));
+    EXPECT_EQ(log.Count("connection limit of 1 reached"), 1);
+    EXPECT_EQ(server.ConnectionCount(), 1u);
+}
+
+TEST_F(NetworkLayerTest, BadListenSettingsAreReportedNotThrown) {
+    CounterManager other(transport);
+    std::string error;
+    EXPECT_FALSE(other.StartServer("not-an-address", 0, error));
+    EXPECT_NE(error.find("not an IP address"), std::string::npos);
+    EXPECT_FALSE(other.StartServer("127.0.0.1", 70000, error));
+    EXPECT_FALSE(other.StartServer("127.0.0.1", server.ListenPort(), error));  // taken
+    EXPECT_FALSE(other.StartClient("127.0.0.1", 0, error));
+}
+
+}  // namespace
