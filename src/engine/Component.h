@@ -61,6 +61,11 @@ public:
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle handle);
 
+    // True for the component that gives its object a layout rectangle (the
+    // UI's RectTransform); the object keeps a direct pointer to it, as the UI
+    // asks for it on every element every frame.
+    virtual bool IsLayoutRect() const { return false; }
+
     virtual std::unique_ptr<Component> Clone() const = 0;
     virtual void RemapReferences(const ObjectMap& map) { (void)map; }
 

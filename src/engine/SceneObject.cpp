@@ -66,6 +66,7 @@ void SceneObject::StopBeingLive() {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
+    if (!layoutRect_ && c->IsLayoutRect()) layoutRect_ = c;
     components_.push_back(std::move(component));
     if (!IsLive()) return;
     c->created_ = true;
@@ -207,6 +208,15 @@ void SceneObject::DestroyComponentNow(Component* component) {
     // Hooks may have added components: look the entry up again.
     it = std::find_if(components_.begin(), components_.end(), [component](const auto& p) { return p.get() == component; });
     if (it != components_.end()) components_.erase(it);
+    if (layoutRect_ == component) {
+        layoutRect_ = nullptr;
+        for (const auto& c : components_) {
+            if (c->IsLayoutRect()) {
+                layoutRect_ = c.get();
+                break;
+            }
+        }
+    }
 }
 
 std::unique_ptr<SceneObject> SceneObject::CopyOf(const SceneObject& original, ObjectMap& map,
@@ -218,6 +228,7 @@ std::unique_ptr<SceneObject> SceneObject::CopyOf(const SceneObject& original, Ob
         if (c->pendingDestroy_) continue;
         std::unique_ptr<Component> clone = c->Clone();
         clone->object_ = copy.get();
+        if (!copy->layoutRect_ && clone->IsLayoutRect()) copy->layoutRect_ = clone.get();
         map.Add(c.get(), clone.get());
         copies.push_back(clone.get());
         copy->components_.push_back(std::move(clone));

@@ -83,6 +83,8 @@ public:
         return found;
     }
     size_t ComponentCount() const { return components_.size(); }
+    // The first component with IsLayoutRect(), or nullptr.
+    Component* LayoutRect() const { return layoutRect_; }
     Component* ComponentAt(size_t index) const { return index < components_.size() ? components_[index].get() : nullptr; }
 
     // Marks this object and its children for removal at the end of the frame.
@@ -124,6 +126,7 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    Component* layoutRect_ = nullptr;
 };
 
 }  // namespace engine

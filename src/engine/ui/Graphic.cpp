@@ -6,7 +6,7 @@
 
 namespace engine {
 
-RectTransform* Graphic::GetRectTransform() const { return Object() ? Object()->GetComponent<RectTransform>() : nullptr; }
+RectTransform* Graphic::GetRectTransform() const { return RectTransform::Of(Object()); }
 
 void Graphic::BuildMesh(std::vector<UIVertex>& out) const {
     out.clear();

@@ -20,6 +20,10 @@ public:
     RectTransform* GetRectTransform() const;
     // The element's mesh in local space, with the object's mesh effects applied.
     void BuildMesh(std::vector<UIVertex>& out) const;
+    // The texture the mesh samples (0 = plain colour).
+    virtual TextureId Texture() const { return 0; }
+    // Non-null for a text label, which is drawn as text rather than as a mesh.
+    virtual const class Text* AsText() const { return nullptr; }
 
 protected:
     virtual void PopulateMesh(std::vector<UIVertex>& out) const = 0;

@@ -16,7 +16,7 @@ namespace {
 // Collects hits in drawing order (back to front).
 void Collect(SceneObject& object, Vector2 point, std::vector<UiHit>& hits) {
     if (!object.ActiveSelf()) return;
-    RectTransform* rt = object.GetComponent<RectTransform>();
+    RectTransform* rt = RectTransform::Of(&object);
     RectMask* mask = object.GetComponent<RectMask>();
     bool clipped = mask && mask->Enabled() && rt && !rt->ContainsScreenPoint(point);
     for (size_t i = 0; i < object.ComponentCount(); ++i) {

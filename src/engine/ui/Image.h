@@ -14,6 +14,7 @@ public:
     bool repeat = false;
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
+    TextureId Texture() const override { return sprite.texture; }
 
 protected:
     void PopulateMesh(std::vector<UIVertex>& out) const override;

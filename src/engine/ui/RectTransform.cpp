@@ -9,7 +9,10 @@ RectTransform* RectTransform::ParentRect() const {
     SceneObject* o = Object();
     if (!o) return nullptr;
     if (!o->Parent()) return nullptr;
-    return o->Parent()->GetComponentInParent<RectTransform>();
+    for (SceneObject* p = o->Parent(); p; p = p->Parent()) {
+        if (RectTransform* rt = Of(p)) return rt;
+    }
+    return nullptr;
 }
 
 Canvas* RectTransform::RootCanvas() const {

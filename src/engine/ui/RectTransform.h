@@ -13,6 +13,7 @@
 #include <array>
 
 #include "engine/Component.h"
+#include "engine/SceneObject.h"
 #include "engine/ui/Matrix2D.h"
 #include "engine/ui/UiTypes.h"
 
@@ -29,6 +30,12 @@ public:
     Vector2 sizeDelta{100, 100};
     Vector2 localScale{1, 1};
     float rotation = 0;
+
+    // The RectTransform of an object (nullptr when it has none); cheap.
+    static RectTransform* Of(const SceneObject* object) {
+        return object ? static_cast<RectTransform*>(object->LayoutRect()) : nullptr;
+    }
+    bool IsLayoutRect() const override { return true; }
 
     // The element's size in its own units.
     Vector2 Size() const;

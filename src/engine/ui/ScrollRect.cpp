@@ -12,7 +12,7 @@ namespace engine {
 
 RectTransform* ScrollRect::View() const {
     if (viewport) return viewport;
-    return Object() ? Object()->GetComponent<RectTransform>() : nullptr;
+    return RectTransform::Of(Object());
 }
 
 void ScrollRect::RemapReferences(const ObjectMap& map) {

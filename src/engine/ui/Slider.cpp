@@ -45,7 +45,7 @@ void Slider::RemapReferences(const ObjectMap& map) {
 
 void Slider::SetFromPointer(Vector2 position) {
     if (!IsInteractable()) return;
-    RectTransform* rt = Object()->GetComponent<RectTransform>();
+    RectTransform* rt = RectTransform::Of(Object());
     Vector2 local;
     if (!rt || !rt->ScreenToLocal(position, local)) return;
     Rect r = rt->LocalRect();

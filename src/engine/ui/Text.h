@@ -21,6 +21,7 @@ public:
 
     bool RightToLeft() const;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
+    const Text* AsText() const override { return this; }
 
 protected:
     void PopulateMesh(std::vector<UIVertex>&) const override {}

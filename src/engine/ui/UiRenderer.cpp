@@ -21,6 +21,10 @@ namespace {
 // Window pixels with y up -> draw coordinates with y down.
 Vector2 Flip(Vector2 p, int screenHeight) { return {p.x, static_cast<float>(screenHeight) - p.y}; }
 
+std::array<Vector2, 4> Corners(const Matrix2D& m, Rect r) {
+    return {m.Apply({r.x, r.y}), m.Apply({r.x, r.YMax()}), m.Apply({r.XMax(), r.YMax()}), m.Apply({r.XMax(), r.y})};
+}
+
 Rect BoundingBox(const std::array<Vector2, 4>& corners, int screenHeight) {
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vector2& c : corners) {
@@ -36,10 +40,10 @@ struct Walker {
     DrawList& out;
     std::vector<UIVertex> mesh;
 
-    void DrawGraphic(Graphic& graphic, RectTransform& rt) {
-        if (auto* text = dynamic_cast<Text*>(&graphic)) {
+    // m: the element's local space to window pixels (y up).
+    void DrawGraphic(Graphic& graphic, RectTransform& rt, const Matrix2D& m) {
+        if (const Text* text = graphic.AsText()) {
             if (text->text.empty()) return;
-            Matrix2D m = rt.LocalToScreen();
             DrawCommand cmd;
             cmd.kind = DrawKind::Text;
             cmd.text = text->text;
@@ -49,17 +53,16 @@ struct Walker {
             cmd.rightToLeft = text->RightToLeft();
             cmd.wrap = text->wrap;
             cmd.bold = text->bold;
-            cmd.rect = BoundingBox(rt.ScreenCorners(), out.screenHeight);
+            cmd.rect = BoundingBox(Corners(m, rt.LocalRect()), out.screenHeight);
             cmd.source = graphic.Object()->Name();
             out.commands.push_back(std::move(cmd));
             return;
         }
         graphic.BuildMesh(mesh);
         if (mesh.empty()) return;
-        Matrix2D m = rt.LocalToScreen();
         DrawCommand cmd;
         cmd.kind = DrawKind::Mesh;
-        if (auto* image = dynamic_cast<Image*>(&graphic)) cmd.texture = image->sprite.texture;
+        cmd.texture = graphic.Texture();
         cmd.vertices.reserve(mesh.size());
         for (const UIVertex& v : mesh) {
             Vector2 p = Flip(m.Apply(v.position), out.screenHeight);
@@ -69,23 +72,27 @@ struct Walker {
         out.commands.push_back(std::move(cmd));
     }
 
-    void Draw(SceneObject& object) {
+    // parent: the parent's local space to window pixels. Passed down the tree
+    // so each element costs one matrix product, not a walk to the root.
+    void Draw(SceneObject& object, const Matrix2D& parent, bool root) {
         if (!object.ActiveSelf()) return;
-        RectTransform* rt = object.GetComponent<RectTransform>();
+        RectTransform* rt = RectTransform::Of(&object);
+        Matrix2D m = parent;
+        if (rt) m = root ? rt->LocalToScreen() : parent * rt->LocalToParent();
         RectMask* mask = object.GetComponent<RectMask>();
         bool clip = mask && mask->Enabled() && rt;
         for (size_t i = 0; rt && i < object.ComponentCount(); ++i) {
             auto* graphic = dynamic_cast<Graphic*>(object.ComponentAt(i));
-            if (graphic && graphic->Enabled()) DrawGraphic(*graphic, *rt);
+            if (graphic && graphic->Enabled()) DrawGraphic(*graphic, *rt, m);
         }
         if (clip) {
             DrawCommand push;
             push.kind = DrawKind::PushClip;
-            push.rect = BoundingBox(rt->ScreenCorners(), out.screenHeight);
+            push.rect = BoundingBox(Corners(m, rt->LocalRect()), out.screenHeight);
             push.source = object.Name();
             out.commands.push_back(std::move(push));
         }
-        for (size_t i = 0; i < object.ChildCount(); ++i) Draw(*object.Child(i));
+        for (size_t i = 0; i < object.ChildCount(); ++i) Draw(*object.Child(i), m, false);
         if (clip) {
             DrawCommand pop;
             pop.kind = DrawKind::PopClip;
@@ -101,7 +108,7 @@ void UiRenderer::Build(SceneManager& scenes, DrawList& out) {
     out.screenWidth = Screen::Width();
     out.screenHeight = Screen::Height();
     Walker walker{out, {}};
-    for (Canvas* canvas : RootCanvases(scenes)) walker.Draw(*canvas->Object());
+    for (Canvas* canvas : RootCanvases(scenes)) walker.Draw(*canvas->Object(), Matrix2D{}, true);
     DebugGui::Global().AppendCommands(out);
 }
 
