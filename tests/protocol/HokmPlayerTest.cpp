@@ -1,0 +1,195 @@
+// The networked player object between a server-side object and its client
+// mirror over loopback: commands with their values, the synchronized fields
+// (never the token), the client's record writes and log lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "net/NetworkManager.h"
+#include "protocol/GameplayLoadData.h"
+#include "protocol/HeadlessClient.h"
+#include "protocol/HokmPlayer.h"
+
+namespace {
+
+using protocol::GameplayLoadData;
+using protocol::HokmPlayer;
+
+class FakeServerOps : public protocol::HokmServerOps {
+public:
+    std::vector<std::string> calls;
+    void JoinMatchmaking(HokmPlayer* p) override { calls.push_back("join " + p->Username()); }
+    void CancelMatchmaking(HokmPlayer*) override { calls.push_back("cancel"); }
+    void PlayerGameplayLoaded(HokmPlayer*) override { calls.push_back("loaded"); }
+    void PlayerSelectedHokm(HokmPlayer*, int suit) override { calls.push_back("hokm " + std::to_string(suit)); }
+    void PlayerPlayCard(HokmPlayer*, int card) override { calls.push_back("card " + std::to_string(card)); }
+};
+
+class PlayerServer : public net::NetworkManager {
+public:
+    PlayerServer(net::Transport& t, protocol::HokmServerOps* ops) : net::NetworkManager(t), ops_(ops) {}
+    HokmPlayer* last = nullptr;
+
+protected:
+    void OnServerAddPlayer(net::Connection& c) override {
+        auto p = std::make_unique<HokmPlayer>(ops_);
+        last = p.get();
+        AddPlayerForConnection(c, std::move(p));
+    }
+
+private:
+    protocol::HokmServerOps* ops_;
+};
+
+class HokmPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameplayLoadData::Reset();
+        transport.Attach(loop);
+        std::string error;
+        ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
+        ASSERT_TRUE(client.StartClient("127.0.0.1", server.ListenPort(), error)) << error;
+        client.ServerConnection()->captureInput = &traffic;
+        ASSERT_TRUE(PumpUntil([&] { return client.Player() && server.last; }));
+    }
+    void TearDown() override { GameplayLoadData::Reset(); }
+    template <typename Pred>
+    bool PumpUntil(Pred pred) {
+        for (int i = 0; i < 3000 && !pred(); ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+        return pred();
+    }
+    void Pump() {
+        for (int i = 0; i < 20; ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+    }
+    bool TrafficHolds(const std::string& text) const {
+        return std::search(traffic.begin(), traffic.end(), text.begin(), text.end()) != traffic.end();
+    }
+
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    net::Transport transport;
+    FakeServerOps ops;
+    PlayerServer server{transport, &ops};
+    protocol::HeadlessClient client{transport, nullptr};
+    std::vector<uint8_t> traffic;
+};
+
+TEST_F(HokmPlayerTest, CommandsReachTheServerWithTheirValues) {
+    HokmPlayer* me = client.Player();
+    EXPECT_TRUE(me->IsLocalPlayer());
+    EXPECT_TRUE(me->RequestJoinMatchmaking("  Neda ", 4, 77, "tok-neda"));
+    EXPECT_TRUE(me->RequestCancelMatchmaking());
+    EXPECT_TRUE(me->RequestGameplayLoaded());
+    EXPECT_TRUE(me->RequestSelectHokm(3));
+    EXPECT_TRUE(me->RequestPlayCard(51));
+    ASSERT_TRUE(PumpUntil([&] { return ops.calls.size() == 5; }));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"join Neda", "cancel", "loaded", "hokm 3", "card 51"}));
+    EXPECT_EQ(server.last->UserId(), 77);
+    EXPECT_EQ(server.last->SessionToken(), "tok-neda");
+}
+
+TEST_F(HokmPlayerTest, FieldsReachTheClientButTheTokenNever) {
+    client.Player()->RequestJoinMatchmaking("Neda", 4, 77, "tok-neda-secret");
+    ASSERT_TRUE(PumpUntil([&] { return !ops.calls.empty(); }));
+    server.last->SetMatchId("room-1");
+    server.last->SetPlayerIndex(2);
+    server.last->SetTeamIndex(0);
+    server.last->SetInMatchmaking(true);
+    ASSERT_TRUE(PumpUntil([&] { return client.Player()->PlayerIndex() == 2; }));
+    HokmPlayer* me = client.Player();
+    EXPECT_EQ(me->MatchId(), "room-1");
+    EXPECT_EQ(me->TeamIndex(), 0);
+    EXPECT_TRUE(me->IsInMatchmaking());
+    EXPECT_FALSE(me->IsInMatch());
+    EXPECT_EQ(me->Username(), "Neda");
+    EXPECT_EQ(me->SelectedCharacter(), 4);
+    EXPECT_EQ(me->UserId(), 77);
+    EXPECT_EQ(me->SessionToken(), "");
+    EXPECT_TRUE(TrafficHolds("room-1"));  // the check sees what does arrive ...
+    EXPECT_FALSE(TrafficHolds("tok-neda-secret"));  // ... and the token does not
+}
+
+TEST_F(HokmPlayerTest, RequestsSendNothingFromAnObjectThatIsNotTheLocalPlayer) {
+    HokmPlayer detached;
+    EXPECT_FALSE(detached.RequestPlayCard(5));
+    EXPECT_FALSE(detached.RequestJoinMatchmaking("x", 1, 1, ""));
+    EXPECT_FALSE(server.last->RequestPlayCard(5));  // the server's own copy
+    Pump();
+    EXPECT_TRUE(ops.calls.empty());
+}
+
+TEST_F(HokmPlayerTest, ClientRecordIsWrittenWithoutAnyViewAndLinesAreLogged) {
+    engine::LogCapture log;
+    HokmPlayer* p = server.last;
+    p->TargetMatchmakingStatus(2, {"A", "B", "", ""}, {1, 2, 0, 0});
+    p->TargetMatchFound("m-1", 3, 1, {"A", "B", "C", "D"}, {1, 2, 3, 4});
+    p->TargetHakemSelected(2);
+    p->TargetHokmSelected(1);
+    ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hokmSuit == 1; }));
+    EXPECT_EQ(GameplayLoadData::matchId, "m-1");
+    EXPECT_EQ(GameplayLoadData::playerIndex, 3);
+    EXPECT_EQ(GameplayLoadData::teamIndex, 1);
+    EXPECT_EQ(GameplayLoadData::usernames, (std::array<std::string, 4>{"A", "B", "C", "D"}));
+    EXPECT_EQ(GameplayLoadData::selectedCharacters, (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(GameplayLoadData::hakemPlayerIndex, 2);
+    EXPECT_EQ(log.Count("Players in waiting room: 2/4"), 1);
+
+    p->TargetNewRoundStarted(3);
+    ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hakemPlayerIndex == 3; }));
+    EXPECT_EQ(GameplayLoadData::hokmSuit, -1);
+    p->TargetSyncCurrentGameState(0, 2, 5, {1, 2, 3}, {3, 3, 3, 3}, 4, 5, 1);
+    ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hokmSuit == 2; }));
+    EXPECT_EQ(GameplayLoadData::hakemPlayerIndex, 0);
+    p->TargetRoundFinished(1, 0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.Contains("Round finished. Winner team: 1"); }));
+}
+
+TEST_F(HokmPlayerTest, ListenersHearEveryCallWithItsArguments) {
+    struct Listener : protocol::HokmPlayerListener {
+        std::vector<std::string> heard;
+        void OnTurnStarted(int seat, float duration, const std::vector<int>& legal) override {
+            heard.push_back("turn " + std::to_string(seat) + " " + std::to_string(duration) + " " +
+                            std::to_string(legal.size()));
+        }
+        void OnTurnTimer(int seat, float remaining, float max) override {
+            heard.push_back("timer " + std::to_string(seat) + " " + std::to_string(remaining) + " " +
+                            std::to_string(max));
+        }
+        void OnCardDealt(int owner, int card, bool mine) override {
+            heard.push_back("dealt " + std::to_string(owner) + " " + std::to_string(card) + " " + (mine ? "1" : "0"));
+        }
+        void OnMatchFinished(int w, int a, int b) override {
+            heard.push_back("finished " + std::to_string(w) + " " + std::to_string(a) + " " + std::to_string(b));
+        }
+    } listener;
+    client.Player()->AddListener(&listener);
+    HokmPlayer* p = server.last;
+    p->TargetCardDealt(1, -1, false);
+    p->TargetTurnStarted(2, 6.0f, {4, 5});
+    p->TargetTurnTimer(2, 5.9f, 6.0f);
+    p->TargetMatchFinished(1, 1, 3);
+    ASSERT_TRUE(PumpUntil([&] { return listener.heard.size() == 4; }));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"dealt 1 -1 0", "turn 2 6.000000 2", "timer 2 5.900000 6.000000",
+                                                        "finished 1 1 3"}));
+    client.Player()->RemoveListener(&listener);
+}
+
+TEST(HokmPlayerWithoutServerTest, CommandWithoutAMatchServerIsDroppedWithAnError) {
+    HokmPlayer lonely(nullptr);
+    std::vector<uint8_t> args{5, 0, 0, 0};
+    net::ByteReader r(args.data(), args.size());
+    engine::LogCapture log;
+    EXPECT_TRUE(lonely.HandleCommand(static_cast<uint16_t>(protocol::HokmCall::CmdPlayCard), r));
+    EXPECT_EQ(log.Count("CmdPlayCard arrived where no match server runs"), 1);
+}
+
+}  // namespace
