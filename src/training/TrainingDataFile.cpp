@@ -74,6 +74,7 @@ private:
         if (depth_ == 1) {
             lastMemberIsSamples = topIsObject && lastKey_ == "samples" && isArray;
             inSamples_ = lastMemberIsSamples;
+            if (inSamples_) count = 0;  // a repeated key: the last array counts
         } else if (depth_ == 2 && inSamples_) {
             ++count;
         }
@@ -397,7 +398,10 @@ bool TrainingDataFile::Repair(std::string& error) {
     int64_t insertAt = engine::JsonInt(note, "insertAt");
     std::string tail = engine::JsonString(note, "tail");
     Identity now;
-    if (!ReadIdentity(path_, now) || insertAt <= 0 || now.size < insertAt || tail.empty()) return false;
+    // Only for the very file the note was written for.
+    if (!ReadIdentity(path_, now) || insertAt <= 0 || now.size < insertAt || tail.empty() ||
+        note.value("device", uint64_t(0)) != now.device || note.value("inode", uint64_t(0)) != now.inode)
+        return false;
 
     int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -495,7 +499,9 @@ bool TrainingDataFile::WriteNote(const std::string& body, bool syncToDisk) {
 
 bool TrainingDataFile::WritePendingNote(bool syncToDisk, std::string& error) {
     noteHolds_ = true;
-    if (!WriteNote("1" + engine::Json({{"insertAt", insertAt_}, {"tail", tail_}}).dump(), syncToDisk)) {
+    engine::Json note = {{"device", identity_.device}, {"inode", identity_.inode}, {"insertAt", insertAt_},
+                         {"tail", tail_}};
+    if (!WriteNote("1" + note.dump(), syncToDisk)) {
         error = ErrnoText("cannot write " + NotePath());
         ClearPendingNote();
         return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "TrainingTestSupport.h"
 #include "engine/Log.h"
@@ -123,7 +124,15 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
     }
     std::string good = ReadText(path);
     int64_t insertAt = static_cast<int64_t>(good.size()) - 7;  // before "\n  ]\n}\n"
-    std::string note = "1" + engine::Json({{"insertAt", insertAt}, {"tail", good.substr(insertAt)}}).dump();
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    // The note as a save writes it; the tests below write the file in place,
+    // so it keeps its device and inode.
+    std::string note = "1" + engine::Json({{"device", uint64_t(st.st_dev)},
+                                           {"inode", uint64_t(st.st_ino)},
+                                           {"insertAt", insertAt},
+                                           {"tail", good.substr(insertAt)}})
+                                 .dump();
     std::string appended;
     for (int i = 10; i < 15; ++i) {
         appended += ",\n";
@@ -147,6 +156,31 @@ TEST_F(DataFileTest, CutOffSaveIsRepairedOnNextOpen) {
         EXPECT_TRUE(NoPendingSave());
         EXPECT_TRUE(SetAsideFiles().empty());
     }
+
+    // A note written for another file (another inode) is not applied: the
+    // cut-off file is set aside, not cut down.
+    std::filesystem::remove(path);
+    WriteText(path, full.substr(0, insertAt + appended.size() / 2));
+    struct stat other{};
+    ASSERT_EQ(stat(dir.Path().c_str(), &other), 0);  // surely not the file's inode
+    WriteText(path + ".state", "1" + engine::Json({{"device", uint64_t(other.st_dev)},
+                                                   {"inode", uint64_t(other.st_ino)},
+                                                   {"insertAt", insertAt},
+                                                   {"tail", good.substr(insertAt)}})
+                                         .dump());
+    {
+        TrainingDataFile file(path);
+        ASSERT_TRUE(file.Append(NumberedSamples(0, 1), false).ok);
+        EXPECT_EQ(SetAsideFiles().size(), 1u);
+        for (const std::string& aside : SetAsideFiles()) std::filesystem::remove(aside);
+    }
+    WriteText(path, good);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    note = "1" + engine::Json({{"device", uint64_t(st.st_dev)},
+                               {"inode", uint64_t(st.st_ino)},
+                               {"insertAt", insertAt},
+                               {"tail", good.substr(insertAt)}})
+                     .dump();
 
     // Cut after the closing brace (only the last line break lost): the save
     // had written every sample; the note is stale.
