@@ -34,31 +34,30 @@ Json MatchScripts::ChargeEntry(const Form& form) {
 
     // Every token must be the live session of an active account, each account once.
     std::vector<int64_t> players;
+    std::vector<SessionInfo> sessions = context_.records.ResolveTokens(*c, tokens, error);
+    if (!error.empty()) return ServiceContext::ServerError("charge_entry", error);
     for (size_t i = 0; i < tokens.size(); ++i) {
-        SessionInfo s = context_.records.ResolveToken(*c, tokens[i], error);
-        if (!error.empty()) return ServiceContext::ServerError("charge_entry", error);
+        const SessionInfo& s = sessions[i];
         std::string which = "token " + std::to_string(i + 1) + " of " + std::to_string(tokens.size());
         if (s.state != SessionInfo::State::Live || !s.active) return Fail("invalid_token", which);
         if (std::find(players.begin(), players.end(), s.playerId) != players.end())
             return Fail("duplicate_player", which);
         players.push_back(s.playerId);
     }
-    // Rows are always changed in id order, so two charges never deadlock.
     std::vector<int64_t> ordered = players;
     std::sort(ordered.begin(), ordered.end());
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("charge_entry", tx.Error());
     int64_t now = context_.now();
-    for (int64_t p : ordered) {
-        Step step = context_.records.ChangeBalance(*c, p, Currency::Coins, -fee, "entry_fee", now, error);
-        if (step == Step::Failed) return ServiceContext::ServerError("charge_entry", error);
-        if (step == Step::Refused) {
-            int64_t has = context_.records.Balance(*c, p, Currency::Coins);
-            std::string why = "user " + std::to_string(p) + " has " + std::to_string(has) + " coins, the fee is " +
-                              std::to_string(fee);
-            engine::Log::Info("[Backend] entry fee refused: " + why);
-            return Fail("not_enough_coins", why);
-        }
+    int64_t shortPlayer = 0;
+    Step step = context_.records.DebitCoinsFromAll(*c, ordered, fee, "entry_fee", now, shortPlayer, error);
+    if (step == Step::Failed) return ServiceContext::ServerError("charge_entry", error);
+    if (step == Step::Refused) {
+        int64_t has = context_.records.Balance(*c, shortPlayer, Currency::Coins);
+        std::string why = "user " + std::to_string(shortPlayer) + " has " + std::to_string(has) +
+                          " coins, the fee is " + std::to_string(fee);
+        engine::Log::Info("[Backend] entry fee refused: " + why);
+        return Fail("not_enough_coins", why);
     }
     if (!tx.Commit()) return ServiceContext::ServerError("charge_entry", tx.Error());
     Json j = ServiceContext::Reply(true, "entry_fee_charged");
@@ -102,8 +101,7 @@ Json MatchScripts::FinishRewards(const Form& form) {
     std::set<int64_t> seen;
     int skipped = 0;
     auto collect = [&](const std::vector<std::string>& list, bool winner) {
-        for (const std::string& token : list) {
-            SessionInfo s = context_.records.ResolveToken(*c, token, error);
+        for (const SessionInfo& s : context_.records.ResolveTokens(*c, list, error)) {
             if (!error.empty()) return false;
             if (s.state == SessionInfo::State::Unknown || !seen.insert(s.playerId).second) {
                 ++skipped;

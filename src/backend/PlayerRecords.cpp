@@ -44,24 +44,43 @@ bool PlayerRecords::WellFormedToken(const std::string& token) {
 }
 
 SessionInfo PlayerRecords::ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const {
-    SessionInfo info;
-    if (!WellFormedToken(token)) return info;
+    return ResolveTokens(c, {token}, error)[0];
+}
+
+std::vector<SessionInfo> PlayerRecords::ResolveTokens(SqlConnection& c, const std::vector<std::string>& tokens,
+                                                      std::string& error) const {
+    std::vector<SessionInfo> out(tokens.size());
+    std::vector<std::string> hashes(tokens.size());
+    std::vector<SqlParam> params;
+    std::string in;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!WellFormedToken(tokens[i])) continue;
+        hashes[i] = Crypto::TokenHash(tokens[i]);
+        params.push_back(hashes[i]);
+        in += (in.empty() ? "$" : ", $") + std::to_string(params.size());
+    }
+    if (params.empty()) return out;
     SqlResult r = c.Run(
-        "SELECT s.player_id, s.device_id, s.live, s.replaced_by_device, p.active FROM sessions s"
-        " JOIN players p ON p.id = s.player_id WHERE s.token_hash = $1",
-        {Crypto::TokenHash(token)});
+        "SELECT s.token_hash, s.player_id, s.device_id, s.live, s.replaced_by_device, p.active FROM sessions s"
+        " JOIN players p ON p.id = s.player_id WHERE s.token_hash IN (" + in + ")",
+        params);
     if (!r.ok) {
         error = r.error;
-        return info;
+        return out;
     }
-    if (r.Empty()) return info;
-    info.playerId = r.Int(0, 0);
-    info.deviceId = r.Text(0, 1);
-    info.active = r.Int(0, 4) == 1;
-    if (r.Int(0, 2) == 1) info.state = SessionInfo::State::Live;
-    else if (r.Text(0, 3) == info.deviceId) info.state = SessionInfo::State::ReplacedHere;
-    else info.state = SessionInfo::State::ReplacedElsewhere;
-    return info;
+    for (size_t row = 0; row < r.rows.size(); ++row) {
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (hashes[i] != r.Text(row, 0)) continue;
+            SessionInfo& info = out[i];
+            info.playerId = r.Int(row, 1);
+            info.deviceId = r.Text(row, 2);
+            info.active = r.Int(row, 5) == 1;
+            if (r.Int(row, 3) == 1) info.state = SessionInfo::State::Live;
+            else if (r.Text(row, 4) == info.deviceId) info.state = SessionInfo::State::ReplacedHere;
+            else info.state = SessionInfo::State::ReplacedElsewhere;
+        }
+    }
+    return out;
 }
 
 std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
@@ -141,6 +160,63 @@ int64_t PlayerRecords::Balance(SqlConnection& c, int64_t playerId, Currency curr
                                                     : "SELECT gems FROM players WHERE id = $1",
                         {playerId});
     return r.Int(0, 0);
+}
+
+Step PlayerRecords::DebitCoinsFromAll(SqlConnection& c, const std::vector<int64_t>& players, int64_t amount,
+                                      const std::string& reason, int64_t now, int64_t& shortPlayer,
+                                      std::string& error) const {
+    if (players.empty() || amount == 0) return Step::Done;
+    // Only the number of placeholders depends on the call; values stay
+    // parameters. The ids follow the statement's own leading parameters.
+    auto idList = [&](std::vector<SqlParam>& params) {
+        std::string in;
+        for (int64_t p : players) {
+            params.push_back(p);
+            in += (in.empty() ? "$" : ", $") + std::to_string(params.size());
+        }
+        return "(" + in + ")";
+    };
+    if (*ForUpdate(c)) {
+        // Lock the rows in id order first, so two charges never deadlock.
+        std::vector<SqlParam> params;
+        std::string in = idList(params);
+        SqlResult lock = c.Run("SELECT id FROM players WHERE id IN " + in + " ORDER BY id FOR UPDATE", params);
+        if (!lock.ok) {
+            error = lock.error;
+            return Step::Failed;
+        }
+    }
+    std::vector<SqlParam> debit{amount};
+    std::string in = idList(debit);
+    SqlResult u = c.Run("UPDATE players SET coins = coins - $1 WHERE coins >= $1 AND id IN " + in + " RETURNING id",
+                        debit);
+    if (!u.ok) {
+        error = u.error;
+        return Step::Failed;
+    }
+    if (u.rows.size() != players.size()) {
+        // The player left out of the update is the one short of coins.
+        for (int64_t p : players) {
+            bool charged = false;
+            for (size_t i = 0; i < u.rows.size(); ++i) charged = charged || u.Int(i, 0) == p;
+            if (!charged) {
+                shortPlayer = p;
+                break;
+            }
+        }
+        return Step::Refused;
+    }
+    std::vector<SqlParam> ledger{-amount, reason, now};
+    std::string ledgerIn = idList(ledger);
+    SqlResult l = c.Run(
+        "INSERT INTO ledger (player_id, currency, delta, balance_after, reason, created_at)"
+        " SELECT id, 'coins', $1, coins, $2, $3 FROM players WHERE id IN " + ledgerIn,
+        ledger);
+    if (!l.ok || l.affected != static_cast<int64_t>(players.size())) {
+        error = l.ok ? "ledger rows missing" : l.error;
+        return Step::Failed;
+    }
+    return Step::Done;
 }
 
 bool PlayerRecords::Owns(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id, std::string& error) const {

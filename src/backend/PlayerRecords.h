@@ -38,6 +38,9 @@ public:
     // A token of the right shape (64 hexadecimal digits); others are unknown.
     static bool WellFormedToken(const std::string& token);
     SessionInfo ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const;
+    // Several tokens in one query; the answers in the order of the tokens.
+    std::vector<SessionInfo> ResolveTokens(SqlConnection& c, const std::vector<std::string>& tokens,
+                                           std::string& error) const;
 
     // Makes a new live session for the player on a device, retiring the
     // previous live one. Returns the token, empty on failure.
@@ -55,6 +58,12 @@ public:
     Step ChangeBalance(SqlConnection& c, int64_t playerId, Currency currency, int64_t delta,
                        const std::string& reason, int64_t now, std::string& error) const;
     int64_t Balance(SqlConnection& c, int64_t playerId, Currency currency) const;
+    // Takes the same number of coins from every player, with a ledger row
+    // each, in two statements whatever the number of players. Refused when
+    // any has too few (shortPlayer names one); the caller then rolls back,
+    // so nobody pays.
+    Step DebitCoinsFromAll(SqlConnection& c, const std::vector<int64_t>& players, int64_t amount,
+                           const std::string& reason, int64_t now, int64_t& shortPlayer, std::string& error) const;
 
     bool Owns(SqlConnection& c, int64_t playerId, ItemKind kind, int64_t id, std::string& error) const;
     // Adds an item; Refused when already owned.

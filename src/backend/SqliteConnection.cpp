@@ -5,7 +5,7 @@
 namespace backend {
 
 SqliteConnection* SqliteConnection::Open(const std::string& path, const std::string& synchronous,
-                                         std::string& error) {
+                                         std::mutex* writeLock, std::string& error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -14,10 +14,10 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
         return nullptr;
     }
     sqlite3_busy_timeout(db, 10000);
-    auto* c = new SqliteConnection(db);
+    auto* c = new SqliteConnection(db, writeLock);
     std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
     if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
-        !c->Exec("PRAGMA foreign_keys=ON", error)) {
+        !c->Exec("PRAGMA foreign_keys=ON", error) || !c->Exec("PRAGMA wal_autocheckpoint=20000", error)) {
         delete c;
         return nullptr;
     }
@@ -25,6 +25,7 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
 }
 
 SqliteConnection::~SqliteConnection() {
+    Rollback();
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
@@ -108,12 +109,28 @@ bool SqliteConnection::Exec(const std::string& sql, std::string& error) {
     return true;
 }
 
-bool SqliteConnection::Begin(std::string& error) { return Exec("BEGIN IMMEDIATE", error); }
+void SqliteConnection::Release() {
+    if (holding_) {
+        holding_ = false;
+        writeLock_->unlock();
+    }
+}
+
+bool SqliteConnection::Begin(std::string& error) {
+    if (writeLock_ && !holding_) {
+        writeLock_->lock();
+        holding_ = true;
+    }
+    if (Exec("BEGIN IMMEDIATE", error)) return true;
+    Release();
+    return false;
+}
 
 bool SqliteConnection::Commit(std::string& error) {
-    if (Exec("COMMIT", error)) return true;
-    Rollback();
-    return false;
+    bool ok = Exec("COMMIT", error);
+    if (!ok) Rollback();
+    Release();
+    return ok;
 }
 
 void SqliteConnection::Rollback() {
@@ -121,6 +138,7 @@ void SqliteConnection::Rollback() {
         std::string ignored;
         Exec("ROLLBACK", ignored);
     }
+    Release();
 }
 
 }  // namespace backend

@@ -2,6 +2,7 @@
 // SQLite connection: WAL journal, a busy time-out so concurrent writers wait
 // for each other instead of failing, and a cache of prepared statements.
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "backend/SqlConnection.h"
@@ -15,7 +16,10 @@ class SqliteConnection : public SqlConnection {
 public:
     // synchronous: "full" or "normal" (WAL with normal survives a killed
     // process; only a power loss can drop the last commits).
-    static SqliteConnection* Open(const std::string& path, const std::string& synchronous, std::string& error);
+    // writeLock is shared by the connections of one process: writers queue on
+    // it instead of in SQLite's busy handler, which sleeps between retries.
+    static SqliteConnection* Open(const std::string& path, const std::string& synchronous, std::mutex* writeLock,
+                                  std::string& error);
     ~SqliteConnection() override;
 
     SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override;
@@ -27,12 +31,15 @@ public:
     const char* Dialect() const override { return "sqlite"; }
 
 private:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    SqliteConnection(sqlite3* db, std::mutex* writeLock) : db_(db), writeLock_(writeLock) {}
+    void Release();
     sqlite3_stmt* Prepare(const std::string& sql, std::string& error);
     bool Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error);
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
+    std::mutex* writeLock_;
+    bool holding_ = false;
 };
 
 }  // namespace backend

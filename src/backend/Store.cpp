@@ -103,7 +103,7 @@ std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& err
 
 std::unique_ptr<SqlConnection> Store::Connect(std::string& error) {
     if (kind_ == "postgres") return std::unique_ptr<SqlConnection>(PostgresConnection::Open(target_, error));
-    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, error));
+    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, &sqliteWriteLock_, error));
 }
 
 bool Store::Migrate(SqlConnection& c, std::string& error) {
