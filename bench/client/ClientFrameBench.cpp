@@ -1,5 +1,5 @@
 // Frame time of the client's UI in a real SDL window (the offscreen driver
-// when no display is set): an idle scene (a background and one label) and a
+// when no display is set): an empty canvas (clear and present only), an idle scene (a background and one label) and a
 // scene of 200 objects (150 card images and 50 Persian labels with numbers).
 // Each frame runs the whole main loop: input, scene objects, the draw list
 // and the window's renderer. Also measured without a window (draw list only).
@@ -48,6 +48,8 @@ engine::SceneObject* Element(engine::SceneObject* parent, const std::string& nam
     rt->sizeDelta = size;
     return o;
 }
+
+void BuildEmpty(engine::Scene& scene, art::ArtLibrary&) { MakeCanvas(scene); }
 
 void BuildIdle(engine::Scene& scene, art::ArtLibrary& art) {
     engine::SceneObject* canvas = MakeCanvas(scene);
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
     std::printf("client frame time, %d frames, window %dx%d (%s renderer, video driver %s)\n", frames,
                 window.DrawableWidth(), window.DrawableHeight(), window.RendererName().c_str(),
                 std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default");
+    Measure("empty", &window, frames, BuildEmpty, art);
     Measure("idle", &window, frames, BuildIdle, art);
     Measure("busy", &window, frames, BuildBusy, art);
     Measure("idle", nullptr, frames, BuildIdle, art);

@@ -72,14 +72,118 @@ SDL_Texture* SdlRenderer::TextureOf(TextureId id) {
     return up.texture;
 }
 
+namespace {
+
+// When the six vertices from `first` are two triangles covering an
+// axis-aligned rectangle in one colour, with uvs that map it straight (u by x
+// only, v by y only), fills the rectangle and its uv corners. Such quads are
+// most of a UI, and the software renderer copies them many times faster than
+// it rasterises triangles.
+bool PlainQuad(const std::vector<DrawVertex>& v, size_t first, SDL_FRect& dst, float uv[4], bool& flipX,
+               bool& flipY) {
+    const DrawVertex* q = &v[first];
+    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (int i = 0; i < 6; ++i) {
+        if (q[i].color.r != q[0].color.r || q[i].color.g != q[0].color.g || q[i].color.b != q[0].color.b ||
+            q[i].color.a != q[0].color.a)
+            return false;
+        x0 = std::min(x0, q[i].x);
+        x1 = std::max(x1, q[i].x);
+        y0 = std::min(y0, q[i].y);
+        y1 = std::max(y1, q[i].y);
+    }
+    if (x1 - x0 <= 0 || y1 - y0 <= 0) return false;
+    // Every vertex on a corner, each corner with one uv, and the uv a function
+    // of x alone (u) and y alone (v).
+    float uAtX0 = 0, uAtX1 = 0, vAtY0 = 0, vAtY1 = 0;
+    bool seenX0 = false, seenX1 = false, seenY0 = false, seenY1 = false;
+    int corners = 0;
+    bool seen[4] = {false, false, false, false};
+    for (int i = 0; i < 6; ++i) {
+        bool left = q[i].x == x0, right = q[i].x == x1, top = q[i].y == y0, bottom = q[i].y == y1;
+        if ((!left && !right) || (!top && !bottom)) return false;
+        int corner = (right ? 1 : 0) + (bottom ? 2 : 0);
+        if (!seen[corner]) {
+            seen[corner] = true;
+            ++corners;
+        }
+        auto match = [](bool& seenIt, float& value, float v) {
+            if (!seenIt) {
+                seenIt = true;
+                value = v;
+                return true;
+            }
+            return value == v;
+        };
+        if (!match(left ? seenX0 : seenX1, left ? uAtX0 : uAtX1, q[i].u)) return false;
+        if (!match(top ? seenY0 : seenY1, top ? vAtY0 : vAtY1, q[i].v)) return false;
+    }
+    if (corners != 4) return false;
+    // The two triangles must cover the rectangle, not fold over one half.
+    auto area = [&](int a, int b, int c) {
+        return (q[b].x - q[a].x) * (q[c].y - q[a].y) - (q[c].x - q[a].x) * (q[b].y - q[a].y);
+    };
+    float covered = std::fabs(area(0, 1, 2)) + std::fabs(area(3, 4, 5));
+    if (std::fabs(covered - 2 * (x1 - x0) * (y1 - y0)) > 0.01f * (x1 - x0) * (y1 - y0)) return false;
+    dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    flipX = uAtX1 < uAtX0;
+    flipY = vAtY1 < vAtY0;
+    uv[0] = std::min(uAtX0, uAtX1);
+    uv[1] = std::min(vAtY0, vAtY1);
+    uv[2] = std::max(uAtX0, uAtX1);
+    uv[3] = std::max(vAtY0, vAtY1);
+    return true;
+}
+
+}  // namespace
+
 void SdlRenderer::DrawMesh(const DrawCommand& c) {
     if (c.vertices.size() < 3) return;
-    std::vector<SDL_Vertex> vertices;
-    vertices.reserve(c.vertices.size());
-    for (const DrawVertex& v : c.vertices)
-        vertices.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}});
-    int count = int(vertices.size() - vertices.size() % 3);
-    SDL_RenderGeometry(renderer_, TextureOf(c.texture), vertices.data(), count, nullptr, 0);
+    SDL_Texture* texture = TextureOf(c.texture);
+    if (c.texture != 0 && !texture) return;
+    int tw = 0, th = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    std::vector<SDL_Vertex> batch;
+    auto flush = [&] {
+        if (!batch.empty()) SDL_RenderGeometry(renderer_, texture, batch.data(), int(batch.size()), nullptr, 0);
+        batch.clear();
+    };
+    size_t count = c.vertices.size() - c.vertices.size() % 3;
+    size_t i = 0;
+    while (i < count) {
+        SDL_FRect dst;
+        float uv[4];
+        bool flipX = false, flipY = false;
+        if (i + 6 <= count && PlainQuad(c.vertices, i, dst, uv, flipX, flipY)) {
+            flush();
+            const Color32& col = c.vertices[i].color;
+            if (texture) {
+                SDL_Rect src{int(std::lround(uv[0] * tw)), int(std::lround(uv[1] * th)),
+                             int(std::lround((uv[2] - uv[0]) * tw)), int(std::lround((uv[3] - uv[1]) * th))};
+                if (src.w <= 0 || src.h <= 0) {
+                    i += 6;
+                    continue;
+                }
+                SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+                SDL_SetTextureAlphaMod(texture, col.a);
+                int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+                SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+                SDL_SetTextureColorMod(texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(texture, 255);
+            } else {
+                SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+                SDL_RenderFillRectF(renderer_, &dst);
+            }
+            i += 6;
+            continue;
+        }
+        for (size_t k = i; k < i + 3; ++k) {
+            const DrawVertex& v = c.vertices[k];
+            batch.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}});
+        }
+        i += 3;
+    }
+    flush();
 }
 
 void SdlRenderer::DrawText(const DrawCommand& c) {
