@@ -197,4 +197,37 @@ TEST_F(InputTest, TextInputTakesTypedTextWhileFocused) {
     EXPECT_EQ(field->textComponent->text, "***");
 }
 
+TEST_F(InputTest, ButtonRemovedWhileHeldGetsNoClick) {
+    int clicks = 0;
+    engine::Button* button = MakeButton(canvas, "b", {0, 0}, {100, 100}, &clicks);
+    input.FeedMouseDown(Screen({0, 0}));
+    Frame();
+    EXPECT_TRUE(button->IsPressed());
+    button->Object()->Destroy();
+    Frame();
+    input.FeedMouseUp(Screen({0, 0}));
+    Frame();
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(InputTest, CopiedButtonTintsItsOwnImageAndClicks) {
+    int clicks = 0;
+    SceneObject* templ = ImageElement(canvas, "template", {0, 300}, {100, 100});
+    templ->SetActive(false);
+    auto* button = templ->AddComponent<engine::Button>();
+    button->targetGraphic = templ->GetComponent<engine::Image>();
+    button->onClick.AddListener([&clicks] { ++clicks; });
+    SceneObject* copy = engine::Instantiate(*templ, canvas);
+    copy->SetActive(true);
+    auto* copied = copy->GetComponent<engine::Button>();
+    EXPECT_EQ(copied->targetGraphic, copy->GetComponent<engine::Image>());
+    copied->interactable = false;
+    Frame();
+    EXPECT_FLOAT_EQ(copy->GetComponent<engine::Image>()->tint.a, copied->disabledColor.a);
+    EXPECT_FLOAT_EQ(templ->GetComponent<engine::Image>()->tint.a, 1);
+    copied->interactable = true;
+    Tap({0, 300});
+    EXPECT_EQ(clicks, 1) << "the copy keeps the template's listeners";
+}
+
 }  // namespace

@@ -88,6 +88,7 @@ AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
     const AnimatorState* s = StateOf(layer, layers_[layer].state);
     if (!s) return info;
     info.name = s->name;
+    info.fullPath = controller->layers[layer].name + "." + s->name;
     info.length = s->clip.length;
     info.normalizedTime = layers_[layer].normalizedTime;
     info.speed = s->speed;

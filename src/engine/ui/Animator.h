@@ -5,7 +5,8 @@
 // then takes at most one transition whose conditions hold; triggers are
 // consumed by the transition that used them and otherwise stay set.
 // Normalised time keeps growing past 1 (its whole part counts the loops); a
-// clip that does not loop is sampled at its end from then on.
+// clip that does not loop is sampled at its end from then on. Transitions
+// switch at once: there is no cross-fade between states.
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ namespace engine {
 
 struct AnimatorStateInfo {
     std::string name;          // empty when the layer has no state
+    std::string fullPath;      // "layer.state": the state's identity
     float length = 0;          // seconds
     float normalizedTime = 0;
     float speed = 1;
@@ -49,6 +51,11 @@ public:
     bool IsTriggerSet(const std::string& name) const;
 
     AnimatorStateInfo GetCurrentStateInfo(int layer) const;
+    // Transitions switch at once (no cross-fade), so a layer is never between states.
+    bool IsInTransition(int layer) const {
+        (void)layer;
+        return false;
+    }
     // The clips playing on the layer (the current state's clip), empty when none.
     std::vector<AnimatorClipInfo> GetCurrentClipInfo(int layer) const;
     // Jumps to a state at a normalised time; false for an unknown state.

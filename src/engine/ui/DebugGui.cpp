@@ -15,7 +15,9 @@ DebugGui& DebugGui::Global() {
 void DebugGui::Prepare() {
     SceneManager* scenes = SceneManager::Current();
     uint64_t frame = scenes ? scenes->Loop().Time().frameCount : 0;
-    if (frame != frame_) {
+    // Without a running scene manager every call looks like the same frame:
+    // the bound keeps a tool that never renders from growing without end.
+    if (frame != frame_ || commands_.size() > 10000) {
         commands_.clear();
         frame_ = frame;
     }
