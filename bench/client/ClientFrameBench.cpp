@@ -4,7 +4,9 @@
 // Each frame runs the whole main loop: input, scene objects, the draw list
 // and the window's renderer. Also measured without a window (draw list only).
 //
-//   client_frame_bench [--frames N] [--width W --height H]
+//   client_frame_bench [--frames N] [--width W --height H] [--gpu]
+//
+// --gpu lets SDL pick its renderer (OpenGL under Xvfb) instead of the software one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -131,10 +133,13 @@ Figures Measure(const std::string& sceneName, engine::SdlWindow* window, int fra
 
 int main(int argc, char** argv) {
     int frames = 300, width = 540, height = 960;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--width")) width = std::max(64, std::atoi(argv[i + 1]));
-        if (!std::strcmp(argv[i], "--height")) height = std::max(64, std::atoi(argv[i + 1]));
+    bool gpu = false;
+    for (int i = 1; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--gpu")) gpu = true;
+        else if (hasValue && !std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[++i]));
+        else if (hasValue && !std::strcmp(argv[i], "--width")) width = std::max(64, std::atoi(argv[++i]));
+        else if (hasValue && !std::strcmp(argv[i], "--height")) height = std::max(64, std::atoi(argv[++i]));
     }
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
     engine::WindowOptions options;
     options.width = width;
     options.height = height;
-    options.softwareRenderer = true;
+    options.softwareRenderer = !gpu;
     engine::SdlWindow window;
     std::string error;
     if (!window.Open(options, error)) {

@@ -208,10 +208,37 @@ TEST_F(ScreenshotTest, DejaVuSansCoversPersianLatinDigitsAndSuits) {
     const std::string latin = "AaZz09:+-%";
     const std::string persianDigits = "۰۱۲۳۴۵۶۷۸۹";
     const std::string suits = "♠♥♦♣";
-    for (const std::string& s : {persian, latin, persianDigits, suits})
+    for (const std::string& s : {persian, latin, persianDigits, suits, std::string(engine::SdlText::kGameCharacters)})
         EXPECT_TRUE(window.Text().MissingGlyphs(s).empty()) << s;
-    engine::LogCapture log;
     EXPECT_EQ(window.Text().MissingGlyphs("\u4E00").size(), 1u) << "a CJK character no font here has";
+}
+
+// A character no font has is reported once, however often it is drawn.
+TEST_F(ScreenshotTest, MissingGlyphIsReportedOnce) {
+    engine::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        SDL_Surface* s = window.Text().RenderBlock("حکم \u4E00", 30, false, true, 0, 0);
+        ASSERT_NE(s, nullptr);
+        SDL_FreeSurface(s);
+    }
+    EXPECT_EQ(log.Count("no font has a glyph for U+4E00"), 1);
+}
+
+// A main font without Persian (Latin only) is caught when the window opens.
+TEST(TextFonts, FontsWithoutPersianAreReportedAtOpen) {
+    engine::LogCapture log;
+    engine::SdlText text;
+    engine::FontFiles files;
+    files.regular = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+    files.bold = "";
+    files.fallbacks = {};
+    std::string error;
+    ASSERT_TRUE(text.Open(files, error)) << error;
+    EXPECT_TRUE(log.Contains("the fonts lack")) << log.Joined();
+    engine::FontFiles missing;
+    missing.regular = "/nonexistent/font.ttf";
+    EXPECT_FALSE(text.Open(missing, error));
+    EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
 }
 
 TEST_F(ScreenshotTest, WrappedLabelBreaksBetweenWords) {

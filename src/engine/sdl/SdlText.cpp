@@ -31,6 +31,12 @@ SDL_Surface* NewSurface(int w, int h) {
 
 }  // namespace
 
+const char* const SdlText::kGameCharacters =
+    "ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیآءئ"
+    "۰۱۲۳۴۵۶۷۸۹0123456789"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    "♠♥♦♣.,:;!?()+-%…«»،؟";
+
 SdlText::~SdlText() { Close(); }
 
 bool SdlText::Open(const FontFiles& files, std::string& error) {
@@ -57,6 +63,12 @@ bool SdlText::Open(const FontFiles& files, std::string& error) {
             files_[i].clear();
         }
     }
+    // The game's texts are Persian with Latin, both kinds of digits and the
+    // suit symbols; say at once when the fonts cannot draw them all.
+    std::vector<char32_t> missing = MissingGlyphs(kGameCharacters);
+    if (!missing.empty())
+        Log::Warning("[Text] the fonts lack " + std::to_string(missing.size()) +
+                     " of the game's characters; they will be drawn as nothing");
     return true;
 }
 

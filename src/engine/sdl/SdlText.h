@@ -49,6 +49,9 @@ public:
     int LineWidth(const std::string& line, float fontSize, bool bold, bool rightToLeft);
     int LineHeight(float fontSize, bool bold);
 
+    // The characters the game's texts use; Open checks the fonts cover them.
+    static const char* const kGameCharacters;
+
     // Code points of the text that no font of the list has a glyph for
     // (spaces and control characters are not checked).
     std::vector<char32_t> MissingGlyphs(const std::string& text, bool bold = false);
