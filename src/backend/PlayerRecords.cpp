@@ -85,10 +85,15 @@ std::vector<SessionInfo> PlayerRecords::ResolveTokens(SqlConnection& c, const st
 
 std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
                                         int64_t now, std::string& error) const {
-    SqlResult retire = c.Run("UPDATE sessions SET live = 0, replaced_by_device = $1 WHERE player_id = $2 AND live = 1",
-                             {deviceId, playerId});
-    if (!retire.ok) {
-        error = retire.error;
+    // Retired sessions are kept a while, so the device they were taken from
+    // still learns why; then they go.
+    SqlResult purge = c.Run("DELETE FROM sessions WHERE player_id = $1 AND live = 0 AND retired_at < $2",
+                            {playerId, now - kRetiredSessionSeconds});
+    SqlResult retire = c.Run(
+        "UPDATE sessions SET live = 0, replaced_by_device = $1, retired_at = $2 WHERE player_id = $3 AND live = 1",
+        {deviceId, now, playerId});
+    if (!purge.ok || !retire.ok) {
+        error = purge.ok ? retire.error : purge.error;
         return "";
     }
     std::string token = Crypto::NewToken();
@@ -100,14 +105,6 @@ std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, cons
         return "";
     }
     return token;
-}
-
-bool PlayerRecords::RetireSession(SqlConnection& c, const std::string& token, const std::string& deviceId,
-                                  std::string& error) const {
-    SqlResult r = c.Run("UPDATE sessions SET live = 0, replaced_by_device = $1 WHERE token_hash = $2",
-                        {deviceId, Crypto::TokenHash(token)});
-    if (!r.ok) error = r.error;
-    return r.ok;
 }
 
 int64_t PlayerRecords::CreateGuest(SqlConnection& c, const std::string& deviceId, int64_t now,

@@ -46,9 +46,8 @@ public:
     // previous live one. Returns the token, empty on failure.
     std::string StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId, int64_t now,
                              std::string& error) const;
-    // Retires one session (the token was rotated on the same device).
-    bool RetireSession(SqlConnection& c, const std::string& token, const std::string& deviceId,
-                       std::string& error) const;
+    // How long a retired session is remembered (a week).
+    static constexpr int64_t kRetiredSessionSeconds = 7 * 24 * 3600;
 
     // A guest account with the start balances (written to the ledger). 0 on failure.
     int64_t CreateGuest(SqlConnection& c, const std::string& deviceId, int64_t now, std::string& error) const;

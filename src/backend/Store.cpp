@@ -66,6 +66,8 @@ std::vector<std::string> SchemaSteps(const std::string& kind) {
         " reason TEXT NOT NULL,"
         " created_at BIGINT NOT NULL)",
         "CREATE INDEX ledger_player ON ledger (player_id, currency)",
+        // When a session was retired, so old retired sessions can be dropped.
+        "ALTER TABLE sessions ADD COLUMN retired_at BIGINT NOT NULL DEFAULT 0",
     };
 }
 

@@ -219,6 +219,39 @@ TEST_P(AccountTest, DisabledAccountIsRefused) {
     EXPECT_EQ(Message(backend->Post("check_session.php", {{"token", t}, {"device_id", "dev-off"}})), "user_not_active");
 }
 
+TEST_P(AccountTest, RetiredSessionsAreForgottenAfterAWeek) {
+    std::string first = backend->NewGuest("dev-week");
+    ASSERT_TRUE(backend->Action(first, "save_account",
+                                {{"username", "Week"}, {"phone_number", "09127777777"}, {"password", "pw"}})
+                    .value("success", false));
+    auto login = [&](const std::string& device) {
+        return backend
+            ->Post("account_access.php", {{"action", "login_account"},
+                                          {"phone_number", "09127777777"},
+                                          {"password", "pw"},
+                                          {"device_id", device}})
+            .value("token", std::string());
+    };
+    std::string second = login("dev-other");
+    backend->clock.Advance(8 * 24 * 3600);
+    std::string third = login("dev-third");
+    ASSERT_FALSE(third.empty());
+    // Retired eight days ago: forgotten. Retired just now: still told why.
+    EXPECT_EQ(Message(backend->Post("check_session.php", {{"token", first}})), "invalid_token");
+    EXPECT_EQ(Message(backend->Post("check_session.php", {{"token", second}})), "concurrent_login");
+}
+
+TEST_P(AccountTest, OlderSchemaIsMigratedOnStart) {
+    std::string t = backend->NewGuest("dev-old");
+    // Make the database look like one written before sessions had retired_at.
+    backend->Sql("ALTER TABLE sessions DROP COLUMN retired_at");
+    backend->Sql("UPDATE schema_version SET steps = 8");
+    Restart(backend->config);
+    EXPECT_TRUE(backend->Post("check_session.php", {{"token", t}, {"device_id", "dev-old"}}).value("success", false));
+    Json start = backend->Post("player_start.php", {{"token", t}, {"device_id", "dev-old"}});
+    EXPECT_TRUE(start.value("success", false)) << start.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, AccountTest, ::testing::ValuesIn(Stores()), StoreName);
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
     }
     virtual backend::BackendConfig Config() { return TestBackend::DefaultConfig(); }
     // A new service process on the same database (e.g. with other settings).
-    void Restart(const backend::BackendConfig& config) {
+    void Restart(backend::BackendConfig config) {  // a copy: the old backend owns the one passed
         backend.reset();
         backend = std::make_unique<TestBackend>(*db, config);
         ASSERT_TRUE(backend->Ok()) << backend->Error();

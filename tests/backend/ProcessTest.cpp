@@ -195,6 +195,37 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
     EXPECT_EQ(again.Wait(), 0);
 }
 
+TEST_P(ProcessTest, ServesHttpsWhenACertificateIsConfigured) {
+    std::string key = dir + "/tls.key", cert = dir + "/tls.crt";
+    ChildResult made = ChildProcess::Run(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+         cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        {}, "", dir);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    backend::BackendConfig tls = backend->config;
+    tls.tlsCert = cert;
+    tls.tlsKey = key;
+    Restart(tls);
+    httplib::SSLClient client("127.0.0.1", backend->Port());
+    client.set_ca_cert_path(cert.c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_tcp_nodelay(true);
+    auto res = client.Post((tls.basePath + "/account_access.php").c_str(),
+                           "api_key=" + tls.apiKey + "&action=create_guest&device_id=tls-device",
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    Json j;
+    std::string error;
+    ASSERT_TRUE(engine::ParseJson(res->body, j, error)) << res->body;
+    EXPECT_TRUE(j.value("success", false));
+    // Plain HTTP gets no answer from the TLS port.
+    httplib::Client plain("127.0.0.1", backend->Port());
+    plain.set_read_timeout(2, 0);
+    EXPECT_FALSE(plain.Post((tls.basePath + "/check_session.php").c_str(), "api_key=x",
+                            "application/x-www-form-urlencoded"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ProcessTest, ::testing::ValuesIn(Stores()), StoreName);
 
 }  // namespace
