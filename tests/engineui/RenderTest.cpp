@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
-#include "engine/ui/DebugGui.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRenderer.h"
@@ -84,26 +83,6 @@ TEST(TextDirectionTest, FirstStrongCharacterDecides) {
     EXPECT_TRUE(engine::StartsRightToLeft("۱۲ حکم"));
     EXPECT_FALSE(engine::StartsRightToLeft("42"));
     EXPECT_FALSE(engine::StartsRightToLeft("\xff\xfe"));
-}
-
-TEST_F(RenderTest, DebugGuiButtonAnswersARelease) {
-    engine::Screen::SetSize(800, 600);
-    auto& gui = engine::DebugGui::Global();
-    engine::TouchInput& global = engine::TouchInput::Global();
-    global.Reset();
-    // Top-left rectangle (10, 10)..(110, 40) in y-down pixels: y up 560..590.
-    global.FeedMouseDown({50, 575});
-    global.FeedMouseUp({50, 575});
-    global.BeginFrame();
-    Frame();
-    EXPECT_FALSE(gui.Button({10, 10, 100, 30}, "Play hand"));
-    global.BeginFrame();
-    Frame();
-    EXPECT_TRUE(gui.Button({10, 10, 100, 30}, "Play hand"));
-    EXPECT_FALSE(gui.Button({10, 100, 100, 30}, "Other"));
-    Build();
-    EXPECT_EQ(list.commands.size(), 4u) << "a box and a label per button, this frame only";
-    global.Reset();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/DebugGui.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask.h"
@@ -109,7 +108,6 @@ void UiRenderer::Build(SceneManager& scenes, DrawList& out) {
     out.screenHeight = Screen::Height();
     Walker walker{out, {}};
     for (Canvas* canvas : RootCanvases(scenes)) walker.Draw(*canvas->Object(), Matrix2D{}, true);
-    DebugGui::Global().AppendCommands(out);
 }
 
 }  // namespace engine

@@ -11,8 +11,9 @@ class SceneManager;
 
 class UiRenderer {
 public:
-    // Appends the commands of every active canvas of every loaded scene and of
-    // the debug GUI. Sets the list's screen size from Screen.
+    // Appends the commands of every active canvas of every loaded scene (the
+    // window adds its debug GUI's commands after them). Sets the list's screen
+    // size from Screen.
     static void Build(SceneManager& scenes, DrawList& out);
 };
 
