@@ -79,7 +79,8 @@ public:
 };
 
 // Measures text the way the renderer lays it out, for layouts that need a
-// label's preferred size. The headless default estimates from the font size.
+// label's preferred size. The window's text renderer implements it; headless
+// runs have no measurer and lay out by the rectangles alone.
 class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
