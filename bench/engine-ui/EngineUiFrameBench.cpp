@@ -1,6 +1,6 @@
 // Frame time of the headless UI layer: a whole main-loop frame (input, scene
-// objects' per-frame work, routines, end of frame, hit test of a held finger
-// and the draw list) for an idle scene and for a scene of 200 objects. No
+// objects' per-frame work, routines, end of frame, hit tests of taps and the
+// draw list) for an idle scene and for a scene of 200 objects. No
 // window: what the client pays before any pixel is drawn.
 //
 //   engine_ui_frame_bench [--frames N]
@@ -107,11 +107,15 @@ Figures Measure(void (*build)(engine::Scene&), int frames, bool finger) {
     scenes.LoadScene("bench");
     clock.Advance(1.0 / 60);
     loop.RunFrame();
-    if (finger) engine::TouchInput::Global().FeedFingerDown(1, {540, 960});
     std::vector<double> times;
     times.reserve(frames);
     for (int i = 0; i < frames; ++i) {
-        if (finger) engine::TouchInput::Global().FeedFingerMove(1, {540.0f + (i % 7), 960});
+        // A tap on a card every other frame: each frame then has a finger that
+        // begins or ends, so the UI is hit-tested every frame.
+        if (finger && i % 2 == 0) {
+            engine::TouchInput::Global().FeedFingerDown(1, {540, 960});
+            engine::TouchInput::Global().FeedFingerUp(1, {540, 960});
+        }
         clock.Advance(1.0 / 60);
         auto start = std::chrono::steady_clock::now();
         loop.RunFrame();
@@ -139,7 +143,7 @@ int main(int argc, char** argv) {
         bool finger;
     } cases[] = {{"idle scene", BuildIdle, false},
                  {"200 objects", BuildBusy, false},
-                 {"200 objects, finger dragging", BuildBusy, true}};
+                 {"200 objects, a tap every 2 frames", BuildBusy, true}};
     std::printf("headless UI frame time over %d frames (1080x1920, microseconds per frame)\n", frames);
     std::printf("%-30s %8s %10s %10s %10s %10s\n", "scene", "objects", "mean", "median", "p99", "commands");
     for (const Case& c : cases) {

@@ -38,30 +38,36 @@ EventSystem::Finger* EventSystem::FindFinger(int id) {
     return nullptr;
 }
 
-uint64_t EventSystem::Receiver(Vector2 position, bool forDrag) {
+void EventSystem::Receivers(Vector2 position, uint64_t& press, uint64_t& drag) {
+    press = drag = 0;
     SceneObject* self = Object();
     SceneManager* scenes = self && self->GetScene() ? self->GetScene()->Manager() : nullptr;
-    if (!scenes) return 0;
+    if (!scenes) return;
     std::vector<UiHit> hits = RaycastAll(*scenes, position);
-    if (hits.empty()) return 0;
+    if (hits.empty()) return;
     // From the front-most hit up through its parents.
-    for (SceneObject* o = hits.front().object; o; o = o->Parent()) {
+    for (SceneObject* o = hits.front().object; o && !(press && drag); o = o->Parent()) {
         for (size_t i = 0; i < o->ComponentCount(); ++i) {
             Component* c = o->ComponentAt(i);
             auto* handler = dynamic_cast<PointerHandler*>(c);
             if (!handler || !Usable(c)) continue;
-            if (forDrag ? handler->TakesDrags() : handler->TakesPresses()) return c->Id();
+            if (!press && handler->TakesPresses()) press = c->Id();
+            if (!drag && handler->TakesDrags()) drag = c->Id();
         }
     }
-    return 0;
+}
+
+uint64_t EventSystem::PressReceiver(Vector2 position) {
+    uint64_t press = 0, drag = 0;
+    Receivers(position, press, drag);
+    return press;
 }
 
 void EventSystem::Began(const Touch& touch) {
     Finger finger;
     finger.id = touch.fingerId;
     finger.pressPosition = touch.position;
-    finger.press = Receiver(touch.position, false);
-    finger.drag = Receiver(touch.position, true);
+    Receivers(touch.position, finger.press, finger.drag);
     PointerEvent e{touch.fingerId, touch.position, touch.position, {}};
     PointerHandler* press = Handler(finger.press);
     // A press moves the focus: to the pressed element if it takes focus, else away.
@@ -97,7 +103,7 @@ void EventSystem::Ended(const Touch& touch, bool canceled) {
     if (press) press->OnPointerUp(e);
     // A slider is its own drag receiver: its drag does not cancel its click.
     bool clickAllowed = !canceled && (!f.dragging || f.drag == f.press);
-    if (press && clickAllowed && Receiver(touch.position, false) == f.press) {
+    if (press && clickAllowed && PressReceiver(touch.position) == f.press) {
         if (PointerHandler* still = Handler(f.press)) still->OnPointerClick(e);
     }
     if (f.dragging) {

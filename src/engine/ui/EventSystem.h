@@ -40,7 +40,9 @@ private:
         bool dragging = false;
     };
     Finger* FindFinger(int id);
-    uint64_t Receiver(Vector2 position, bool forDrag);
+    // The receivers of a press and of a drag at the point (component ids, 0 = none).
+    void Receivers(Vector2 position, uint64_t& press, uint64_t& drag);
+    uint64_t PressReceiver(Vector2 position);
     static PointerHandler* Handler(uint64_t id);
     void Began(const struct Touch& touch);
     void Moved(const struct Touch& touch);
