@@ -53,8 +53,9 @@ engine::DrawCommand Quad(engine::Rect r, engine::TextureId texture, engine::Colo
     engine::DrawCommand c;
     c.kind = engine::DrawKind::Mesh;
     c.texture = texture;
-    engine::DrawVertex a{r.x, r.y, colour, 0, 0}, b{r.XMax(), r.y, colour, 1, 0}, d{r.x, r.YMax(), colour, 0, 1},
-        e{r.XMax(), r.YMax(), colour, 1, 1};
+    // uv v runs upwards: the top edge of the rectangle shows v = 1.
+    engine::DrawVertex a{r.x, r.y, colour, 0, 1}, b{r.XMax(), r.y, colour, 1, 1}, d{r.x, r.YMax(), colour, 0, 0},
+        e{r.XMax(), r.YMax(), colour, 1, 0};
     c.vertices = {a, b, e, a, e, d};
     return c;
 }

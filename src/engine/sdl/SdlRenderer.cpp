@@ -116,7 +116,7 @@ bool PlainQuad(const std::vector<DrawVertex>& v, size_t first, SDL_FRect& dst, f
             return value == v;
         };
         if (!match(left ? seenX0 : seenX1, left ? uAtX0 : uAtX1, q[i].u)) return false;
-        if (!match(top ? seenY0 : seenY1, top ? vAtY0 : vAtY1, q[i].v)) return false;
+        if (!match(top ? seenY0 : seenY1, top ? vAtY0 : vAtY1, 1 - q[i].v)) return false;
     }
     if (corners != 4) return false;
     // The two triangles must cover the rectangle, not fold over one half.
@@ -179,7 +179,7 @@ void SdlRenderer::DrawMesh(const DrawCommand& c) {
         }
         for (size_t k = i; k < i + 3; ++k) {
             const DrawVertex& v = c.vertices[k];
-            batch.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, v.v}});
+            batch.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, 1 - v.v}});
         }
         i += 3;
     }

@@ -3,6 +3,9 @@
 // SDL_RenderGeometry, labels through SdlText (cached as textures, tinted by
 // colour modulation), clip rectangles for scroll lists. Textures of the
 // TextureStore are uploaded on first use and again when their version changes.
+// Texture coordinates follow the UI's y-up convention: v = 0 is the bottom
+// row of the image and v = 1 its top row (SDL counts from the top, so v is
+// turned over here).
 #include <cstdint>
 #include <string>
 #include <unordered_map>

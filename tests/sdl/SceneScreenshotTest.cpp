@@ -1,0 +1,227 @@
+// A scene of UI objects (canvas, texts, an image with a card face) drawn in a
+// real window through the UI renderer, saved as PNG with the test output; the
+// text and card pixels must fall inside their elements' rectangles. Also the
+// window's mouse reaching touch input as one finger.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "art/ArtLibrary.h"
+#include "art/CardArt.h"
+#include "engine/Clock.h"
+#include "engine/MainLoop.h"
+#include "engine/SceneManager.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TouchInput.h"
+#include "engine/ui/UiRenderer.h"
+
+namespace {
+
+class SceneScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowOptions options;
+        options.width = 540;
+        options.height = 960;
+        options.resizable = false;
+        options.softwareRenderer = true;
+        std::string error;
+        ASSERT_TRUE(window.Open(options, error)) << error;
+        window.PollEvents();  // sets the screen size from the window
+        ASSERT_EQ(engine::Screen::Width(), 540);
+        engine::TouchInput::Global().Reset();
+    }
+    void TearDown() override {
+        engine::TouchInput::Global().Reset();
+        window.Close();
+    }
+
+    engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
+                                 engine::Vector2 size) {
+        engine::SceneObject* o = parent->CreateChild(name);
+        auto* rt = o->AddComponent<engine::RectTransform>();
+        rt->anchoredPosition = at;
+        rt->sizeDelta = size;
+        return o;
+    }
+    engine::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
+                        engine::Vector2 at) {
+        auto* t = Element(parent, name, at, {900, 160})->AddComponent<engine::Text>();
+        t->text = text;
+        t->fontSize = 80;
+        t->alignment = engine::TextAlignment::MiddleCenter;
+        t->color = {1, 1, 1, 1};
+        return t;
+    }
+    // An element's rectangle in window pixels from the top-left.
+    static engine::Rect WindowRect(engine::SceneObject* o) {
+        auto corners = o->GetComponent<engine::RectTransform>()->ScreenCorners();
+        float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+        for (const engine::Vector2& c : corners) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        return {x0, engine::Screen::Height() - y1, x1 - x0, y1 - y0};
+    }
+
+    engine::SdlWindow window;
+};
+
+TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
+    engine::ManualClock clock;
+    engine::MainLoop loop(clock);
+    engine::SceneManager scenes(loop);
+    art::ArtLibrary art;
+    engine::SceneObject* canvas = scenes.ActiveScene().CreateObject("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->referenceResolution = {1080, 1920};
+    scaler->matchWidthOrHeight = 1;
+    auto* background = Element(canvas, "Background", {0, 0}, {1080, 1920})->AddComponent<engine::Image>();
+    background->color = {0.08f, 0.3f, 0.2f, 1};
+    std::vector<engine::SceneObject*> labels = {
+        Label(canvas, "Restart", "شروع دوباره", {0, 700})->Object(),
+        Label(canvas, "Score", "امتیاز 12", {0, 450})->Object(),
+        Label(canvas, "Suits", "♠ ♥ ♦ ♣", {0, 200})->Object(),
+    };
+    engine::SceneObject* card = Element(canvas, "Card", {0, -350}, {240, 336});
+    card->AddComponent<engine::Image>()->sprite = art.CardFace(1, 13 * 3 + 11);  // King of Spades
+
+    clock.Advance(1.0 / 60);
+    loop.RunFrame();
+    engine::DrawList list;
+    engine::UiRenderer::Build(scenes, list);
+    const char* outDir = std::getenv("TEST_OUTPUT_DIR");
+    std::string dir = outDir && *outDir ? outDir : HOKM_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/scene_persian_labels_card.png";
+    std::filesystem::remove(path);
+    window.Renderer().RequestScreenshot(path);
+    window.Renderer().Draw(list);
+    ASSERT_TRUE(window.Renderer().lastScreenshotOk) << window.Renderer().lastScreenshotError;
+
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    auto light = [&](int x, int y) {
+        const Uint8* p = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
+        return p[0] > 160 && p[1] > 160 && p[2] > 160;
+    };
+    std::vector<engine::Rect> boxes;
+    for (engine::SceneObject* l : labels) boxes.push_back(WindowRect(l));
+    engine::Rect cardBox = WindowRect(card);
+    EXPECT_NEAR(cardBox.width, 120, 0.5);
+    int stray = 0;
+    std::vector<int> inside(boxes.size(), 0);
+    int cardLight = 0;
+    for (int y = 0; y < shot->h; ++y) {
+        for (int x = 0; x < shot->w; ++x) {
+            if (!light(x, y)) continue;
+            engine::Vector2 p{x + 0.5f, y + 0.5f};
+            bool covered = false;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                if (boxes[i].Contains(p)) {
+                    ++inside[i];
+                    covered = true;
+                }
+            }
+            if (cardBox.Contains(p)) {
+                ++cardLight;
+                covered = true;
+            }
+            if (!covered) ++stray;
+        }
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_GT(inside[i], 200) << labels[i]->Name();
+    // Shown at its own size, the card matches its art pixel for pixel, the
+    // right way up (its index in the top-left corner).
+    art::Image face = art::CardArt::Face(1, 13 * 3 + 11);
+    int mismatched = 0;
+    for (int y = 2; y < face.Height() - 2; y += 2) {
+        for (int x = 2; x < face.Width() - 2; x += 2) {
+            art::Rgba want = face.At(x, y);
+            if (want.a != 255) continue;
+            const Uint8* got = static_cast<const Uint8*>(shot->pixels) +
+                               (int(cardBox.y) + y) * shot->pitch + (int(cardBox.x) + x) * 4;
+            if (std::abs(got[0] - want.r) > 8 || std::abs(got[1] - want.g) > 8 || std::abs(got[2] - want.b) > 8)
+                ++mismatched;
+        }
+    }
+    EXPECT_LT(mismatched, 20);
+    EXPECT_GT(cardLight, 120 * 168 / 2) << "the card's white paper";
+    EXPECT_EQ(stray, 0);
+    SDL_FreeSurface(shot);
+}
+
+// The mouse acts as one finger: pressed, moved and released, in touch input's
+// bottom-up pixels; a filter can keep events from it.
+TEST_F(SceneScreenshot, MouseReachesTouchInputAsOneFinger) {
+    engine::TouchInput& input = engine::TouchInput::Global();
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, 100, 200);
+    ASSERT_TRUE(window.PollEvents());
+    input.BeginFrame();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).position.x, 100);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).position.y, 960 - 200);
+
+    push(SDL_MOUSEMOTION, 130, 180);
+    window.PollEvents();
+    input.BeginFrame();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.x, 30);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.y, 20);
+
+    push(SDL_MOUSEBUTTONUP, 130, 180);
+    window.PollEvents();
+    input.BeginFrame();
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Ended);
+    input.BeginFrame();
+    EXPECT_EQ(input.TouchCount(), 0);
+
+    int filtered = 0;
+    window.pointerFilter = [&](int, engine::Vector2) { return ++filtered > 0; };
+    push(SDL_MOUSEBUTTONDOWN, 10, 10);
+    window.PollEvents();
+    input.BeginFrame();
+    EXPECT_EQ(filtered, 1);
+    EXPECT_EQ(input.TouchCount(), 0);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window.PollEvents()) << "closing the window ends the program";
+}
+
+}  // namespace
