@@ -8,7 +8,10 @@
 // encoded per RFC 3986 (unreserved characters kept, all else %XX, space as
 // %20). TLS certificates are always verified; only http and https are used.
 //
-// Routines wait with: co_await WaitUntil([t] { return t->done; });
+// Routines wait with a named predicate (g++ 12 destroys a lambda temporary
+// written inside the co_await expression twice, and the shared_ptr with it):
+//   std::function<bool()> done = [t] { return t->done; };
+//   co_await WaitUntil(done);
 #include <cstddef>
 #include <functional>
 #include <memory>
