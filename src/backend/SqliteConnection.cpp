@@ -17,7 +17,8 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
     auto* c = new SqliteConnection(db, writeLock);
     std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
     if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
-        !c->Exec("PRAGMA foreign_keys=ON", error) || !c->Exec("PRAGMA wal_autocheckpoint=20000", error)) {
+        !c->Exec("PRAGMA foreign_keys=ON", error) || !c->Exec("PRAGMA wal_autocheckpoint=20000", error) ||
+        !c->Exec("PRAGMA mmap_size=268435456", error)) {
         delete c;
         return nullptr;
     }
@@ -47,7 +48,8 @@ bool SqliteConnection::Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& par
     // Placeholders are named $1, $2, ...; SQLite numbers named parameters in
     // order of first appearance, so look each one up by its name.
     for (size_t i = 0; i < params.size(); ++i) {
-        std::string name = "$" + std::to_string(i + 1);
+        std::string name = "$";
+        name += std::to_string(i + 1);
         int index = sqlite3_bind_parameter_index(stmt, name.c_str());
         if (index == 0) continue;
         const SqlParam& p = params[i];
