@@ -14,6 +14,7 @@
 #include "art/CardArt.h"
 #include "engine/Clock.h"
 #include "engine/MainLoop.h"
+#include "engine/desktop/DesktopAlertView.h"
 #include "engine/SceneManager.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/Canvas.h"
@@ -166,6 +167,43 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
     EXPECT_LT(mismatched, 20);
     EXPECT_GT(cardLight, 120 * 168 / 2) << "the card's white paper";
     EXPECT_EQ(stray, 0);
+    SDL_FreeSurface(shot);
+}
+
+// The desktop alert is drawn over the scene as a modal with its one button.
+TEST_F(SceneScreenshot, AlertModalShowsItsTextsAndButton) {
+    engine::DesktopPlatformBridge bridge;
+    engine::DesktopAlertView view(bridge);
+    bridge.ShowAlert("خطا", "ارتباط با سرور قطع شد", "شروع دوباره", [] {});
+    engine::DrawList list;
+    list.screenWidth = 540;
+    list.screenHeight = 960;
+    list.clearColor = {0.9f, 0.9f, 0.9f, 1};
+    view.AppendCommands(list);
+    const char* outDir = std::getenv("TEST_OUTPUT_DIR");
+    std::string dir = outDir && *outDir ? outDir : HOKM_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/desktop_alert.png";
+    window.Renderer().RequestScreenshot(path);
+    window.Renderer().Draw(list);
+    ASSERT_TRUE(window.Renderer().lastScreenshotOk);
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    // White button text on the green button.
+    engine::Rect button = view.ButtonRect(540, 960);
+    int white = 0;
+    for (int y = int(button.y); y < int(button.YMax()); ++y) {
+        for (int x = int(button.x); x < int(button.XMax()); ++x) {
+            const Uint8* p = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 100);
+    // The scene behind is dimmed.
+    const Uint8* corner = static_cast<const Uint8*>(shot->pixels);
+    EXPECT_LT(corner[0], 120);
     SDL_FreeSurface(shot);
 }
 
