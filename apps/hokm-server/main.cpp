@@ -35,6 +35,13 @@ void DefineSettings(engine::Settings& s) {
     s.Alias("server.frame_rate", "frame-rate");
 }
 
+// Operator lines (listening address, status, stop) are printed whatever the
+// log level, so scripts can read the chosen port.
+void Status(const std::string& line) {
+    std::fprintf(stderr, "[Server] %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 engine::LogLevel LevelOf(const std::string& name) {
     if (name == "warning") return engine::LogLevel::Warning;
     if (name == "error") return engine::LogLevel::Error;
@@ -56,6 +63,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Log::SetMinimumLevel(LevelOf(settings.GetString("log_level")));
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
 
     engine::RealClock clock;
     engine::MainLoop loop(clock);
@@ -79,26 +90,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The chosen port on one line of its own, for scripts that asked for port 0.
-    engine::Log::Warning("[Server] Listening on " + settings.GetString("server.address") + ":" +
-                         std::to_string(manager.ListenPort()) + " with " + std::to_string(bots) + " test bots per room");
-
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGPIPE, SIG_IGN);
+    Status("Listening on " + settings.GetString("server.address") + ":" + std::to_string(manager.ListenPort()) +
+           " with " + std::to_string(bots) + " test bots per room");
 
     double statusInterval = static_cast<double>(settings.GetInt("status_interval"));
     double nextStatus = statusInterval;
     loop.AddHandler(engine::FramePhase::LateUpdate, [&] {
         if (statusInterval <= 0 || loop.Time().realtime < nextStatus) return;
         nextStatus += statusInterval;
-        engine::Log::Warning("[Server] connections " + std::to_string(manager.ConnectionCount()) + ", rooms " +
-                             std::to_string(manager.RoomCount()) + ", matches finished " +
-                             std::to_string(manager.FinishedMatches()));
+        Status("connections " + std::to_string(manager.ConnectionCount()) + ", rooms " +
+               std::to_string(manager.RoomCount()) + ", matches finished " + std::to_string(manager.FinishedMatches()));
     });
 
     transport.RunFrames(loop, static_cast<double>(settings.GetInt("server.frame_rate")), [] { return g_stop == 0; });
 
-    engine::Log::Warning("[Server] Stopping");
+    Status("Stopping");
     manager.StopServer();
     loop.RunFrame();  // hands the closed connections to the manager
     return 0;
