@@ -13,6 +13,12 @@
 // StopAllOf(owner) is called (objects do this when they are destroyed). Stopping
 // destroys the coroutine frames, so locals are destroyed and nothing resumes.
 //
+// g++ 12 destroys a lambda temporary inside a co_await expression twice, so
+// name the predicate first:
+//   auto ready = [t] { return t->done; };
+//   co_await WaitUntil(ready);
+// Never write co_await WaitUntil([t] { ... }) with captures that own something.
+//
 // Waits resume on the first frame after they have elapsed: Wait in game time
 // (scaled, frozen at time scale 0), WaitRealtime in real time, NextFrame on the
 // next frame, WaitUntil on the first later frame where the predicate holds.

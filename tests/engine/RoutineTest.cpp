@@ -135,7 +135,8 @@ TEST_F(Fixture, ZeroWaitAndNextFrameResumeOnALaterFrameNotTheSameOne) {
 TEST_F(Fixture, WaitUntilResumesOnTheFirstFrameThePredicateHolds) {
     bool open = false;
     loop.StartRoutine([](bool& flag, std::vector<std::string>& ev) -> Routine {
-        co_await WaitUntil([&flag] { return flag; });
+        auto isOpen = [&flag] { return flag; };
+        co_await WaitUntil(isOpen);
         ev.push_back("open");
     }(open, events));
     Step(0.1);
