@@ -162,6 +162,7 @@ void SdlAudioDevice::SetPitch(VoiceId voice, float pitch) {
     if (!v || PitchKey(v->pitch) == PitchKey(pitch) || !Mix_Playing(v->channel)) return;
     // The mixer cannot change speed mid-play: restart the rest of the clip,
     // from where it is now, converted at the new pitch, on the same channel.
+    // A looping voice starts its loop again from the beginning.
     double played = (SDL_GetTicks64() - v->startTicks) / 1000.0 * v->pitch;
     double length = v->clip->Length();
     if (v->loop && length > 0) played = std::fmod(played, length);
