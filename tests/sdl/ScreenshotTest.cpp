@@ -242,6 +242,44 @@ TEST(TextFonts, FontsWithoutPersianAreReportedAtOpen) {
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
 }
 
+// Ink pixels of a rendered block (alpha over half).
+int Ink(SDL_Surface* s) {
+    int n = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) n += static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3] > 128;
+    return n;
+}
+
+// A run that no single font covers is split where the font changes: the
+// Arabic-only main font draws the words, the Latin font the sign between them.
+TEST(TextFonts, RunNeedingTwoFontsIsDrawnWithBoth) {
+    engine::FontFiles files;
+    files.regular = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+    files.bold = "";
+    files.fallbacks = {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+    std::string error;
+    {
+        engine::SdlText arabicOnly;
+        engine::FontFiles one = files;
+        one.fallbacks.clear();
+        ASSERT_TRUE(arabicOnly.Open(one, error)) << error;
+        ASSERT_EQ(arabicOnly.MissingGlyphs("©").size(), 1u) << "the main font must lack the sign";
+        ASSERT_EQ(arabicOnly.MissingGlyphs("حکم").size(), 0u);
+    }
+    engine::SdlText text;
+    engine::LogCapture log;
+    ASSERT_TRUE(text.Open(files, error)) << error;
+    const std::string mixed = "حکم © حکم";
+    ASSERT_TRUE(text.MissingGlyphs(mixed).empty());
+    SDL_Surface* with = text.RenderBlock(mixed, 40, false, true, 0, 0);
+    SDL_Surface* without = text.RenderBlock("حکم   حکم", 40, false, true, 0, 0);
+    ASSERT_TRUE(with && without);
+    EXPECT_GT(Ink(with), Ink(without) + 50) << "the sign is drawn";
+    EXPECT_FALSE(log.Contains("no font has a glyph"));
+    SDL_FreeSurface(with);
+    SDL_FreeSurface(without);
+}
+
 TEST_F(ScreenshotTest, WrappedLabelBreaksBetweenWords) {
     SDL_Surface* one = window.Text().RenderBlock("شروع دوباره", 30, false, true, 0, 1);
     SDL_Surface* two = window.Text().RenderBlock("شروع دوباره", 30, false, true, float(one->w) - 10, 1);

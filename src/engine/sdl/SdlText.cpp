@@ -90,24 +90,27 @@ TTF_Font* SdlText::Font(size_t fileIndex, int size) {
     return font;
 }
 
-TTF_Font* SdlText::FontFor(const std::vector<char32_t>& cps, int size, bool bold) {
+std::vector<size_t> SdlText::FontOrder(bool bold) const {
     std::vector<size_t> order;
     if (bold) order.push_back(1);
     order.push_back(0);
     for (size_t i = 2; i < files_.size(); ++i) order.push_back(i);
-    for (size_t index : order) {
+    return order;
+}
+
+TTF_Font* SdlText::Covering(const std::vector<char32_t>& cps, size_t begin, size_t end, int size, bool bold) {
+    for (size_t index : FontOrder(bold)) {
         TTF_Font* font = Font(index, size);
         if (!font) continue;
         bool all = true;
-        for (char32_t c : cps) {
-            if (NeedsGlyph(c) && !TTF_GlyphIsProvided32(font, Uint32(c))) {
-                all = false;
-                break;
-            }
-        }
+        for (size_t i = begin; i < end && all; ++i)
+            all = !NeedsGlyph(cps[i]) || TTF_GlyphIsProvided32(font, Uint32(cps[i]));
         if (all) return font;
     }
-    ReportMissing(cps);
+    return nullptr;
+}
+
+TTF_Font* SdlText::MainFont(int size, bool bold) {
     TTF_Font* main = bold ? Font(1, size) : nullptr;
     return main ? main : Font(0, size);
 }
@@ -147,7 +150,33 @@ std::vector<SdlText::ShapedRun> SdlText::Runs(const std::string& line, int size,
     std::vector<ShapedRun> out;
     for (const BidiRun& run : BidiText::VisualRuns(line, rightToLeft)) {
         std::vector<char32_t> cps = BidiText::Decode(run.text);
-        out.push_back(ShapedRun{run.text, run.rightToLeft, FontFor(cps, size, bold)});
+        if (TTF_Font* font = Covering(cps, 0, cps.size(), size, bold)) {
+            out.push_back(ShapedRun{run.text, run.rightToLeft, font});
+            continue;
+        }
+        // No one font has the whole run: split it where the font must
+        // change, each piece in the first font that has its characters.
+        std::vector<ShapedRun> pieces;
+        size_t start = 0;
+        TTF_Font* current = nullptr;
+        for (size_t i = 0; i < cps.size(); ++i) {
+            if (!NeedsGlyph(cps[i])) continue;  // spaces stay with the piece they are in
+            TTF_Font* font = Covering(cps, i, i + 1, size, bold);
+            if (!font) {
+                ReportMissing({cps[i]});
+                font = MainFont(size, bold);
+            }
+            if (current && font != current) {
+                pieces.push_back(ShapedRun{BidiText::Encode(cps, start, i), run.rightToLeft, current});
+                start = i;
+            }
+            current = font;
+        }
+        pieces.push_back(ShapedRun{BidiText::Encode(cps, start, cps.size()), run.rightToLeft,
+                                   current ? current : MainFont(size, bold)});
+        // A right-to-left run reads from the right: its first piece is placed last.
+        if (run.rightToLeft) std::reverse(pieces.begin(), pieces.end());
+        out.insert(out.end(), pieces.begin(), pieces.end());
     }
     return out;
 }

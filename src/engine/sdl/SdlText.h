@@ -3,8 +3,9 @@
 // (BidiText); each run is shaped in its own direction and script (RTL and
 // "Arab" for Persian) and the runs are placed left to right in visual order.
 // SDL2_ttf draws nothing for a glyph its font lacks, so every run is given the
-// first font of the list that covers all its characters, and characters no
-// font covers are reported once each.
+// first font of the list that covers all its characters; a run no single font
+// covers is split where the font must change. Characters no font covers are
+// reported once each.
 #include <map>
 #include <set>
 #include <string>
@@ -64,7 +65,10 @@ private:
     };
     TTF_Font* Font(size_t fileIndex, int size);
     std::vector<ShapedRun> Runs(const std::string& line, int size, bool bold, bool rightToLeft);
-    TTF_Font* FontFor(const std::vector<char32_t>& cps, int size, bool bold);
+    std::vector<size_t> FontOrder(bool bold) const;
+    // The first font with glyphs for cps[begin, end); nullptr when none has them all.
+    TTF_Font* Covering(const std::vector<char32_t>& cps, size_t begin, size_t end, int size, bool bold);
+    TTF_Font* MainFont(int size, bool bold);
     static void Prepare(TTF_Font* font, const ShapedRun& run);
     SDL_Surface* RenderLine(const std::string& line, int size, bool bold, bool rightToLeft);
     std::vector<std::string> WrapLines(const std::string& text, int size, bool bold, bool rightToLeft,
