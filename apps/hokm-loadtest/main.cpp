@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -100,10 +103,12 @@ struct Options {
     bool checkTokens = false;
     bool narrate = false;
     double measureSeconds = 0;
+    double warmupSeconds = 20;
     double timeLimit = 600;
     int connectPerFrame = 50;
     long serverPid = 0;
     double frameRate = 200;
+    int threads = 1;
 };
 
 void Define(engine::Settings& s) {
@@ -119,10 +124,13 @@ void Define(engine::Settings& s) {
     s.DefineBool("check_tokens", false, "keep every client's traffic and look for session tokens in it");
     s.DefineBool("narrate", false, "print the first client's match as it goes");
     s.DefineDouble("measure_seconds", 0.0, "stop after this long with every client in a match and report figures");
+    s.DefineDouble("warmup_seconds", 20.0, "with measure_seconds: wait this long after every client is in a match "
+                   "(the deal and the trump choice) before measuring");
     s.DefineDouble("time_limit", 600.0, "give up (and fail) after this many seconds");
     s.DefineInt("connect_per_frame", 50, "new connections opened per frame while ramping up");
     s.DefineInt("server_pid", 0, "the server's process id, for its CPU and memory figures");
     s.DefineInt("frame_rate", 200, "client main loop frames per second");
+    s.DefineInt("threads", 1, "client threads, each with its own share of the clients and its own main loop");
 }
 
 Options Read(const engine::Settings& s) {
@@ -139,35 +147,48 @@ Options Read(const engine::Settings& s) {
     o.checkTokens = s.GetBool("check_tokens");
     o.narrate = s.GetBool("narrate");
     o.measureSeconds = s.GetDouble("measure_seconds");
+    o.warmupSeconds = s.GetDouble("warmup_seconds");
     o.timeLimit = s.GetDouble("time_limit");
     o.connectPerFrame = static_cast<int>(std::max<int64_t>(1, s.GetInt("connect_per_frame")));
     o.serverPid = static_cast<long>(s.GetInt("server_pid"));
     o.frameRate = static_cast<double>(s.GetInt("frame_rate"));
+    o.threads = static_cast<int>(std::max<int64_t>(1, s.GetInt("threads")));
     return o;
 }
 
-class LoadTest {
+// What the client threads share with the coordinating main thread.
+struct Shared {
+    std::atomic<bool> stop{false};
+    std::atomic<int> measureGeneration{0};  // bumped when the measurement window opens
+    std::atomic<int> started{0}, inMatch{0}, finished{0}, left{0}, failed{0}, violations{0}, done{0};
+};
+
+// One thread's share of the clients, on its own main loop and transport.
+class ClientGroup {
 public:
-    LoadTest(const Options& o) : o_(o), loop_(clock_) {
+    ClientGroup(const Options& o, Shared& shared, int first, int count)
+        : o_(o), shared_(shared), first_(first), loop_(clock_) {
         transport_.Attach(loop_);
-        slots_.resize(static_cast<size_t>(o.clients));
-        for (int i = 0; i < o.clients; ++i) {
-            slots_[i].leaver = Chosen(i, o.leaveShare);
-            slots_[i].timeouter = !slots_[i].leaver && Chosen(i, o.timeoutShare);
+        slots_.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            int i = first + k;
+            slots_[k].leaver = Chosen(i, o.leaveShare);
+            slots_[k].timeouter = !slots_[k].leaver && Chosen(i, o.timeoutShare);
         }
-        baseline_ = SampleProcess(o.serverPid);
     }
 
-    int Run() {
+    void Run() {
         loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { Step(); });
-        transport_.RunFrames(loop_, o_.frameRate, [this] { return !finished_ && g_stop == 0; });
+        transport_.RunFrames(loop_, o_.frameRate, [this] { return !shared_.stop.load() && g_stop == 0; });
         slots_.clear();
-        return Report();
     }
+
+    net::LatencyHistogram latency;
 
 private:
-    void StartBot(int i) {
-        Slot& slot = slots_[i];
+    void StartBot(int k) {
+        Slot& slot = slots_[k];
+        int i = first_ + k;
         protocol::HeadlessBotOptions b;
         b.username = "Load " + std::to_string(i);
         b.selectedCharacter = 1 + i % 6;
@@ -179,113 +200,162 @@ private:
         b.letTimeRunOut = slot.timeouter;
         b.disconnectAfterTricks = slot.leaver ? o_.leaveAfterTricks : -1;
         b.captureTraffic = o_.checkTokens;
-        b.timerLatency = &latency_;
+        b.timerLatency = &latency;
+        // Several threads: the process-wide match record would be written from all of them.
+        b.recordGameplayLoadData = o_.threads == 1;
         if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
         slot.bot = std::make_unique<HeadlessBot>(loop_, transport_, b);
         std::string error;
-        if (!slot.bot->Start(o_.host, o_.port, error)) {
-            std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
-        }
+        if (!slot.bot->Start(o_.host, o_.port, error)) std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
+        if (slot.matchesDone == 0) ++shared_.started;
     }
 
     // Collects what a finished bot saw, then starts its next match or ends it.
-    void Harvest(int i) {
-        Slot& slot = slots_[i];
+    void Harvest(int k) {
+        Slot& slot = slots_[k];
         HeadlessBot& bot = *slot.bot;
         for (const auto& v : bot.violations) {
-            ++violationCount_;
-            if (violationCount_ <= 10) std::fprintf(stderr, "client %d: %s\n", i, v.c_str());
+            if (++shared_.violations <= 10) std::fprintf(stderr, "client %d: %s\n", first_ + k, v.c_str());
         }
-        if (bot.stage == HeadlessBot::Stage::Finished) ++finishedMatches_;
-        if (bot.stage == HeadlessBot::Stage::Left) ++leftMatches_;
+        if (bot.stage == HeadlessBot::Stage::Finished) ++shared_.finished;
+        if (bot.stage == HeadlessBot::Stage::Left) ++shared_.left;
         bool failed = bot.stage == HeadlessBot::Stage::Failed;
-        if (failed) {
-            ++failedClients_;
-            if (failedClients_ <= 10) std::fprintf(stderr, "client %d: lost the server before its match ended\n", i);
+        if (failed && ++shared_.failed <= 10) {
+            std::fprintf(stderr, "client %d: lost the server before its match ended\n", first_ + k);
         }
         ++slot.matchesDone;
         slot.bot.reset();
         // A client that left on purpose or lost the server plays no more.
         slot.done = slot.matchesDone >= o_.matches || slot.leaver || failed;
-        if (!slot.done) pendingRestarts_.push_back(i);
+        if (slot.done) ++shared_.done;
+        else pendingRestarts_.push_back(k);
     }
 
     void Step() {
-        double now = loop_.Time().realtime;
+        int count = static_cast<int>(slots_.size());
         // Ramp up: a few new connections per frame.
-        for (int n = 0; n < o_.connectPerFrame && nextToStart_ < o_.clients; ++n) StartBot(nextToStart_++);
+        for (int n = 0; n < o_.connectPerFrame && nextToStart_ < count; ++n) StartBot(nextToStart_++);
         for (int n = 0; n < o_.connectPerFrame && !pendingRestarts_.empty(); ++n) {
             StartBot(pendingRestarts_.back());
             pendingRestarts_.pop_back();
         }
-        if (loop_.Time().frameCount % 10 == 0) Scan(now);
-        if (now >= nextProgress_) {
-            nextProgress_ = now + 2.0;
-            Progress(now);
+        int generation = shared_.measureGeneration.load();
+        if (generation != seenGeneration_) {
+            seenGeneration_ = generation;
+            latency.Clear();
         }
-        if (now > o_.timeLimit) {
-            std::fprintf(stderr, "time limit of %.0f s reached\n", o_.timeLimit);
-            timedOut_ = true;
-            finished_ = true;
-        }
+        if (loop_.Time().frameCount % 10 == 0) Scan();
     }
 
-    void Scan(double now) {
+    void Scan() {
         int inMatch = 0;
-        int done = 0;
-        for (int i = 0; i < o_.clients; ++i) {
-            Slot& slot = slots_[i];
-            if (slot.done) {
-                ++done;
-                continue;
-            }
-            if (!slot.bot) continue;
+        for (size_t k = 0; k < slots_.size(); ++k) {
+            Slot& slot = slots_[k];
+            if (slot.done || !slot.bot) continue;
             auto stage = slot.bot->stage;
             if (stage == HeadlessBot::Stage::Finished || stage == HeadlessBot::Stage::Left ||
                 stage == HeadlessBot::Stage::Failed) {
-                Harvest(i);
+                Harvest(static_cast<int>(k));
             } else if (stage == HeadlessBot::Stage::InMatch) {
                 ++inMatch;
             }
         }
-        inMatch_ = inMatch;
-        if (done == o_.clients) finished_ = true;
-        if (o_.measureSeconds > 0) Measure(now, inMatch);
+        shared_.inMatch += inMatch - reportedInMatch_;
+        reportedInMatch_ = inMatch;
     }
 
-    // Figures mode: the window opens once every client is in a match.
-    void Measure(double now, int inMatch) {
-        if (measureStart_ < 0) {
-            if (inMatch < o_.clients) return;
-            measureStart_ = now;
-            latency_.Clear();
-            windowStart_ = SampleProcess(o_.serverPid);
-            std::printf("all %d clients in matches after %.1f s; measuring for %.0f s\n", o_.clients, now,
-                        o_.measureSeconds);
-            return;
+    const Options& o_;
+    Shared& shared_;
+    int first_;
+    engine::RealClock clock_;
+    engine::MainLoop loop_;
+    net::Transport transport_;
+    std::vector<Slot> slots_;
+    std::vector<int> pendingRestarts_;
+    int nextToStart_ = 0;
+    int reportedInMatch_ = 0;
+    int seenGeneration_ = 0;
+};
+
+class LoadTest {
+public:
+    explicit LoadTest(const Options& o) : o_(o) { baseline_ = SampleProcess(o.serverPid); }
+
+    int Run() {
+        int threads = std::max(1, std::min(o_.threads, o_.clients));
+        for (int t = 0; t < threads; ++t) {
+            int first = o_.clients * t / threads;
+            int last = o_.clients * (t + 1) / threads;
+            groups_.push_back(std::make_unique<ClientGroup>(o_, shared_, first, last - first));
         }
-        if (now - measureStart_ < o_.measureSeconds) return;
+        std::vector<std::thread> workers;
+        for (auto& g : groups_) workers.emplace_back([&g] { g->Run(); });
+        Coordinate();
+        shared_.stop = true;
+        for (auto& w : workers) w.join();
+        for (auto& g : groups_) latency_.Merge(g->latency);
+        return Report();
+    }
+
+private:
+    void Coordinate() {
+        engine::RealClock clock;
+        double nextProgress = 2.0;
+        while (g_stop == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            double now = clock.Now();
+            if (now >= nextProgress) {
+                nextProgress = now + 2.0;
+                Progress(now);
+            }
+            if (shared_.done.load() == o_.clients) return;
+            if (o_.measureSeconds > 0 && Measure(now)) return;
+            if (now > o_.timeLimit) {
+                std::fprintf(stderr, "time limit of %.0f s reached\n", o_.timeLimit);
+                timedOut_ = true;
+                return;
+            }
+        }
+    }
+
+    // Figures mode: the window opens a warm-up after every client is in a match.
+    bool Measure(double now) {
+        if (allInMatchAt_ < 0) {
+            if (shared_.inMatch.load() < o_.clients) return false;
+            allInMatchAt_ = now;
+            std::printf("all %d clients in matches after %.1f s; measuring for %.0f s after %.0f s of warm-up\n",
+                        o_.clients, now, o_.measureSeconds, o_.warmupSeconds);
+        }
+        if (measureStart_ < 0) {
+            if (now - allInMatchAt_ < o_.warmupSeconds) return false;
+            measureStart_ = now;
+            ++shared_.measureGeneration;
+            windowStart_ = SampleProcess(o_.serverPid);
+            return false;
+        }
+        if (now - measureStart_ < o_.measureSeconds) return false;
         windowEnd_ = SampleProcess(o_.serverPid);
         measuredFor_ = now - measureStart_;
-        measuredInMatch_ = inMatch;
-        finished_ = true;
+        return true;
     }
 
     void Progress(double now) {
-        std::printf("[%6.1fs] started %d, in match %d, matches finished %d, left %d, failed %d, violations %d, "
-                    "timer latency p50 %.2f ms p99 %.2f ms (%llu samples)\n",
-                    now, nextToStart_, inMatch_, finishedMatches_, leftMatches_, failedClients_, violationCount_,
-                    latency_.Percentile(0.5), latency_.Percentile(0.99),
-                    static_cast<unsigned long long>(latency_.Count()));
+        std::printf("[%6.1fs] started %d, in match %d, matches finished %d, left %d, failed %d, violations %d\n", now,
+                    shared_.started.load(), shared_.inMatch.load(), shared_.finished.load(), shared_.left.load(),
+                    shared_.failed.load(), shared_.violations.load());
         std::fflush(stdout);
     }
 
     int Report() {
-        std::printf("matches finished %d, left on purpose %d, failed clients %d, violations %d\n", finishedMatches_,
-                    leftMatches_, failedClients_, violationCount_);
-        std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
-                    latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),
-                    static_cast<unsigned long long>(latency_.Count()));
+        int violations = shared_.violations.load();
+        int failed = shared_.failed.load();
+        std::printf("matches finished %d, left on purpose %d, failed clients %d, violations %d\n",
+                    shared_.finished.load(), shared_.left.load(), failed, violations);
+        if (latency_.Count() > 0) {
+            std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
+                        latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),
+                        static_cast<unsigned long long>(latency_.Count()));
+        }
         if (o_.measureSeconds > 0) {
             if (measuredFor_ <= 0) {
                 std::printf("figures: the measurement window never completed\n");
@@ -295,35 +365,24 @@ private:
                 double cpu = (windowEnd_.cpuSeconds - windowStart_.cpuSeconds) / measuredFor_ * 100.0;
                 double perConnection = (windowEnd_.rssKb - baseline_.rssKb) * 1024.0 / o_.clients;
                 std::printf("server: %d connections, %d rooms, CPU %.1f%% of one core, RSS %.1f MB "
-                            "(%.0f MB at start), %.0f bytes per connection\n",
+                            "(%.1f MB at start), %.0f bytes per connection\n",
                             o_.clients, o_.clients / 4, cpu, windowEnd_.rssKb / 1024.0, baseline_.rssKb / 1024.0,
                             perConnection);
             }
-            return violationCount_ == 0 && failedClients_ == 0 ? 0 : 1;
+            return violations == 0 && failed == 0 ? 0 : 1;
         }
-        bool ok = !timedOut_ && g_stop == 0 && violationCount_ == 0 && failedClients_ == 0;
+        bool ok = !timedOut_ && g_stop == 0 && violations == 0 && failed == 0;
         return ok ? 0 : 1;
     }
 
     Options o_;
-    engine::RealClock clock_;
-    engine::MainLoop loop_;
-    net::Transport transport_;
+    Shared shared_;
+    std::vector<std::unique_ptr<ClientGroup>> groups_;
     net::LatencyHistogram latency_;
-    std::vector<Slot> slots_;
-    std::vector<int> pendingRestarts_;
-    int nextToStart_ = 0;
-    int inMatch_ = 0;
-    int finishedMatches_ = 0;
-    int leftMatches_ = 0;
-    int failedClients_ = 0;
-    int violationCount_ = 0;
-    bool finished_ = false;
     bool timedOut_ = false;
-    double nextProgress_ = 2.0;
+    double allInMatchAt_ = -1;
     double measureStart_ = -1;
     double measuredFor_ = 0;
-    int measuredInMatch_ = 0;
     ProcessSample baseline_, windowStart_, windowEnd_;
 };
 

@@ -33,4 +33,11 @@ void LatencyHistogram::Clear() {
     maxMs_ = 0;
 }
 
+void LatencyHistogram::Merge(const LatencyHistogram& other) {
+    for (size_t i = 0; i < buckets_.size(); ++i) buckets_[i] += other.buckets_[i];
+    count_ += other.count_;
+    sumMs_ += other.sumMs_;
+    maxMs_ = std::max(maxMs_, other.maxMs_);
+}
+
 }  // namespace net

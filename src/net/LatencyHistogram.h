@@ -17,6 +17,7 @@ public:
     double MaxMs() const { return maxMs_; }
     double MeanMs() const { return count_ ? sumMs_ / static_cast<double>(count_) : 0.0; }
     void Clear();
+    void Merge(const LatencyHistogram& other);
 
 private:
     static constexpr double BucketMs = 0.01;

@@ -12,7 +12,9 @@ int64_t SteadyNanos() {
         .count();
 }
 
-Transport::Transport() : work_(asio::make_work_guard(context_)), readScratch_(64 * 1024) {}
+Transport::Transport()
+    : context_(ASIO_CONCURRENCY_HINT_UNSAFE),  // one thread only: no locking inside Asio
+      work_(asio::make_work_guard(context_)), readScratch_(64 * 1024) {}
 
 Transport::~Transport() {
     Detach();

@@ -47,6 +47,7 @@ void HeadlessBot::CheckTrafficForTokens() {
 }
 
 void HeadlessBot::OnLocalPlayerReady(HokmPlayer& player) {
+    player.recordGameplayLoadData = options_.recordGameplayLoadData;
     player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
     stage = Stage::Joined;
 }

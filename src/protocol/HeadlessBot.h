@@ -31,6 +31,7 @@ struct HeadlessBotOptions {
     bool letTimeRunOut = false;    // never play: the server plays every card
     int disconnectAfterTricks = -1;  // leave after this many tricks (-1: stay)
     bool captureTraffic = false;   // keep received bytes for the token check
+    bool recordGameplayLoadData = true;  // off when bots run on several threads
     net::LatencyHistogram* timerLatency = nullptr;  // shared, optional
     std::function<void(const std::string&)> narrate;  // prints the match, optional
 };

@@ -383,11 +383,13 @@ bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& r) {
             std::array<std::string, 4> names;
             std::array<int, 4> characters{};
             if (!ReadNames(r, names) || !ReadInts(r, characters) || !r.Complete()) return false;
-            GameplayLoadData::matchId = id;
-            GameplayLoadData::playerIndex = seat;
-            GameplayLoadData::teamIndex = team;
-            GameplayLoadData::usernames = names;
-            GameplayLoadData::selectedCharacters = characters;
+            if (recordGameplayLoadData) {
+                GameplayLoadData::matchId = id;
+                GameplayLoadData::playerIndex = seat;
+                GameplayLoadData::teamIndex = team;
+                GameplayLoadData::usernames = names;
+                GameplayLoadData::selectedCharacters = characters;
+            }
             // Loading the match scene is the listener's part (the client's scene code).
             Notify([&](HokmPlayerListener& l) { l.OnMatchFound(id, seat, team, names, characters); });
             return true;
@@ -423,7 +425,7 @@ bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& r) {
         case HokmCall::TargetHakemSelected: {
             int hakem = r.I32();
             if (!r.Complete()) return false;
-            GameplayLoadData::hakemPlayerIndex = hakem;
+            if (recordGameplayLoadData) GameplayLoadData::hakemPlayerIndex = hakem;
             Notify([&](HokmPlayerListener& l) { l.OnHakemSelected(hakem); });
             return true;
         }
@@ -441,7 +443,7 @@ bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& r) {
         case HokmCall::TargetHokmSelected: {
             int suit = r.I32();
             if (!r.Complete()) return false;
-            GameplayLoadData::hokmSuit = suit;
+            if (recordGameplayLoadData) GameplayLoadData::hokmSuit = suit;
             Notify([&](HokmPlayerListener& l) { l.OnHokmSelected(suit); });
             return true;
         }
@@ -512,16 +514,20 @@ bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& r) {
             int t1 = r.I32();
             int turn = r.I32();
             if (!r.Complete()) return false;
-            GameplayLoadData::hakemPlayerIndex = hakem;
-            GameplayLoadData::hokmSuit = suit;
+            if (recordGameplayLoadData) {
+                GameplayLoadData::hakemPlayerIndex = hakem;
+                GameplayLoadData::hokmSuit = suit;
+            }
             Notify([&](HokmPlayerListener& l) { l.OnSyncCurrentGameState(hakem, suit, phase, hand, counts, t0, t1, turn); });
             return true;
         }
         case HokmCall::TargetNewRoundStarted: {
             int hakem = r.I32();
             if (!r.Complete()) return false;
-            GameplayLoadData::hakemPlayerIndex = hakem;
-            GameplayLoadData::hokmSuit = -1;
+            if (recordGameplayLoadData) {
+                GameplayLoadData::hakemPlayerIndex = hakem;
+                GameplayLoadData::hokmSuit = -1;
+            }
             Notify([&](HokmPlayerListener& l) { l.OnNewRoundStarted(hakem); });
             return true;
         }

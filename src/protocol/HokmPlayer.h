@@ -85,6 +85,10 @@ public:
     bool RequestSelectHokm(int suit);
     bool RequestPlayCard(int cardId);
 
+    // Client: whether the calls write the process-wide GameplayLoadData. Only
+    // a program that runs player objects on several threads turns it off.
+    bool recordGameplayLoadData = true;
+
     // Client: who hears the calls. Listeners must outlive the object or be removed.
     void AddListener(HokmPlayerListener* listener);
     void RemoveListener(HokmPlayerListener* listener);

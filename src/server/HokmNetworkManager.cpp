@@ -20,7 +20,14 @@ void ShowInternetErrorAndRestart() {
 HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& transport)
     : net::NetworkManager(transport), loop_(loop) {
     showConnectionAlert = ShowInternetErrorAndRestart;
-    sweepHandler_ = loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { DropSpentRooms(); });
+    // Spent rooms are looked for ten times a second, not every frame: the walk
+    // over every room would cost more than the rooms themselves at high frame rates.
+    sweepHandler_ = loop_.AddHandler(engine::FramePhase::LateUpdate, [this] {
+        double now = loop_.Time().realtime;
+        if (now - lastSweep_ < 0.1) return;
+        lastSweep_ = now;
+        DropSpentRooms();
+    });
 }
 
 HokmNetworkManager::~HokmNetworkManager() {

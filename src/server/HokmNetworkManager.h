@@ -80,6 +80,7 @@ private:
     engine::Random random_;
     std::list<std::unique_ptr<MatchRoom>> rooms_;
     int sweepHandler_ = 0;
+    double lastSweep_ = -1.0;
     size_t finishedMatches_ = 0;
 };
 

@@ -136,7 +136,7 @@ TEST_F(MatchRoomTest, PlayerWhoLeavesMidMatchIsPlayedForAndStillSettled) {
     EXPECT_EQ(economy.rewarded[0].first, team(winner));
     EXPECT_EQ(economy.rewarded[0].second, team(1 - winner));
     // The finished room is dropped; its players stay marked as having played.
-    Advance(0.1);
+    Advance(0.2);
     EXPECT_EQ(manager->RoomCount(), 0u);
     EXPECT_TRUE(t[0]->Player()->IsInMatch());
 }
@@ -158,7 +158,7 @@ TEST_F(MatchRoomTest, OnePlayerObjectPlaysOneMatch) {
     for (auto* c : t) Load(*c);
     ASSERT_TRUE(AdvanceUntil([&] { return t[0]->recorder.finishedWinner >= 0; }, 2000.0));
     t[0]->Player()->RequestJoinMatchmaking("P0", 1, 1, "");
-    Advance(0.1);
+    Advance(0.2);
     EXPECT_TRUE(manager->waitingRooms.empty());
     EXPECT_EQ(t[0]->recorder.statuses.size(), 4u);  // nothing after the four joins
 }
@@ -192,7 +192,7 @@ TEST_F(MatchRoomTest, CommandsOutOfTurnOrPhaseChangeNothing) {
     // Before the trump choice is open: a trump and a card are both ignored.
     t[0]->Player()->RequestSelectHokm(2);
     t[0]->Player()->RequestPlayCard(0);
-    Advance(0.1);
+    Advance(0.2);
     EXPECT_EQ(room->hokmCore->hokmSuit, -1);
     ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 120.0));
     int onTurn = room->hokmCore->currentTurnPlayerIndex;

@@ -155,7 +155,7 @@ TEST_F(MatchmakingTest, FourBotsFillEveryRoomSoNoHumanIsSeated) {
     EXPECT_TRUE(a.recorder.statuses.empty());
     EXPECT_TRUE(manager->playerRooms.empty());
     // The bot-filled rooms are not kept around.
-    Settle();
+    Advance(0.2);
     EXPECT_TRUE(manager->waitingRooms.empty());
     EXPECT_EQ(manager->RoomCount(), 0u);
 }
@@ -227,7 +227,7 @@ TEST_F(MatchmakingTest, FullRoomWaitsForTheEntryFeeAndStartsOnlyWhenPaid) {
     EXPECT_TRUE(clients.back()->Player()->IsInMatchmaking());
     // Its players can still cancel; once all are gone the room is dropped.
     for (int i = 0; i < 3; ++i) clients[clients.size() - 1 - i]->Player()->RequestCancelMatchmaking();
-    Advance(0.1);
+    Advance(0.2);
     EXPECT_EQ(manager->activeRooms.size(), 1u);
 }
 
