@@ -97,6 +97,7 @@ struct Options {
     int matches = 1;
     double thinkSeconds = 0.5;
     double loadSeconds = 0.2;
+    double thinkJitterSeconds = 0;
     double timeoutShare = 0;
     double leaveShare = 0;
     int leaveAfterTricks = 3;
@@ -117,6 +118,7 @@ void Define(engine::Settings& s) {
     s.DefineInt("clients", 4, "headless clients");
     s.DefineInt("matches", 1, "matches each client plays, one connection each");
     s.DefineInt("think_ms", 500, "think time before each card and the trump choice");
+    s.DefineInt("think_jitter_ms", 0, "each think time is shorter by a random part of this (desynchronizes rooms)");
     s.DefineInt("load_ms", 200, "time from match found to the loaded report");
     s.DefineDouble("timeout_share", 0.0, "share of clients that never play (the server plays for them)");
     s.DefineDouble("leave_share", 0.0, "share of clients that disconnect in the middle of their match");
@@ -141,6 +143,7 @@ Options Read(const engine::Settings& s) {
     o.matches = static_cast<int>(std::max<int64_t>(1, s.GetInt("matches")));
     o.thinkSeconds = static_cast<double>(s.GetInt("think_ms")) / 1000.0;
     o.loadSeconds = static_cast<double>(s.GetInt("load_ms")) / 1000.0;
+    o.thinkJitterSeconds = static_cast<double>(s.GetInt("think_jitter_ms")) / 1000.0;
     o.timeoutShare = std::clamp(s.GetDouble("timeout_share"), 0.0, 1.0);
     o.leaveShare = std::clamp(s.GetDouble("leave_share"), 0.0, 1.0);
     o.leaveAfterTricks = static_cast<int>(s.GetInt("leave_after_tricks"));
@@ -196,6 +199,7 @@ private:
         b.token = "loadtest-token-" + std::to_string(i) + "-" + std::to_string(slot.matchesDone);
         b.tokenMarker = "loadtest-token-";
         b.thinkSeconds = o_.thinkSeconds;
+        b.thinkJitterSeconds = o_.thinkJitterSeconds;
         b.loadSeconds = o_.loadSeconds;
         b.letTimeRunOut = slot.timeouter;
         b.disconnectAfterTricks = slot.leaver ? o_.leaveAfterTricks : -1;

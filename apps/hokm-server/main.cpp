@@ -21,7 +21,7 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("server.address", "127.0.0.1", "address to listen on");
     s.DefineInt("server.port", 7777, "TCP port to listen on (0 picks a free one)");
     s.DefineInt("server.max_connections", 20000, "client connections accepted at once");
-    s.DefineInt("server.frame_rate", 100, "main loop frames per second");
+    s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
     s.DefineString("bot_names", "Bot Ali,Bot Reza,Bot Sara,Bot Mina", "comma-separated names drawn for bots");

@@ -130,7 +130,7 @@ void HeadlessBot::OnTurnStarted(int turnPlayerIndex, float, const std::vector<in
 }
 
 engine::Routine HeadlessBot::PlayAfterThinking(int turnSerial, std::vector<int> legalCards) {
-    co_await engine::Wait(options_.thinkSeconds);
+    co_await engine::Wait(options_.thinkSeconds - options_.thinkJitterSeconds * random_.Value());
     if (turnSerial != turnSerial_ || turnSeat_ != seat) co_return;  // the turn has passed meanwhile
     int card = legalCards[static_cast<size_t>(random_.Range(0, static_cast<int>(legalCards.size())))];
     if (HokmPlayer* p = client_.Player()) p->RequestPlayCard(card);

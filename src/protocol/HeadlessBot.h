@@ -27,6 +27,7 @@ struct HeadlessBotOptions {
     std::string token;             // sent with the join; empty for none
     std::string tokenMarker;       // a text every token contains; traffic holding it is a leak
     double thinkSeconds = 0.5;     // before each card and the trump choice
+    double thinkJitterSeconds = 0; // each think is shorter by a random part of this
     double loadSeconds = 0.2;      // from match found to the loaded report
     bool letTimeRunOut = false;    // never play: the server plays every card
     int disconnectAfterTricks = -1;  // leave after this many tricks (-1: stay)
