@@ -119,16 +119,40 @@ engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {
     std::string message;
     if (economy) {
         paid = false;
+        room->entryFeePending = true;
         co_await economy->ChargeEntryFee(tokens, [&paid, &message](bool ok, const std::string& m) {
             paid = ok;
             message = m;
         });
+        room->entryFeePending = false;
     }
-    if (paid) {
+    if (!paid) {
+        Log::Error("Entry fee failed: " + message);
+        ReleaseUnstartedRoom(room);
+        co_return;
+    }
+    if (room->IsFull()) {
         room->StartMatch();
     } else {
-        Log::Error("Entry fee failed: " + message);
+        // Someone left while the fee was being taken: the fee is paid, so the
+        // match is played with that seat served by the server.
+        Log::Warning("[Matchmaking] A player left room " + room->matchId +
+                     " while its entry fee was charged; the server plays that seat");
+        room->StartMatchWithDepartedSeats();
     }
+}
+
+void HokmNetworkManager::ReleaseUnstartedRoom(MatchRoom* room) {
+    // The charge takes all fees or none, so nobody has paid: send the players
+    // back out of matchmaking (their synchronized fields say so) and let the
+    // room go, instead of leaving them waiting for a match that never starts.
+    for (HokmPlayer* player : room->players) {
+        if (!player) continue;
+        playerRooms.erase(player);
+        room->RemovePlayer(player);
+    }
+    auto active = activeRooms.find(room->matchId);
+    if (active != activeRooms.end() && active->second == room) activeRooms.erase(active);
 }
 
 void HokmNetworkManager::CancelMatchmaking(HokmPlayer* player) {
@@ -186,6 +210,7 @@ void HokmNetworkManager::RemovePlayerFromAnyRoom(HokmPlayer* player) {
 }
 
 bool HokmNetworkManager::IsSpent(const MatchRoom& room) const {
+    if (room.entryFeePending) return false;  // its players may be paying right now
     if (room.state == MatchRoomState::Finished) return true;
     if (room.state == MatchRoomState::Playing) return false;
     bool waiting = std::find(waitingRooms.begin(), waitingRooms.end(), &room) != waitingRooms.end();

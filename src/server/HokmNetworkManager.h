@@ -71,6 +71,7 @@ protected:
 private:
     bool CheckServerActive(const char* operation) const;
     engine::Routine StartMatchAfterEntryFee(MatchRoom* room);
+    void ReleaseUnstartedRoom(MatchRoom* room);
     // Drops finished rooms and rooms nobody can use any more (LateUpdate).
     void DropSpentRooms();
     bool IsSpent(const MatchRoom& room) const;

@@ -131,11 +131,25 @@ void MatchRoom::BroadcastGameplayLoadCountdown(int value) {
 
 void MatchRoom::StartMatch() {
     if (state != MatchRoomState::Waiting || !IsFull()) return;
+    BeginMatch();
+}
+
+void MatchRoom::StartMatchWithDepartedSeats() {
+    if (state != MatchRoomState::Waiting) return;
+    BeginMatch();
+}
+
+void MatchRoom::BeginMatch() {
     state = MatchRoomState::Playing;
     hokmCore = std::make_unique<rules::HokmCore>(this);
     for (int i = 0; i < 4; ++i) {
         gameplayLoaded[i] = isBot[i];
         autoControlled[i] = isBot[i];
+        if (!IsOccupied(i)) {
+            // Left while the fee was charged: nobody will load this seat.
+            gameplayLoaded[i] = true;
+            autoControlled[i] = true;
+        }
     }
     for (int i = 0; i < 4; ++i) {
         HokmPlayer* p = players[i];

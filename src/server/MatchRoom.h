@@ -42,6 +42,11 @@ public:
     void RemovePlayer(protocol::HokmPlayer* player);
 
     void StartMatch();
+    // After a paid entry fee: starts even if players left while the fee was
+    // charged. Their seats are played by the server and their accounts are
+    // settled at the end like everyone else's, so nobody pays for a match that
+    // never starts.
+    void StartMatchWithDepartedSeats();
     void MarkGameplayLoaded(protocol::HokmPlayer* player);
     void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit);
     void PlayerPlayCard(protocol::HokmPlayer* player, int cardId);
@@ -88,8 +93,11 @@ public:
     bool gameplayLoadTimerStarted = false;
     std::array<int, 4> userIds{};
     std::array<std::string, 4> sessionTokens;
+    // The entry fee is being charged: the room is kept until the charge ends.
+    bool entryFeePending = false;
 
 private:
+    void BeginMatch();
     bool IsOccupied(int seat) const { return players[seat] != nullptr || isBot[seat]; }
     bool IsLoadedSeat(int seat) const { return players[seat] != nullptr && gameplayLoaded[seat]; }
     bool AllLoaded() const;

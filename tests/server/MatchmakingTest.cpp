@@ -220,27 +220,46 @@ TEST_F(MatchmakingTest, FullRoomWaitsForTheEntryFeeAndStartsOnlyWhenPaid) {
     economy.chargeMessage = "not enough coins";
     engine::LogCapture log;
     for (int i = 0; i < 3; ++i) Join("F" + std::to_string(i), "tok-f" + std::to_string(i));
+    size_t roomsBefore = manager->RoomCount();
+    std::vector<protocol::HokmPlayer*> failedPlayers;
+    for (int i = 0; i < 3; ++i) failedPlayers.push_back(ServerPlayerOf("F" + std::to_string(i)));
+    for (auto* p : failedPlayers) ASSERT_NE(p, nullptr);
     Advance(1.1);
     EXPECT_EQ(log.Count("Entry fee failed: not enough coins"), 1);
-    auto failed = manager->playerRooms.at(ServerPlayerOf("F0"));
-    EXPECT_EQ(failed->state, MatchRoomState::Waiting);
-    EXPECT_TRUE(clients.back()->Player()->IsInMatchmaking());
-    // Its players can still cancel; once all are gone the room is dropped.
-    for (int i = 0; i < 3; ++i) clients[clients.size() - 1 - i]->Player()->RequestCancelMatchmaking();
-    Advance(0.2);
+    // Nobody paid: the players leave matchmaking at once instead of waiting
+    // for a match that never starts, and the room leaves the directory.
+    for (auto* p : failedPlayers) {
+        EXPECT_EQ(manager->playerRooms.count(p), 0u);
+        EXPECT_FALSE(p->IsInMatchmaking());
+        EXPECT_EQ(p->PlayerIndex(), -1);
+    }
     EXPECT_EQ(manager->activeRooms.size(), 1u);
+    EXPECT_FALSE(clients.back()->Player()->IsInMatchmaking());
+    Advance(0.2);
+    EXPECT_EQ(manager->RoomCount(), roomsBefore - 1) << "the unstarted room was dropped";
+    // They may search again.
+    economy.chargeOk = true;
+    clients.back()->Player()->RequestJoinMatchmaking("F2", 1, 0, "tok-f2");
+    Advance(0.2);
+    EXPECT_EQ(manager->playerRooms.count(ServerPlayerOf("F2")), 1u);
 }
 
-TEST_F(MatchmakingTest, PlayerLeavingWhileTheFeeIsChargedKeepsTheRoomFromStarting) {
+TEST_F(MatchmakingTest, PlayerLeavingWhileTheFeeIsChargedHasTheSeatPlayedByTheServer) {
     FakeEconomy economy;
     manager->economy = &economy;
     std::array<TestClient*, 4> t{};
     for (int i = 0; i < 4; ++i) t[i] = &Join("P" + std::to_string(i), "tok" + std::to_string(i));
     server::MatchRoom* room = manager->activeRooms.begin()->second;
     t[2]->Player()->RequestCancelMatchmaking();
-    Advance(1.5);
+    Advance(0.5);
     EXPECT_EQ(room->state, MatchRoomState::Waiting);
-    EXPECT_EQ(t[0]->recorder.matchFoundSeat, -1);
+    Advance(1.0);
+    // The fee was taken from all four, so the match goes on with seat 2
+    // played by the server and its account settled at the end.
+    EXPECT_EQ(room->state, MatchRoomState::Playing);
+    EXPECT_EQ(t[0]->recorder.matchFoundSeat, 0);
+    EXPECT_TRUE(room->IsSeatBotOrAuto(2));
+    EXPECT_EQ(room->GetTeamTokens(0), (std::vector<std::string>{"tok0", "tok2"}));
 }
 
 TEST_F(MatchmakingTest, ClientThatLosesTheServerShowsTheRestartAlert) {
