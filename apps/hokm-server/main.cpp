@@ -2,6 +2,7 @@
 // configured address and port, runs matchmaking and every match on one main
 // loop, logs to stderr and stops cleanly on SIGINT or SIGTERM.
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/Settings.h"
 #include "net/Transport.h"
 #include "server/HokmNetworkManager.h"
+#include "server/MatchEconomyService.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("log_level", "info", "lowest level logged: info, warning or error");
     s.DefineInt("status_interval", 10, "seconds between status lines (0 = none)");
     s.DefineBool("stamp_batches", false, "precede each write with a time stamp (for hokm-loadtest latency figures)");
+    server::MatchEconomyService::DefineSettings(s);
     s.Alias("server.port", "port");
     s.Alias("server.address", "address");
     s.Alias("server.frame_rate", "frame-rate");
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
     transport.Attach(loop);
     transport.stampBatches = settings.GetBool("stamp_batches");
 
+    std::unique_ptr<server::MatchEconomyService> economy;  // outlives the rooms that use it
     server::HokmNetworkManager manager(loop, transport);
     manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
     int bots = static_cast<int>(settings.GetInt("bots"));
@@ -83,6 +87,15 @@ int main(int argc, char** argv) {
     manager.randomBotUsernames = settings.GetList("bot_names");
     manager.minRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_min"));
     manager.maxRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_max"));
+
+    // Entry fees and rewards go through the backend's match scripts, run by
+    // the local CGI interpreter; without it every fee counts as paid.
+    if (settings.GetBool("economy.enabled")) {
+        economy = std::make_unique<server::MatchEconomyService>(loop.Routines());
+        economy->LoadSettings(settings);
+        manager.economy = economy.get();
+        Status("Entry fee " + std::to_string(economy->entryFee) + " coins through " + economy->phpCgiPath);
+    }
 
     if (!manager.StartServer(settings.GetString("server.address"), static_cast<int>(settings.GetInt("server.port")),
                              error)) {
