@@ -1,0 +1,125 @@
+// The economy service against the real backend: hokm-backend-cgi as the CGI
+// interpreter on a real store, so fees and rewards move real balances.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "../backend/TestBackend.h"
+#include "engine/MainLoop.h"
+#include "server/MatchEconomyService.h"
+
+using backendtest::TestBackend;
+using backendtest::TestDatabase;
+using server::MatchEconomyService;
+
+namespace {
+
+std::string TomlString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+class RealCgiTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        db = std::make_unique<TestDatabase>(GetParam());
+        std::string why;
+        if (!db->Available(why)) GTEST_SKIP() << why;
+        backend = std::make_unique<TestBackend>(*db);
+        ASSERT_TRUE(backend->Ok()) << backend->Error();
+
+        // The CGI program reads the same store and key from its own file.
+        configPath = ::testing::TempDir() + "economy_cgi_" + GetParam() + "_" + std::to_string(::getpid()) + ".toml";
+        const backend::BackendConfig& c = backend->config;
+        std::ofstream f(configPath);
+        f << "[store]\nkind = " << TomlString(c.storeKind) << "\ndata_dir = " << TomlString(c.dataDir)
+          << "\npg_dsn = " << TomlString(c.pgDsn) << "\n[keys]\napi_key = " << TomlString(c.apiKey)
+          << "\nmatch_api_key = " << TomlString(c.matchApiKey) << "\n";
+        f.close();
+        setenv("HOKM_BACKEND_CONFIG", configPath.c_str(), 1);
+
+        service.phpCgiPath = HOKM_BACKEND_CGI_BIN;
+        service.apiKey = c.matchApiKey;
+        service.entryFee = 50;
+        service.chargeEntryScriptPath = "/srv/pelorin/api/match_charge_entry.php";
+        service.finishRewardsScriptPath = "/srv/pelorin/api/match_finish_rewards.php";
+    }
+    void TearDown() override {
+        unsetenv("HOKM_BACKEND_CONFIG");
+        if (!configPath.empty()) std::remove(configPath.c_str());
+    }
+
+    // Runs frames until the routine is gone (bounded in real time).
+    void RunToEnd() {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (loop.Routines().LiveCount() > 0 && std::chrono::steady_clock::now() < end) {
+            clock.Advance(0.01);
+            loop.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::pair<bool, std::string> Charge(std::vector<std::string> tokens) {
+        std::pair<bool, std::string> result{false, "no callback"};
+        loop.StartRoutine(service.ChargeEntryFee(tokens, [&result](bool ok, const std::string& m) { result = {ok, m}; }),
+                          this);
+        RunToEnd();
+        return result;
+    }
+    int64_t Coins(const std::string& token) { return backend->Profile(token)["coins"].get<int64_t>(); }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestBackend> backend;
+    std::string configPath;
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    MatchEconomyService service{loop.Routines()};
+};
+
+TEST_P(RealCgiTest, FourHumansPayTheFeeAndTheResultPaysOut) {
+    std::vector<std::string> t;
+    for (int i = 0; i < 4; ++i) t.push_back(backend->NewGuest("economy-seat-" + std::to_string(i)));
+    int64_t start = Coins(t[0]);
+    auto [ok, message] = Charge(t);
+    ASSERT_TRUE(ok) << message;
+    for (const std::string& token : t) EXPECT_EQ(Coins(token), start - 50);
+
+    loop.StartRoutine(service.SendMatchRewards({t[0], t[2]}, {t[1], t[3]}), this);
+    RunToEnd();
+    const backend::BackendConfig& c = backend->config;
+    EXPECT_EQ(Coins(t[0]), start - 50 + c.winCoins);
+    EXPECT_EQ(Coins(t[2]), start - 50 + c.winCoins);
+    EXPECT_EQ(Coins(t[1]), start - 50 + c.loseCoins);
+    EXPECT_EQ(Coins(t[3]), start - 50 + c.loseCoins);
+}
+
+TEST_P(RealCgiTest, ABotRoomPaysNothingAndAShortPlayerFailsTheWholeCharge) {
+    auto [botsOk, botsMessage] = Charge({});
+    EXPECT_TRUE(botsOk) << botsMessage;
+
+    std::vector<std::string> t;
+    for (int i = 0; i < 4; ++i) t.push_back(backend->NewGuest("economy-short-" + std::to_string(i)));
+    int64_t start = Coins(t[0]);
+    ASSERT_TRUE(backend->Action(t[3], "remove_coins", {{"amount", std::to_string(start - 40)}}).value("success", false));
+    auto [ok, message] = Charge(t);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message.rfind("not_enough_coins", 0), 0u) << message;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Coins(t[i]), start) << "a failed charge takes nothing";
+    EXPECT_EQ(Coins(t[3]), 40);
+
+    service.apiKey = "wrong-key";
+    auto [keyOk, keyMessage] = Charge({t[0]});
+    EXPECT_FALSE(keyOk);
+    EXPECT_EQ(Coins(t[0]), start) << keyMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RealCgiTest, ::testing::ValuesIn(backendtest::Stores()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
