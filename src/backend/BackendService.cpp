@@ -155,8 +155,6 @@ Json BackendService::PlayerStart(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("player_start", error);
-    Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("player_start", tx.Error());
     SessionInfo s = context_.records.ResolveToken(*c, token, error);
     if (!error.empty()) return ServiceContext::ServerError("player_start", error);
     // A retired token asks for a new sign-in rather than another stop, so
@@ -165,15 +163,27 @@ Json BackendService::PlayerStart(const Form& form) {
     if (!s.active) return ServiceContext::Reply(false, "user_not_active");
     if (device.empty()) device = s.deviceId;
     if (device != s.deviceId) return ServiceContext::Reply(false, "device_mismatch");
-    std::string fresh = context_.records.StartSession(*c, s.playerId, device, context_.now(), error);
-    if (fresh.empty()) return ServiceContext::ServerError("player_start", error);
-    Json player = context_.records.Profile(*c, s.playerId, error);
-    if (player.is_null()) return ServiceContext::ServerError("player_start", error);
+
+    // The write part is short: the profile is read after the commit.
+    Transaction tx(*c);
+    if (!tx.Ok()) return ServiceContext::ServerError("player_start", tx.Error());
+    // Still the live session? A sign-in elsewhere may have come in between.
+    SqlResult still = c->Run("SELECT live FROM sessions WHERE token_hash = $1", {Crypto::TokenHash(token)});
+    if (!still.ok) return ServiceContext::ServerError("player_start", still.error);
+    if (still.Int(0, 0) != 1) return ServiceContext::Reply(false, "invalid_token");
     // Pending level-ups travel once, in this reply.
+    SqlResult pending = c->Run("SELECT level_ups_pending, level_up_levels FROM players WHERE id = $1", {s.playerId});
     SqlResult clear =
         c->Run("UPDATE players SET level_ups_pending = 0, level_up_levels = '' WHERE id = $1", {s.playerId});
-    if (!clear.ok) return ServiceContext::ServerError("player_start", clear.error);
+    if (!pending.ok || !clear.ok) return ServiceContext::ServerError("player_start", pending.error + clear.error);
+    std::string fresh = context_.records.StartSession(*c, s.playerId, device, context_.now(), error);
+    if (fresh.empty()) return ServiceContext::ServerError("player_start", error);
     if (!tx.Commit()) return ServiceContext::ServerError("player_start", tx.Error());
+
+    Json player = context_.records.Profile(*c, s.playerId, error);
+    if (player.is_null()) return ServiceContext::ServerError("player_start", error);
+    player["level_ups_from_server"] = pending.Int(0, 0);
+    player["level_up_levels"] = pending.Text(0, 1);
     Json reply = ServiceContext::Reply(true, "ok");
     reply["token"] = fresh;
     reply["player"] = player;

@@ -46,6 +46,8 @@ Json MatchScripts::ChargeEntry(const Form& form) {
     }
     std::vector<int64_t> ordered = players;
     std::sort(ordered.begin(), ordered.end());
+    // The checks above read outside the transaction, so other charges' reads
+    // and this one's overlap; only the debit itself waits for the write lock.
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("charge_entry", tx.Error());
     int64_t now = context_.now();

@@ -2,10 +2,27 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace backend {
 
+namespace {
+
+// Waits for another writer (thread or process) in short steps, for up to
+// about 10 s. SQLite's own busy time-out sleeps whole milliseconds and more,
+// which caps concurrent writers far below what one commit costs.
+int WaitWhileBusy(void*, int attempt) {
+    if (attempt >= 10100) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(attempt < 100 ? 100 : 1000));
+    return 1;
+}
+
+}  // namespace
+
+
 SqliteConnection* SqliteConnection::Open(const std::string& path, const std::string& synchronous,
-                                         std::mutex* writeLock, std::string& error) {
+                                         std::string& error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -13,12 +30,11 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 10000);
-    auto* c = new SqliteConnection(db, writeLock);
+    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
+    auto* c = new SqliteConnection(db);
     std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
     if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
-        !c->Exec("PRAGMA foreign_keys=ON", error) || !c->Exec("PRAGMA wal_autocheckpoint=20000", error) ||
-        !c->Exec("PRAGMA mmap_size=268435456", error)) {
+        !c->Exec("PRAGMA foreign_keys=ON", error)) {
         delete c;
         return nullptr;
     }
@@ -111,27 +127,11 @@ bool SqliteConnection::Exec(const std::string& sql, std::string& error) {
     return true;
 }
 
-void SqliteConnection::Release() {
-    if (holding_) {
-        holding_ = false;
-        writeLock_->unlock();
-    }
-}
-
-bool SqliteConnection::Begin(std::string& error) {
-    if (writeLock_ && !holding_) {
-        writeLock_->lock();
-        holding_ = true;
-    }
-    if (Exec("BEGIN IMMEDIATE", error)) return true;
-    Release();
-    return false;
-}
+bool SqliteConnection::Begin(std::string& error) { return Exec("BEGIN IMMEDIATE", error); }
 
 bool SqliteConnection::Commit(std::string& error) {
     bool ok = Exec("COMMIT", error);
     if (!ok) Rollback();
-    Release();
     return ok;
 }
 
@@ -140,7 +140,6 @@ void SqliteConnection::Rollback() {
         std::string ignored;
         Exec("ROLLBACK", ignored);
     }
-    Release();
 }
 
 }  // namespace backend

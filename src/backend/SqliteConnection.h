@@ -2,7 +2,6 @@
 // SQLite connection: WAL journal, a busy time-out so concurrent writers wait
 // for each other instead of failing, and a cache of prepared statements.
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "backend/SqlConnection.h"
@@ -16,10 +15,7 @@ class SqliteConnection : public SqlConnection {
 public:
     // synchronous: "full" or "normal" (WAL with normal survives a killed
     // process; only a power loss can drop the last commits).
-    // writeLock is shared by the connections of one process: writers queue on
-    // it instead of in SQLite's busy handler, which sleeps between retries.
-    static SqliteConnection* Open(const std::string& path, const std::string& synchronous, std::mutex* writeLock,
-                                  std::string& error);
+    static SqliteConnection* Open(const std::string& path, const std::string& synchronous, std::string& error);
     ~SqliteConnection() override;
 
     SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override;
@@ -31,15 +27,12 @@ public:
     const char* Dialect() const override { return "sqlite"; }
 
 private:
-    SqliteConnection(sqlite3* db, std::mutex* writeLock) : db_(db), writeLock_(writeLock) {}
-    void Release();
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
     sqlite3_stmt* Prepare(const std::string& sql, std::string& error);
     bool Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error);
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
-    std::mutex* writeLock_;
-    bool holding_ = false;
 };
 
 }  // namespace backend

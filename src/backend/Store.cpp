@@ -71,6 +71,9 @@ std::vector<std::string> SchemaSteps(const std::string& kind) {
         "CREATE INDEX ledger_player ON ledger (player_id, currency)",
         // When a session was retired, so old retired sessions can be dropped.
         "ALTER TABLE sessions ADD COLUMN retired_at BIGINT NOT NULL DEFAULT 0",
+        // Starting a session touches only the account's live or long-retired rows.
+        "DROP INDEX sessions_player",
+        "CREATE INDEX sessions_player ON sessions (player_id, live, retired_at)",
     };
 }
 
@@ -108,7 +111,7 @@ std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& err
 
 std::unique_ptr<SqlConnection> Store::Connect(std::string& error) {
     if (kind_ == "postgres") return std::unique_ptr<SqlConnection>(PostgresConnection::Open(target_, error));
-    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, &sqliteWriteLock_, error));
+    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, error));
 }
 
 bool Store::Migrate(SqlConnection& c, std::string& error) {

@@ -50,7 +50,6 @@ private:
     int maxOpen_;
     std::mutex mutex_;
     std::condition_variable freed_;
-    std::mutex sqliteWriteLock_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
     int open_ = 0;
 };

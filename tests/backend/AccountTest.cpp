@@ -244,9 +244,12 @@ TEST_P(AccountTest, RetiredSessionsAreForgottenAfterAWeek) {
 TEST_P(AccountTest, OlderSchemaIsMigratedOnStart) {
     std::string t = backend->NewGuest("dev-old");
     // Make the database look like one written before sessions had retired_at.
+    backend->Sql("DROP INDEX sessions_player");
     backend->Sql("ALTER TABLE sessions DROP COLUMN retired_at");
+    backend->Sql("CREATE INDEX sessions_player ON sessions (player_id)");
     backend->Sql("UPDATE schema_version SET steps = 8");
     Restart(backend->config);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(backend->Post("check_session.php", {{"token", t}, {"device_id", "dev-old"}}).value("success", false));
     Json start = backend->Post("player_start.php", {{"token", t}, {"device_id", "dev-old"}});
     EXPECT_TRUE(start.value("success", false)) << start.dump();
