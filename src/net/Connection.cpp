@@ -94,6 +94,7 @@ void Connection::OnReadable(const std::error_code& error) {
     }
     // Reading pauses while too much input waits; DispatchFrames resumes it.
     if (open_ && in_.size() - inPos_ < MaxPendingInputBytes) WatchReadable();
+    else if (open_) readPaused_ = true;
 }
 
 void Connection::DispatchFrames() {
@@ -120,7 +121,15 @@ void Connection::DispatchFrames() {
     in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inPos_));
     inPos_ = 0;
     if (in_.empty() && in_.capacity() > 4 * MaxFrameBytes) std::vector<uint8_t>().swap(in_);
-    if (open_ && connected_) WatchReadable();
+    if (!open_ || !connected_) return;
+    if (readPaused_) {
+        // The socket was not drained when reading paused, so no new readiness
+        // may be reported for what is already there: read it now.
+        readPaused_ = false;
+        OnReadable(std::error_code());
+    } else {
+        WatchReadable();
+    }
 }
 
 ByteWriter Connection::BeginFrame(MessageKind kind) {

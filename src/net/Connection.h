@@ -97,6 +97,7 @@ private:
     bool connected_ = false;
     bool watching_ = false;
     bool connectReported_ = false;
+    bool readPaused_ = false;
     bool writing_ = false;
     std::vector<uint8_t> in_;
     size_t inPos_ = 0;

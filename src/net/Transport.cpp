@@ -37,20 +37,20 @@ void Transport::Detach() {
 
 void Transport::Poll() {
     context_.poll();
-    // Dispatch may close connections and queue more ready ones; go until quiet.
-    while (!ready_.empty() || !closed_.empty()) {
-        std::vector<std::shared_ptr<Connection>> ready;
-        ready.swap(ready_);
-        for (auto& c : ready) {
-            c->inReadyList = false;
-            c->DispatchFrames();
-        }
-        std::vector<std::shared_ptr<Connection>> closed;
-        closed.swap(closed_);
-        for (auto& c : closed) {
-            if (c->owner) c->owner->OnConnectionClosed(*c);
-            c->owner = nullptr;
-        }
+    // One pass per frame: connections that become ready again while their
+    // frames are handled (a peer that keeps sending) wait for the next frame,
+    // so no connection can hold the Poll phase.
+    std::vector<std::shared_ptr<Connection>> ready;
+    ready.swap(ready_);
+    for (auto& c : ready) {
+        c->inReadyList = false;
+        c->DispatchFrames();
+    }
+    std::vector<std::shared_ptr<Connection>> closed;
+    closed.swap(closed_);
+    for (auto& c : closed) {
+        if (c->owner) c->owner->OnConnectionClosed(*c);
+        c->owner = nullptr;
     }
 }
 

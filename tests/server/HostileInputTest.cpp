@@ -5,6 +5,7 @@
 
 #include <asio.hpp>
 #include <random>
+#include <thread>
 
 #include "engine/Log.h"
 #include "net/WireFormat.h"
@@ -204,6 +205,36 @@ TEST_F(HostileInputTest, PeerThatStopsReadingIsDroppedOnceItsBacklogIsFull) {
     }
     EXPECT_TRUE(closed);
     EXPECT_EQ(log.Count("[Net] Closing connection"), 1);
+}
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST_F(HostileInputTest, FloodOfCommandsIsHandledCompletelyWithoutClosing) {
+    // Far more input than one read step takes: the server reads it over
+    // several frames and still handles every frame, in order.
+    RawClient raw(port);
+    uint32_t id = SpawnedObjectId(raw);
+    ASSERT_NE(id, 0u);
+    std::vector<uint8_t> flood;
+    auto cancel = Command(id, 2, {});
+    while (flood.size() < 4 * net::MaxPendingInputBytes) flood.insert(flood.end(), cancel.begin(), cancel.end());
+    auto join = Command(id, 1, {5, 0, 'L', 'a', 's', 't', '!', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    flood.insert(flood.end(), join.begin(), join.end());
+    engine::LogCapture log;
+    std::thread writer([&raw, &flood] { raw.Send(flood); });
+    bool joined = false;
+    for (int i = 0; i < 5000 && !joined; ++i) {
+        loop.RunFrame();
+        transport.WaitForTraffic(0.001);
+        joined = ServerPlayerOf("Last!") != nullptr;
+    }
+    writer.join();
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(log.Count("[Net] Closing connection"), 0);
 }
 
 }  // namespace
