@@ -35,7 +35,8 @@ void BackendConfig::Define(engine::Settings& s) {
     s.DefineString("http.address", d.address, "address the service listens on");
     s.DefineInt("http.port", d.port, "port (0 picks a free one)");
     s.DefineString("http.base_path", d.basePath, "path prefix of the endpoints");
-    s.DefineInt("http.threads", d.threads, "worker threads");
+    s.DefineInt("http.threads", d.threads, "worker threads (each serves one connection at a time)");
+    s.DefineInt("http.keep_alive_seconds", d.keepAliveSeconds, "how long an idle connection keeps its worker");
     s.DefineString("http.tls_cert", "", "PEM certificate; with tls_key the service speaks HTTPS");
     s.DefineString("http.tls_key", "", "PEM private key of the certificate", true);
     s.DefineString("http.port_file", "", "file that receives the bound port once listening");
@@ -86,6 +87,7 @@ bool BackendConfig::Read(const engine::Settings& s, std::string& error) {
     basePath = s.GetString("http.base_path");
     while (basePath.size() > 1 && basePath.back() == '/') basePath.pop_back();
     threads = static_cast<int>(s.GetInt("http.threads"));
+    keepAliveSeconds = static_cast<int>(s.GetInt("http.keep_alive_seconds"));
     tlsCert = s.GetString("http.tls_cert");
     tlsKey = s.GetString("http.tls_key");
     portFile = s.GetString("http.port_file");
@@ -130,8 +132,9 @@ bool BackendConfig::Read(const engine::Settings& s, std::string& error) {
         error = "store.sqlite_synchronous must be normal or full";
         return false;
     }
-    if (port < 0 || port > 65535 || threads < 1 || threads > 1024 || poolSize < 1) {
-        error = "http.port, http.threads or store.pool_size out of range";
+    if (port < 0 || port > 65535 || threads < 1 || threads > 1024 || poolSize < 1 || keepAliveSeconds < 0 ||
+        keepAliveSeconds > 300) {
+        error = "http.port, http.threads, http.keep_alive_seconds or store.pool_size out of range";
         return false;
     }
     if (levelHpBase < 1 || levelHpStep < 0 || leaderboardSize < 1 || leaderboardSize > 1000) {

@@ -17,7 +17,10 @@ struct BackendConfig {
     std::string address = "127.0.0.1";
     int port = 8080;
     std::string basePath = "/pelorin/api";
-    int threads = 8;
+    // httplib gives each connection a worker for as long as it is kept alive,
+    // so idle keep-alive connections must not hold workers for long.
+    int threads = 32;
+    int keepAliveSeconds = 2;
     std::string tlsCert;
     std::string tlsKey;
     std::string portFile;  // when set, the bound port is written here after start
