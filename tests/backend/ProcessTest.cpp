@@ -196,6 +196,7 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
 }
 
 TEST_P(ProcessTest, ServesHttpsWhenACertificateIsConfigured) {
+    if (!std::filesystem::exists("/usr/bin/openssl")) GTEST_SKIP() << "needs /usr/bin/openssl to make a certificate";
     std::string key = dir + "/tls.key", cert = dir + "/tls.crt";
     ChildResult made = ChildProcess::Run(
         "/usr/bin/openssl",
