@@ -110,7 +110,24 @@ struct Options {
     long serverPid = 0;
     double frameRate = 200;
     int threads = 1;
+    std::vector<std::string> tokens;  // real session tokens, one per client
 };
+
+// Session tokens of real accounts, one per line (a file, not the command
+// line, so they never show in the process list).
+bool ReadTokens(const std::string& path, std::vector<std::string>& tokens, std::string& error) {
+    std::ifstream f(path);
+    if (!f) {
+        error = "cannot read tokens file '" + path + "'";
+        return false;
+    }
+    std::string line;
+    while (std::getline(f, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) tokens.push_back(line);
+    }
+    return true;
+}
 
 void Define(engine::Settings& s) {
     s.DefineString("server", "127.0.0.1", "game server host");
@@ -133,6 +150,8 @@ void Define(engine::Settings& s) {
     s.DefineInt("server_pid", 0, "the server's process id, for its CPU and memory figures");
     s.DefineInt("frame_rate", 200, "client main loop frames per second");
     s.DefineInt("threads", 1, "client threads, each with its own share of the clients and its own main loop");
+    s.DefineString("tokens_file", "", "session tokens of real accounts, one per line, used by the clients in order "
+                   "(the server then charges their entry fees)");
 }
 
 Options Read(const engine::Settings& s) {
@@ -196,8 +215,13 @@ private:
         b.username = "Load " + std::to_string(i);
         b.selectedCharacter = 1 + i % 6;
         b.userId = i + 1;
-        b.token = "loadtest-token-" + std::to_string(i) + "-" + std::to_string(slot.matchesDone);
-        b.tokenMarker = "loadtest-token-";
+        if (static_cast<size_t>(i) < o_.tokens.size()) {
+            b.token = o_.tokens[static_cast<size_t>(i)];
+            b.tokenMarker = b.token;  // its own token must never come back either
+        } else {
+            b.token = "loadtest-token-" + std::to_string(i) + "-" + std::to_string(slot.matchesDone);
+            b.tokenMarker = "loadtest-token-";
+        }
         b.thinkSeconds = o_.thinkSeconds;
         b.thinkJitterSeconds = o_.thinkJitterSeconds;
         b.loadSeconds = o_.loadSeconds;
@@ -410,6 +434,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    LoadTest test(Read(settings));
+    Options options = Read(settings);
+    if (!settings.GetString("tokens_file").empty() &&
+        !ReadTokens(settings.GetString("tokens_file"), options.tokens, error)) {
+        std::fprintf(stderr, "hokm-loadtest: %s\n", error.c_str());
+        return 2;
+    }
+    LoadTest test(options);
     return test.Run();
 }

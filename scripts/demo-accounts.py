@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Demo helper: creates guest accounts on the demo backend and shows balances.
+
+  demo-accounts.py create BASE_URL API_KEY COUNT TOKENS_FILE
+  demo-accounts.py show BASE_URL API_KEY TOKENS_FILE
+"""
+import json
+import os
+import sys
+import urllib.parse
+import urllib.request
+import uuid
+
+
+def post(base, script, fields):
+    body = urllib.parse.urlencode(fields).encode()
+    with urllib.request.urlopen(base + "/" + script, data=body, timeout=10) as reply:
+        return json.loads(reply.read().decode())
+
+
+def create(base, key, count, path):
+    tokens = []
+    for _ in range(count):
+        reply = post(base, "account_access.php",
+                     {"api_key": key, "action": "create_guest", "device_id": "demo-" + uuid.uuid4().hex})
+        if not reply.get("success") or not reply.get("token"):
+            sys.exit("demo: guest creation failed: " + reply.get("message", "no reply"))
+        tokens.append(reply["token"])
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write("\n".join(tokens) + "\n")
+
+
+def show(base, key, path):
+    with open(path) as f:
+        tokens = [line.strip() for line in f if line.strip()]
+    for i, token in enumerate(tokens):
+        p = post(base, "get_player_data.php", {"api_key": key, "token": token}).get("player", {})
+        print(f"demo: client {i}: {p.get('username', '?')}: {p.get('coins', '?')} coins, "
+              f"{p.get('trophies', '?')} trophies")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 6 and sys.argv[1] == "create":
+        create(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
+    elif len(sys.argv) == 5 and sys.argv[1] == "show":
+        show(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        sys.exit(__doc__)
