@@ -4,6 +4,7 @@
 // player), seating of joiners and test bots, the entry fee before a full room
 // starts, routing of the match commands to the player's room, and clean-up
 // when a connection ends. On a client: the lost-connection alert.
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
