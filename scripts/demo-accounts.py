@@ -3,6 +3,7 @@
 
   demo-accounts.py create BASE_URL API_KEY COUNT TOKENS_FILE
   demo-accounts.py show BASE_URL API_KEY TOKENS_FILE
+  demo-accounts.py check BASE_URL API_KEY TOKENS_FILE START FEE WIN LOSE
 """
 import json
 import os
@@ -40,10 +41,23 @@ def show(base, key, path):
               f"{p.get('trophies', '?')} trophies")
 
 
+def check(base, key, path, start, fee, win, lose):
+    """Each new account paid the fee once and got one reward; one of each team."""
+    with open(path) as f:
+        tokens = [line.strip() for line in f if line.strip()]
+    coins = [post(base, "get_player_data.php", {"api_key": key, "token": t}).get("player", {}).get("coins")
+             for t in tokens]
+    allowed = {start - fee + win, start - fee + lose}
+    if not all(c in allowed for c in coins):
+        sys.exit(f"demo: balances {coins} are not among {sorted(allowed)}")
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "create":
         create(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif len(sys.argv) == 5 and sys.argv[1] == "show":
         show(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 9 and sys.argv[1] == "check":
+        check(sys.argv[2], sys.argv[3], sys.argv[4], *map(int, sys.argv[5:9]))
     else:
         sys.exit(__doc__)
