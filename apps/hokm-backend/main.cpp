@@ -27,15 +27,8 @@ int main(int argc, char** argv) {
     engine::Settings settings;
     backend::BackendConfig::Define(settings);
     backend::BackendConfig config;
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-backend"); status >= 0) return status;
     std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::cerr << "hokm-backend: " << error << "\n";
-        return 2;
-    }
-    if (settings.helpRequested) {
-        std::cout << settings.Help("hokm-backend");
-        return 0;
-    }
     if (!config.Read(settings, error)) {
         std::cerr << "hokm-backend: " << error << "\n";
         return 2;

@@ -166,15 +166,7 @@ struct Run {
 int main(int argc, char** argv) {
     engine::Settings settings;
     DefineSettings(settings);
-    std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "hokm-client: %s\n", error.c_str());
-        return 2;
-    }
-    if (settings.helpRequested) {
-        std::printf("%s", settings.Help("hokm-client").c_str());
-        return 0;
-    }
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-client"); status >= 0) return status;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     engine::Log::Info("[Client] settings:\n" + settings.Describe());

@@ -419,15 +419,8 @@ private:
 int main(int argc, char** argv) {
     engine::Settings settings;
     Define(settings);
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-loadtest"); status >= 0) return status;
     std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "hokm-loadtest: %s\n", error.c_str());
-        return 2;
-    }
-    if (settings.helpRequested) {
-        std::fputs(settings.Help("hokm-loadtest").c_str(), stdout);
-        return 0;
-    }
     // The clients' own log lines (one per waiting-room update) would drown the progress.
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
     RaiseFileLimit();

@@ -45,27 +45,19 @@ void Status(const std::string& line) {
     std::fflush(stderr);
 }
 
-engine::LogLevel LevelOf(const std::string& name) {
-    if (name == "warning") return engine::LogLevel::Warning;
-    if (name == "error") return engine::LogLevel::Error;
-    return engine::LogLevel::Info;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Settings settings;
     DefineSettings(settings);
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-server"); status >= 0) return status;
     std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "hokm-server: %s\n", error.c_str());
+    engine::LogLevel level;
+    if (!engine::ParseLogLevel(settings.GetString("log_level"), level)) {
+        std::fprintf(stderr, "hokm-server: --log-level must be info, warning or error\n");
         return 2;
     }
-    if (settings.helpRequested) {
-        std::fputs(settings.Help("hokm-server").c_str(), stdout);
-        return 0;
-    }
-    engine::Log::SetMinimumLevel(LevelOf(settings.GetString("log_level")));
+    engine::Log::SetMinimumLevel(level);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

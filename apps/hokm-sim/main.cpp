@@ -14,15 +14,7 @@ int main(int argc, char** argv) {
     settings.DefineInt("matches", 1, "number of matches to play");
     settings.DefineInt("seed", 0, "seed of the process-wide seed source (0: from the system)");
     settings.DefineBool("log", false, "print every event of each match");
-    std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::cerr << "hokm-sim: " << error << "\n";
-        return 2;
-    }
-    if (settings.helpRequested) {
-        std::cout << settings.Help("hokm-sim");
-        return 0;
-    }
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-sim"); status >= 0) return status;
     long long matches = settings.GetInt("matches");
     if (matches < 1) {
         std::cerr << "hokm-sim: --matches must be at least 1\n";

@@ -51,14 +51,6 @@ void DefineSettings(engine::Settings& s) {
     s.DefineBool("training.sync_to_disk", false, "flush every save to the disk (survives a power cut; slower)");
 }
 
-bool ApplyLogLevel(const std::string& level) {
-    if (level == "info") engine::Log::SetMinimumLevel(engine::LogLevel::Info);
-    else if (level == "warning") engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
-    else if (level == "error") engine::Log::SetMinimumLevel(engine::LogLevel::Error);
-    else return false;
-    return true;
-}
-
 void ApplyRecorderSettings(const engine::Settings& s, training::HokmTrainingController& r) {
     r.SaveFileName = s.GetString("training.save_file_name");
     r.RecordTrainingData = s.GetBool("training.record");
@@ -79,15 +71,8 @@ void ApplyRecorderSettings(const engine::Settings& s, training::HokmTrainingCont
 int main(int argc, char** argv) {
     engine::Settings settings;
     DefineSettings(settings);
+    if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-train"); status >= 0) return status;
     std::string error;
-    if (!settings.Parse(argc, argv, error)) {
-        std::cerr << "hokm-train: " << error << "\n";
-        return 2;
-    }
-    if (settings.helpRequested) {
-        std::cout << settings.Help("hokm-train");
-        return 0;
-    }
     training::TrainingRunner::Limits limits;
     limits.hands = settings.GetInt("hands");
     limits.samples = settings.GetInt("samples");
@@ -101,10 +86,12 @@ int main(int argc, char** argv) {
         std::cerr << "hokm-train: --training-kood-confidence must be a finite number\n";
         return 2;
     }
-    if (!ApplyLogLevel(settings.GetString("log_level"))) {
+    engine::LogLevel level;
+    if (!engine::ParseLogLevel(settings.GetString("log_level"), level)) {
         std::cerr << "hokm-train: --log-level must be info, warning or error\n";
         return 2;
     }
+    engine::Log::SetMinimumLevel(level);
     if (settings.GetInt("seed") != 0) engine::SetSeedSourceSeed(static_cast<uint64_t>(settings.GetInt("seed")));
 
     std::string dataDir = settings.GetString("data_dir");

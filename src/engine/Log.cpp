@@ -20,6 +20,16 @@ const char* LogLevelName(LogLevel level) {
     return "?";
 }
 
+bool ParseLogLevel(const std::string& name, LogLevel& out) {
+    for (LogLevel level : {LogLevel::Info, LogLevel::Warning, LogLevel::Error}) {
+        if (name == LogLevelName(level)) {
+            out = level;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Log::Info(const std::string& line) { Write(LogLevel::Info, line); }
 void Log::Warning(const std::string& line) { Write(LogLevel::Warning, line); }
 void Log::Error(const std::string& line) { Write(LogLevel::Error, line); }

@@ -11,6 +11,8 @@ namespace engine {
 enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
 
 const char* LogLevelName(LogLevel level);
+// "info", "warning" or "error"; false for anything else.
+bool ParseLogLevel(const std::string& name, LogLevel& out);
 
 class Log {
 public:

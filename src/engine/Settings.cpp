@@ -1,6 +1,7 @@
 #include "engine/Settings.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -89,6 +90,19 @@ void Flatten(const toml::table& table, const std::string& prefix,
 }
 
 }  // namespace
+
+int ParseProgramArguments(Settings& settings, int argc, const char* const* argv, const std::string& program) {
+    std::string error;
+    if (!settings.Parse(argc, argv, error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 2;
+    }
+    if (settings.helpRequested) {
+        std::fputs(settings.Help(program).c_str(), stdout);
+        return 0;
+    }
+    return -1;
+}
 
 bool ParseBoolText(const std::string& text, bool& out) {
     std::string t = Trim(text);

@@ -64,4 +64,9 @@ private:
 
 bool ParseBoolText(const std::string& text, bool& out);
 
+// For a program's main: parses the command line, prints the help or the error
+// (prefixed with the program's name). Returns -1 when the program goes on,
+// otherwise the exit status (0 after --help, 2 for bad arguments).
+int ParseProgramArguments(Settings& settings, int argc, const char* const* argv, const std::string& program);
+
 }  // namespace engine

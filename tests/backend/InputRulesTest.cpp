@@ -27,7 +27,9 @@ TEST(InputRules, PhoneNumbers) {
     for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(InputRules::NormalizePhone(c.in, out), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(out, c.out) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(out, c.out) << c.in;
+        }
     }
 }
 

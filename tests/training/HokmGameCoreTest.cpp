@@ -22,10 +22,6 @@ protected:
     HokmGameCore core{random};
 };
 
-bool Contains(const std::vector<Card>& cards, const Card& c) {
-    return std::find(cards.begin(), cards.end(), c) != cards.end();
-}
-
 }  // namespace
 
 TEST(CardTest, NumbersNamesAndTextForm) {
