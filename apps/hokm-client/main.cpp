@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ClientScenes.h"
+#include "scenes/ClientScenes.h"
 #include "art/ArtLibrary.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"

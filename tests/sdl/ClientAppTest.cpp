@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "ClientScenes.h"
+#include "scenes/ClientScenes.h"
 #include "art/ArtLibrary.h"
 #include "engine/ChildProcess.h"
 #include "engine/Clock.h"

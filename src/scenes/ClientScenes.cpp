@@ -1,4 +1,4 @@
-#include "ClientScenes.h"
+#include "scenes/ClientScenes.h"
 
 #include <algorithm>
 #include <cmath>
