@@ -149,15 +149,15 @@ TEST_F(Fixture, WaitUntilResumesOnTheFirstFrameThePredicateHolds) {
 
 TEST_F(Fixture, ARoutineThatStopsItselfEndsAtItsNextWait) {
     RoutineHandle self;
-    loop.StartRoutine([](RoutineHandle& me, MainLoop& l, std::vector<std::string>& ev) -> Routine {
+    // The routine reads its handle only after its first wait, once Start has returned it.
+    self = loop.StartRoutine([](RoutineHandle& me, MainLoop& l, std::vector<std::string>& ev) -> Routine {
         co_await NextFrame();
         l.Routines().Stop(me);
         ev.push_back("after stop");
         co_await NextFrame();
         ev.push_back("never");
     }(self, loop, events));
-    // The handle is only known after Start returns; take it from the live slot.
-    self = RoutineHandle{0, 1};
+    ASSERT_FALSE(self.Empty());
     Step(0.1);
     Step(0.1);
     EXPECT_EQ(events, std::vector<std::string>{"after stop"});
