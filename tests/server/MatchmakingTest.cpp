@@ -1,6 +1,8 @@
 // Matchmaking and the room directory over real loopback connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/PlatformBridge.h"
 #include "ServerFixture.h"
@@ -260,6 +262,28 @@ TEST_F(MatchmakingTest, PlayerLeavingWhileTheFeeIsChargedHasTheSeatPlayedByTheSe
     EXPECT_EQ(t[0]->recorder.matchFoundSeat, 0);
     EXPECT_TRUE(room->IsSeatBotOrAuto(2));
     EXPECT_EQ(room->GetTeamTokens(0), (std::vector<std::string>{"tok0", "tok2"}));
+}
+
+TEST_F(MatchmakingTest, EveryoneLeavingDuringAPaidChargeStillGetsTheMatchPlayedAndSettled) {
+    FakeEconomy economy;
+    manager->economy = &economy;
+    EnableBots(2);
+    TestClient& a = Join("A", "tok-a");
+    TestClient& b = Join("B", "tok-b");
+    ASSERT_EQ(economy.charged.size(), 1u);
+    a.Player()->RequestCancelMatchmaking();
+    b.Player()->RequestCancelMatchmaking();
+    Advance(0.5);
+    EXPECT_EQ(manager->RoomCount(), 1u) << "kept while its fee is being charged";
+    // Paid: the server plays the two empty seats to the end and pays both accounts.
+    Advance(600);
+    ASSERT_EQ(economy.rewarded.size(), 1u);
+    std::vector<std::string> settled = economy.rewarded[0].first;
+    settled.insert(settled.end(), economy.rewarded[0].second.begin(), economy.rewarded[0].second.end());
+    std::sort(settled.begin(), settled.end());
+    EXPECT_EQ(settled, (std::vector<std::string>{"tok-a", "tok-b"}));
+    EXPECT_EQ(manager->RoomCount(), 0u) << "the finished room is dropped";
+    EXPECT_EQ(manager->FinishedMatches(), 1u);
 }
 
 TEST_F(MatchmakingTest, ClientThatLosesTheServerShowsTheRestartAlert) {
