@@ -118,22 +118,18 @@ void RoutineScheduler::ParkUntil(RoutineState* state) {
 
 void RoutineScheduler::ResumeDue(std::vector<Timed>& heap, double now) {
     // Take out everything due first, so a wait made while resuming (even of
-    // zero seconds) is only looked at on a later frame.
-    std::vector<Timed>& due = dueScratch_;
-    due.clear();
+    // zero seconds) is only looked at on a later frame. Nothing resumed here
+    // can reach ResumeDue again, so the scratch list is safe to walk.
+    dueScratch_.clear();
     while (!heap.empty() && heap.front().wake <= now + kTimeTolerance) {
         std::pop_heap(heap.begin(), heap.end(), Later{});
-        due.push_back(heap.back());
+        dueScratch_.push_back(heap.back());
         heap.pop_back();
     }
-    std::vector<Timed> batch;
-    batch.swap(due);
-    for (const Timed& t : batch) {
+    for (const Timed& t : dueScratch_) {
         RoutineState* state = Find(t.slot, t.generation);
         if (state && !state->running && !state->stopRequested) Resume(state);
     }
-    batch.clear();
-    if (dueScratch_.capacity() < batch.capacity()) dueScratch_.swap(batch);
 }
 
 void RoutineScheduler::RunFrame(double gameTime, double realTime, double gameDeltaTime) {
