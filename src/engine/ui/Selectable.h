@@ -1,6 +1,8 @@
 #pragma once
 // Shared part of the elements a finger can use (buttons, sliders, inputs):
 // the interactable flag and the tint of the target graphic by state.
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/UiTypes.h"
@@ -17,6 +19,10 @@ public:
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // The name of the operation this control starts (such as
+    // "LoginToSavedAccount"), set by scene data; the scripted player taps a
+    // control by this name. Empty for controls that name none.
+    std::string operation;
 
     // Interactable, enabled and live.
     bool IsInteractable() const { return interactable && IsActiveAndEnabled(); }
