@@ -1,0 +1,32 @@
+#pragma once
+// What the app's scenes are built with: the app's settings and the services
+// every scene may use. Made once by the app before the first scene and kept
+// until it stops; scene builders keep the pointers, never own them. Main
+// thread only. A pointer left null (a test that needs no HTTP, say) means the
+// service is absent and the scene skips what needs it.
+#include <string>
+
+namespace art {
+class ArtLibrary;
+}
+namespace engine {
+class HttpClient;
+class MainLoop;
+class PreferencesStore;
+class SceneManager;
+class Settings;
+}  // namespace engine
+
+namespace client {
+
+struct ClientServices {
+    engine::Settings* settings = nullptr;
+    engine::MainLoop* loop = nullptr;
+    engine::SceneManager* scenes = nullptr;
+    art::ArtLibrary* art = nullptr;
+    engine::HttpClient* http = nullptr;
+    engine::PreferencesStore* prefs = nullptr;
+    std::string dataDir;
+};
+
+}  // namespace client
