@@ -1,0 +1,216 @@
+// The exact bytes of every command and targeted call on the wire, and every
+// targeted call heard by a listener with its arguments. The bytes were
+// recorded from the protocol as first shipped: both ends of a released game
+// must keep agreeing on them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "engine/Clock.h"
+#include "engine/MainLoop.h"
+#include "net/NetworkManager.h"
+#include "protocol/GameplayLoadData.h"
+#include "protocol/HeadlessClient.h"
+#include "protocol/HokmPlayer.h"
+
+namespace {
+
+using protocol::HokmPlayer;
+
+class NullServerOps : public protocol::HokmServerOps {
+public:
+    int calls = 0;
+    void JoinMatchmaking(HokmPlayer*) override { ++calls; }
+    void CancelMatchmaking(HokmPlayer*) override { ++calls; }
+    void PlayerGameplayLoaded(HokmPlayer*) override { ++calls; }
+    void PlayerSelectedHokm(HokmPlayer*, int) override { ++calls; }
+    void PlayerPlayCard(HokmPlayer*, int) override { ++calls; }
+};
+
+class OneClientServer : public net::NetworkManager {
+public:
+    OneClientServer(net::Transport& t, protocol::HokmServerOps* ops) : net::NetworkManager(t), ops_(ops) {}
+    HokmPlayer* last = nullptr;
+
+protected:
+    void OnServerAddPlayer(net::Connection& c) override {
+        auto p = std::make_unique<HokmPlayer>(ops_);
+        last = p.get();
+        AddPlayerForConnection(c, std::move(p));
+    }
+
+private:
+    protocol::HokmServerOps* ops_;
+};
+
+// Every hook as one line of text, in arrival order.
+struct EveryHook : protocol::HokmPlayerListener {
+    std::vector<std::string> heard;
+    static std::string Ints(const std::vector<int>& v) {
+        std::string s;
+        for (int x : v) s += (s.empty() ? "" : ",") + std::to_string(x);
+        return "[" + s + "]";
+    }
+    static std::string Names(const std::array<std::string, 4>& v) { return v[0] + "/" + v[1] + "/" + v[2] + "/" + v[3]; }
+    static std::string Four(const std::array<int, 4>& v) { return Ints({v.begin(), v.end()}); }
+    static std::string F(float f) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", f);
+        return b;
+    }
+    void Add(std::string s) { heard.push_back(std::move(s)); }
+    void OnMatchFound(const std::string& id, int p, int t, const std::array<std::string, 4>& n,
+                      const std::array<int, 4>& c) override {
+        Add("MatchFound " + id + " " + std::to_string(p) + " " + std::to_string(t) + " " + Names(n) + " " + Four(c));
+    }
+    void OnMatchmakingStatus(int n, const std::array<std::string, 4>& u, const std::array<int, 4>& c) override {
+        Add("MatchmakingStatus " + std::to_string(n) + " " + Names(u) + " " + Four(c));
+    }
+    void OnGameplayLoadCountdown(int v) override { Add("Countdown " + std::to_string(v)); }
+    void OnGameStarted() override { Add("GameStarted"); }
+    void OnHakemSelectionCard(int s, int c, int su, int r) override {
+        Add("HakemCard " + Ints({s, c, su, r}));
+    }
+    void OnHakemSelected(int h) override { Add("HakemSelected " + std::to_string(h)); }
+    void OnHideHakemSelectionUI() override { Add("HideHakem"); }
+    void OnHokmSelectionStarted(int h, int l) override { Add("HokmSelectionStarted " + Ints({h, l})); }
+    void OnHokmSelected(int s) override { Add("HokmSelected " + std::to_string(s)); }
+    void OnCardDealt(int o, int c, bool m) override { Add("CardDealt " + Ints({o, c, m ? 1 : 0})); }
+    void OnTurnStarted(int s, float d, const std::vector<int>& l) override {
+        Add("TurnStarted " + std::to_string(s) + " " + F(d) + " " + Ints(l));
+    }
+    void OnTurnTimer(int s, float r, float m) override { Add("TurnTimer " + std::to_string(s) + " " + F(r) + " " + F(m)); }
+    void OnCardPlayed(int s, int c) override { Add("CardPlayed " + Ints({s, c})); }
+    void OnTrickFinished(int w, int t, int a, int b) override { Add("TrickFinished " + Ints({w, t, a, b})); }
+    void OnRoundScoresUpdated(int a, int b) override { Add("RoundScores " + Ints({a, b})); }
+    void OnRoundFinished(int w, int a, int b) override { Add("RoundFinished " + Ints({w, a, b})); }
+    void OnSyncCurrentGameState(int h, int s, int ph, const std::vector<int>& hand, const std::array<int, 4>& counts,
+                                int t0, int t1, int turn) override {
+        Add("Sync " + Ints({h, s, ph}) + " " + Ints(hand) + " " + Four(counts) + " " + Ints({t0, t1, turn}));
+    }
+    void OnNewRoundStarted(int h) override { Add("NewRound " + std::to_string(h)); }
+    void OnMatchFinished(int w, int a, int b) override { Add("MatchFinished " + Ints({w, a, b})); }
+    void OnMatchScoreUpdated(int a, int b) override { Add("MatchScore " + Ints({a, b})); }
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+class WireBytesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        protocol::GameplayLoadData::Reset();
+        transport.Attach(loop);
+        std::string error;
+        ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
+        ASSERT_TRUE(client.StartClient("127.0.0.1", server.ListenPort(), error)) << error;
+        ASSERT_TRUE(PumpUntil([&] { return client.Player() && server.last; }));
+        Pump();
+    }
+    void TearDown() override { protocol::GameplayLoadData::Reset(); }
+    template <typename Pred>
+    bool PumpUntil(Pred pred) {
+        for (int i = 0; i < 3000 && !pred(); ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+        return pred();
+    }
+    void Pump() {
+        for (int i = 0; i < 20; ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+    }
+
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    net::Transport transport;
+    NullServerOps ops;
+    OneClientServer server{transport, &ops};
+    protocol::HeadlessClient client{transport, nullptr};
+};
+
+// One call of each kind with distinct values, sent in one frame each so that
+// every frame's bytes are this call's alone.
+TEST_F(WireBytesTest, EveryTargetedCallKeepsItsBytesAndReachesItsHook) {
+    EveryHook hook;
+    client.Player()->AddListener(&hook);
+    std::vector<uint8_t> traffic;
+    client.ServerConnection()->captureInput = &traffic;
+    HokmPlayer* p = server.last;
+    struct Step {
+        std::function<void()> send;
+        const char* heard;
+        const char* hex;
+    };
+    const std::vector<Step> steps = {
+        {[&] { p->TargetMatchFound("m-7", 2, 0, {"A", "Bé", "", "D"}, {1, 2, 3, 4}); },
+         "MatchFound m-7 2 0 A/Bé//D [1,2,3,4]",
+         "350000000501000000640003006d2d3702000000000000000400010041030042c3a90000010044040001000000020000000300000004000000"},
+        {[&] { p->TargetMatchmakingStatus(3, {"x", "y", "z", ""}, {5, 6, 7, 0}); },
+         "MatchmakingStatus 3 x/y/z/ [5,6,7,0]", "2a0000000501000000650003000000040001007801007901007a0000040005000000060000000700000000000000"},
+        {[&] { p->TargetGameplayLoadCountdown(4); }, "Countdown 4", "0b0000000501000000660004000000"},
+        {[&] { p->TargetGameStarted(); }, "GameStarted", "0700000005010000006700"},
+        {[&] { p->TargetHakemSelectionCard(1, 51, 3, 14); }, "HakemCard [1,51,3,14]", "17000000050100000068000100000033000000030000000e000000"},
+        {[&] { p->TargetHakemSelected(3); }, "HakemSelected 3", "0b0000000501000000690003000000"},
+        {[&] { p->TargetHideHakemSelectionUI(); }, "HideHakem", "0700000005010000006a00"},
+        {[&] { p->TargetHokmSelectionStarted(2, 6); }, "HokmSelectionStarted [2,6]", "0f00000005010000006b000200000006000000"},
+        {[&] { p->TargetHokmSelected(1); }, "HokmSelected 1", "0b00000005010000006c0001000000"},
+        {[&] { p->TargetCardDealt(0, 17, true); }, "CardDealt [0,17,1]", "1000000005010000006d00000000001100000001"},
+        {[&] { p->TargetTurnStarted(1, 6.5f, {3, 9, 40}); }, "TurnStarted 1 6.50 [3,9,40]", "1d00000005010000006e00010000000000d0400300030000000900000028000000"},
+        {[&] { p->TargetTurnTimer(1, 2.25f, 6.0f); }, "TurnTimer 1 2.25 6.00", "1300000005010000006f0001000000000010400000c040"},
+        {[&] { p->TargetCardPlayed(2, 33); }, "CardPlayed [2,33]", "0f000000050100000070000200000021000000"},
+        {[&] { p->TargetTrickFinished(3, 1, 4, 5); }, "TrickFinished [3,1,4,5]", "170000000501000000710003000000010000000400000005000000"},
+        {[&] { p->TargetRoundScoresUpdated(6, 2); }, "RoundScores [6,2]", "0f000000050100000072000600000002000000"},
+        {[&] { p->TargetRoundFinished(0, 2, 1); }, "RoundFinished [0,2,1]", "1300000005010000007300000000000200000001000000"},
+        {[&] { p->TargetSyncCurrentGameState(1, 2, 5, {7, 8}, {2, 3, 3, 3}, 1, 2, 3); },
+         "Sync [1,2,5] [7,8] [2,3,3,3] [1,2,3]", "3b0000000501000000740001000000020000000500000002000700000008000000040002000000030000000300000003000000010000000200000003000000"},
+        {[&] { p->TargetNewRoundStarted(2); }, "NewRound 2", "0b0000000501000000750002000000"},
+        {[&] { p->TargetMatchFinished(1, 1, 3); }, "MatchFinished [1,1,3]", "1300000005010000007600010000000100000003000000"},
+        {[&] { p->TargetMatchScoreUpdated(2, 1); }, "MatchScore [2,1]", "0f000000050100000077000200000001000000"},
+    };
+    for (const Step& step : steps) {
+        traffic.clear();
+        size_t before = hook.heard.size();
+        step.send();
+        ASSERT_TRUE(PumpUntil([&] { return hook.heard.size() == before + 1; })) << step.heard;
+        EXPECT_EQ(hook.heard.back(), step.heard);
+        EXPECT_EQ(Hex(traffic), step.hex) << step.heard;
+    }
+    client.Player()->RemoveListener(&hook);
+}
+
+TEST_F(WireBytesTest, EveryCommandKeepsItsBytes) {
+    std::vector<uint8_t> traffic;
+    server.last->OwnerConnection()->captureInput = &traffic;
+    HokmPlayer* me = client.Player();
+    struct Step {
+        std::function<bool()> send;
+        const char* hex;
+    };
+    const std::vector<Step> steps = {
+        {[&] { return me->RequestJoinMatchmaking("Neda", 4, 77, "tok"); }, "1a0000000401000000010004004e656461040000004d0000000300746f6b"},
+        {[&] { return me->RequestCancelMatchmaking(); }, "0700000004010000000200"},
+        {[&] { return me->RequestGameplayLoaded(); }, "0700000004010000000300"},
+        {[&] { return me->RequestSelectHokm(3); }, "0b0000000401000000040003000000"},
+        {[&] { return me->RequestPlayCard(51); }, "0b0000000401000000050033000000"},
+    };
+    for (const Step& step : steps) {
+        traffic.clear();
+        int before = ops.calls;
+        ASSERT_TRUE(step.send());
+        ASSERT_TRUE(PumpUntil([&] { return ops.calls == before + 1; }));
+        EXPECT_EQ(Hex(traffic), step.hex);
+    }
+}
+
+}  // namespace
