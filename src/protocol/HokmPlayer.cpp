@@ -12,548 +12,269 @@ using engine::Log;
 
 namespace {
 
-void WriteNames(net::ByteWriter& w, const std::array<std::string, 4>& names) {
-    w.StringArray(std::vector<std::string>(names.begin(), names.end()));
+// ---- command handlers (server side), one per command ----
+
+void Handle(HokmPlayer& p, const CmdJoinMatchmaking& c) {
+    p.StoreJoinValues(c.username, c.selectedCharacter, c.userId, c.sessionToken);
+    p.Server()->JoinMatchmaking(&p);
+}
+void Handle(HokmPlayer& p, const CmdCancelMatchmaking&) { p.Server()->CancelMatchmaking(&p); }
+void Handle(HokmPlayer& p, const CmdGameplayLoaded&) { p.Server()->PlayerGameplayLoaded(&p); }
+void Handle(HokmPlayer& p, const CmdSelectHokm& c) { p.Server()->PlayerSelectedHokm(&p, c.suit); }
+void Handle(HokmPlayer& p, const CmdPlayCard& c) { p.Server()->PlayerPlayCard(&p, c.cardId); }
+
+// ---- targeted call handlers (client side), one per call ----
+
+void Handle(HokmPlayer& p, const TargetMatchFound& c) {
+    if (p.recordGameplayLoadData) {
+        GameplayLoadData::matchId = c.assignedMatchId;
+        GameplayLoadData::playerIndex = c.assignedPlayerIndex;
+        GameplayLoadData::teamIndex = c.assignedTeamIndex;
+        GameplayLoadData::usernames = c.usernames;
+        GameplayLoadData::selectedCharacters = c.selectedCharacters;
+    }
+    // Loading the match scene is the listener's part (the client's scene code).
+    p.TellListeners([&](HokmPlayerListener& l) {
+        l.OnMatchFound(c.assignedMatchId, c.assignedPlayerIndex, c.assignedTeamIndex, c.usernames,
+                       c.selectedCharacters);
+    });
+}
+void Handle(HokmPlayer& p, const TargetMatchmakingStatus& c) {
+    Log::Info("Players in waiting room: " + std::to_string(c.playersInRoom) + "/4");
+    p.TellListeners(
+        [&](HokmPlayerListener& l) { l.OnMatchmakingStatus(c.playersInRoom, c.usernames, c.selectedCharacters); });
+}
+void Handle(HokmPlayer& p, const TargetGameplayLoadCountdown& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnGameplayLoadCountdown(c.value); });
+}
+void Handle(HokmPlayer& p, const TargetGameStarted&) {
+    p.TellListeners([](HokmPlayerListener& l) { l.OnGameStarted(); });
+}
+void Handle(HokmPlayer& p, const TargetHakemSelectionCard& c) {
+    p.TellListeners(
+        [&](HokmPlayerListener& l) { l.OnHakemSelectionCard(c.targetPlayerIndex, c.cardId, c.suit, c.rank); });
+}
+void Handle(HokmPlayer& p, const TargetHakemSelected& c) {
+    if (p.recordGameplayLoadData) GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnHakemSelected(c.hakemIndex); });
+}
+void Handle(HokmPlayer& p, const TargetHideHakemSelectionUI&) {
+    p.TellListeners([](HokmPlayerListener& l) { l.OnHideHakemSelectionUI(); });
+}
+void Handle(HokmPlayer& p, const TargetHokmSelectionStarted& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnHokmSelectionStarted(c.hakemIndex, c.timeLimit); });
+}
+void Handle(HokmPlayer& p, const TargetHokmSelected& c) {
+    if (p.recordGameplayLoadData) GameplayLoadData::hokmSuit = c.suit;
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnHokmSelected(c.suit); });
+}
+void Handle(HokmPlayer& p, const TargetCardDealt& c) {
+    p.TellListeners(
+        [&](HokmPlayerListener& l) { l.OnCardDealt(c.ownerPlayerIndex, c.visibleCardId, c.isOwnerCard); });
+}
+void Handle(HokmPlayer& p, const TargetTurnStarted& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnTurnStarted(c.turnPlayerIndex, c.duration, c.legalCards); });
+}
+void Handle(HokmPlayer& p, const TargetTurnTimer& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnTurnTimer(c.turnPlayerIndex, c.remaining, c.max); });
+}
+void Handle(HokmPlayer& p, const TargetCardPlayed& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnCardPlayed(c.playedByPlayerIndex, c.cardId); });
+}
+void Handle(HokmPlayer& p, const TargetTrickFinished& c) {
+    p.TellListeners([&](HokmPlayerListener& l) {
+        l.OnTrickFinished(c.winnerPlayerIndex, c.winnerTeamIndex, c.team0Score, c.team1Score);
+    });
+}
+void Handle(HokmPlayer& p, const TargetRoundScoresUpdated& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnRoundScoresUpdated(c.team0Score, c.team1Score); });
+}
+void Handle(HokmPlayer& p, const TargetRoundFinished& c) {
+    Log::Info("Round finished. Winner team: " + std::to_string(c.winnerTeamIndex));
+    p.TellListeners(
+        [&](HokmPlayerListener& l) { l.OnRoundFinished(c.winnerTeamIndex, c.team0Rounds, c.team1Rounds); });
+}
+void Handle(HokmPlayer& p, const TargetSyncCurrentGameState& c) {
+    if (p.recordGameplayLoadData) {
+        GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
+        GameplayLoadData::hokmSuit = c.currentHokmSuit;
+    }
+    p.TellListeners([&](HokmPlayerListener& l) {
+        l.OnSyncCurrentGameState(c.hakemIndex, c.currentHokmSuit, c.phase, c.ownHandCards, c.handCounts,
+                                 c.team0TrickScore, c.team1TrickScore, c.currentTurnPlayerIndex);
+    });
+}
+void Handle(HokmPlayer& p, const TargetNewRoundStarted& c) {
+    if (p.recordGameplayLoadData) {
+        GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
+        GameplayLoadData::hokmSuit = -1;
+    }
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnNewRoundStarted(c.hakemIndex); });
+}
+void Handle(HokmPlayer& p, const TargetMatchFinished& c) {
+    p.TellListeners([&](HokmPlayerListener& l) {
+        l.OnMatchFinished(c.winnerTeamIndex, c.team0MatchScore, c.team1MatchScore);
+    });
+}
+void Handle(HokmPlayer& p, const TargetMatchScoreUpdated& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnMatchScoreUpdated(c.team0MatchScore, c.team1MatchScore); });
 }
 
-void WriteInts(net::ByteWriter& w, const std::array<int, 4>& values) {
-    w.IntArray(std::vector<int>(values.begin(), values.end()));
-}
+// ---- the call table ----
 
-// Four-entry arrays must arrive with exactly four entries.
-bool ReadNames(net::ByteReader& r, std::array<std::string, 4>& out) {
-    std::vector<std::string> v = r.StringArray();
-    if (!r.Ok() || v.size() != 4) return false;
-    std::copy(v.begin(), v.end(), out.begin());
+// Decodes one call's record and runs its handler; false when the arguments
+// do not decode exactly (the connection is then closed by the manager).
+template <class Call>
+bool DecodeAndHandle(HokmPlayer& p, net::ByteReader& args) {
+    Call call;
+    if (!net::ReadRecord(args, call)) return false;
+    Handle(p, call);
     return true;
 }
 
-bool ReadInts(net::ByteReader& r, std::array<int, 4>& out) {
-    std::vector<int> v = r.IntArray();
-    if (!r.Ok() || v.size() != 4) return false;
-    std::copy(v.begin(), v.end(), out.begin());
+template <class Command>
+bool DecodeAndRunCommand(HokmPlayer& p, net::ByteReader& args) {
+    Command command;
+    if (!net::ReadRecord(args, command)) return false;
+    if (!p.Server()) {
+        Log::Error(std::string(Command::kName) + " arrived where no match server runs");
+        return true;
+    }
+    Handle(p, command);
     return true;
+}
+
+struct CallEntry {
+    uint16_t id;
+    const char* name;
+    bool (*handle)(HokmPlayer&, net::ByteReader&);
+};
+
+template <class Command>
+constexpr CallEntry CommandEntry() {
+    return {Command::kId, Command::kName, &DecodeAndRunCommand<Command>};
+}
+
+template <class Call>
+constexpr CallEntry TargetEntry() {
+    return {Call::kId, Call::kName, &DecodeAndHandle<Call>};
+}
+
+constexpr CallEntry kCommands[] = {
+    CommandEntry<CmdJoinMatchmaking>(), CommandEntry<CmdCancelMatchmaking>(), CommandEntry<CmdGameplayLoaded>(),
+    CommandEntry<CmdSelectHokm>(), CommandEntry<CmdPlayCard>(),
+};
+
+constexpr CallEntry kTargets[] = {
+    TargetEntry<TargetMatchFound>(),           TargetEntry<TargetMatchmakingStatus>(),
+    TargetEntry<TargetGameplayLoadCountdown>(), TargetEntry<TargetGameStarted>(),
+    TargetEntry<TargetHakemSelectionCard>(),    TargetEntry<TargetHakemSelected>(),
+    TargetEntry<TargetHideHakemSelectionUI>(),  TargetEntry<TargetHokmSelectionStarted>(),
+    TargetEntry<TargetHokmSelected>(),          TargetEntry<TargetCardDealt>(),
+    TargetEntry<TargetTurnStarted>(),           TargetEntry<TargetTurnTimer>(),
+    TargetEntry<TargetCardPlayed>(),            TargetEntry<TargetTrickFinished>(),
+    TargetEntry<TargetRoundScoresUpdated>(),    TargetEntry<TargetRoundFinished>(),
+    TargetEntry<TargetSyncCurrentGameState>(),  TargetEntry<TargetNewRoundStarted>(),
+    TargetEntry<TargetMatchFinished>(),         TargetEntry<TargetMatchScoreUpdated>(),
+};
+
+template <size_t N>
+const CallEntry* Find(const CallEntry (&table)[N], uint16_t id) {
+    for (const CallEntry& e : table) {
+        if (e.id == id) return &e;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+const char* HokmCallName(uint16_t callId) {
+    if (const CallEntry* e = Find(kCommands, callId)) return e->name;
+    if (const CallEntry* e = Find(kTargets, callId)) return e->name;
+    return "unknown call";
+}
+
 // ---- synchronized fields (server writes) ----
 
 void HokmPlayer::SetMatchId(const std::string& value) {
-    if (matchId_ == value) return;
-    matchId_ = value;
+    if (sync_.matchId == value) return;
+    sync_.matchId = value;
     MarkSyncDirty();
 }
 
 void HokmPlayer::SetPlayerIndex(int value) {
-    if (playerIndex_ == value) return;
-    playerIndex_ = value;
+    if (sync_.playerIndex == value) return;
+    sync_.playerIndex = value;
     MarkSyncDirty();
 }
 
 void HokmPlayer::SetTeamIndex(int value) {
-    if (teamIndex_ == value) return;
-    teamIndex_ = value;
+    if (sync_.teamIndex == value) return;
+    sync_.teamIndex = value;
     MarkSyncDirty();
 }
 
 void HokmPlayer::SetInMatchmaking(bool value) {
-    if (isInMatchmaking_ == value) return;
-    isInMatchmaking_ = value;
+    if (sync_.isInMatchmaking == value) return;
+    sync_.isInMatchmaking = value;
     MarkSyncDirty();
 }
 
 void HokmPlayer::SetInMatch(bool value) {
-    if (isInMatch_ == value) return;
-    isInMatch_ = value;
+    if (sync_.isInMatch == value) return;
+    sync_.isInMatch = value;
     MarkSyncDirty();
 }
 
 void HokmPlayer::StoreJoinValues(const std::string& clientUsername, int clientSelectedCharacter, int clientUserId,
                                  const std::string& clientToken) {
-    username_ = SanitizeName(clientUsername, "Guest");
-    selectedCharacter_ = SanitizeSelectedCharacter(clientSelectedCharacter);
-    userId_ = clientUserId;
+    sync_.username = SanitizeName(clientUsername, "Guest");
+    sync_.selectedCharacter = SanitizeSelectedCharacter(clientSelectedCharacter);
+    sync_.userId = clientUserId;
     sessionToken_ = clientToken;
     MarkSyncDirty();
 }
 
-void HokmPlayer::WriteSyncFields(net::ByteWriter& out) const {
-    // The session token is deliberately not among them.
-    out.String(matchId_);
-    out.I32(playerIndex_);
-    out.I32(teamIndex_);
-    out.Bool(isInMatchmaking_);
-    out.Bool(isInMatch_);
-    out.String(username_);
-    out.I32(selectedCharacter_);
-    out.I32(userId_);
-}
+void HokmPlayer::WriteSyncFields(net::ByteWriter& out) const { net::WriteRecord(out, sync_); }
 
 bool HokmPlayer::ReadSyncFields(net::ByteReader& in) {
-    std::string matchId = in.String();
-    int playerIndex = in.I32();
-    int teamIndex = in.I32();
-    bool inMatchmaking = in.Bool();
-    bool inMatch = in.Bool();
-    std::string username = in.String();
-    int character = in.I32();
-    int userId = in.I32();
-    if (!in.Ok()) return false;
-    matchId_ = matchId;
-    playerIndex_ = playerIndex;
-    teamIndex_ = teamIndex;
-    isInMatchmaking_ = inMatchmaking;
-    isInMatch_ = inMatch;
-    username_ = username;
-    selectedCharacter_ = character;
-    userId_ = userId;
-    Notify([this](HokmPlayerListener& l) { l.OnSyncFieldsChanged(*this); });
+    HokmSyncFields arrived;
+    if (!net::ReadRecord(in, arrived)) return false;
+    sync_ = arrived;
+    TellListeners([this](HokmPlayerListener& l) { l.OnSyncFieldsChanged(*this); });
     return true;
 }
 
-// ---- commands ----
+// ---- calls ----
 
 bool HokmPlayer::HandleCommand(uint16_t callId, net::ByteReader& args) {
-    auto call = static_cast<HokmCall>(callId);
-    switch (call) {
-        case HokmCall::CmdJoinMatchmaking: {
-            std::string name = args.String();
-            int character = args.I32();
-            int userId = args.I32();
-            std::string token = args.String();
-            if (!args.Complete()) return false;
-            if (!server_) {
-                Log::Error("CmdJoinMatchmaking arrived where no match server runs");
-                return true;
-            }
-            StoreJoinValues(name, character, userId, token);
-            server_->JoinMatchmaking(this);
-            return true;
-        }
-        case HokmCall::CmdCancelMatchmaking:
-        case HokmCall::CmdGameplayLoaded:
-            if (!args.Complete()) return false;
-            RunCommand(call, 0);
-            return true;
-        case HokmCall::CmdSelectHokm:
-        case HokmCall::CmdPlayCard: {
-            int value = args.I32();
-            if (!args.Complete()) return false;
-            RunCommand(call, value);
-            return true;
-        }
-        default:
-            return false;
-    }
+    const CallEntry* e = Find(kCommands, callId);
+    return e && e->handle(*this, args);
 }
 
-void HokmPlayer::RunCommand(HokmCall call, int value) {
-    if (!server_) {
-        Log::Error(std::string(HokmCallName(static_cast<uint16_t>(call))) + " arrived where no match server runs");
-        return;
-    }
-    switch (call) {
-        case HokmCall::CmdCancelMatchmaking: server_->CancelMatchmaking(this); break;
-        case HokmCall::CmdGameplayLoaded: server_->PlayerGameplayLoaded(this); break;
-        case HokmCall::CmdSelectHokm: server_->PlayerSelectedHokm(this, value); break;
-        case HokmCall::CmdPlayCard: server_->PlayerPlayCard(this, value); break;
-        default: break;
-    }
+bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& args) {
+    const CallEntry* e = Find(kTargets, callId);
+    return e && e->handle(*this, args);
+}
+
+bool HokmPlayer::TargetReady(const char* callName) {
+    if (CanSendTargets()) return true;
+    Log::Error(std::string(callName) + " called where no server connection exists");
+    return false;
 }
 
 bool HokmPlayer::RequestJoinMatchmaking(const std::string& username, int selectedCharacter, int userId,
                                         const std::string& token) {
-    if (!CanSendCommands()) return false;
-    net::ByteWriter w = BeginCommand(static_cast<uint16_t>(HokmCall::CmdJoinMatchmaking));
-    w.String(username);
-    w.I32(selectedCharacter);
-    w.I32(userId);
-    w.String(token);
-    EndCall();
-    return true;
+    return SendCommand(CmdJoinMatchmaking{username, selectedCharacter, userId, token});
 }
-
-bool HokmPlayer::SendSimpleCommand(HokmCall call) {
-    if (!CanSendCommands()) return false;
-    BeginCommand(static_cast<uint16_t>(call));
-    EndCall();
-    return true;
-}
-
-bool HokmPlayer::RequestCancelMatchmaking() { return SendSimpleCommand(HokmCall::CmdCancelMatchmaking); }
-bool HokmPlayer::RequestGameplayLoaded() { return SendSimpleCommand(HokmCall::CmdGameplayLoaded); }
-
-bool HokmPlayer::RequestSelectHokm(int suit) {
-    if (!CanSendCommands()) return false;
-    BeginCommand(static_cast<uint16_t>(HokmCall::CmdSelectHokm)).I32(suit);
-    EndCall();
-    return true;
-}
-
-bool HokmPlayer::RequestPlayCard(int cardId) {
-    if (!CanSendCommands()) return false;
-    BeginCommand(static_cast<uint16_t>(HokmCall::CmdPlayCard)).I32(cardId);
-    EndCall();
-    return true;
-}
-
-// ---- targeted calls (server sends) ----
-
-bool HokmPlayer::TargetReady(HokmCall call) {
-    if (CanSendTargets()) return true;
-    Log::Error(std::string(HokmCallName(static_cast<uint16_t>(call))) + " called where no server connection exists");
-    return false;
-}
-
-#define HOKM_BEGIN_TARGET(name)                  \
-    if (!TargetReady(HokmCall::name)) return;    \
-    net::ByteWriter w = BeginTarget(static_cast<uint16_t>(HokmCall::name))
-
-void HokmPlayer::TargetMatchFound(const std::string& assignedMatchId, int assignedPlayerIndex, int assignedTeamIndex,
-                                  const std::array<std::string, 4>& usernames,
-                                  const std::array<int, 4>& selectedCharacters) {
-    HOKM_BEGIN_TARGET(TargetMatchFound);
-    w.String(assignedMatchId);
-    w.I32(assignedPlayerIndex);
-    w.I32(assignedTeamIndex);
-    WriteNames(w, usernames);
-    WriteInts(w, selectedCharacters);
-    EndCall();
-}
-
-void HokmPlayer::TargetMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
-                                         const std::array<int, 4>& selectedCharacters) {
-    HOKM_BEGIN_TARGET(TargetMatchmakingStatus);
-    w.I32(playersInRoom);
-    WriteNames(w, usernames);
-    WriteInts(w, selectedCharacters);
-    EndCall();
-}
-
-void HokmPlayer::TargetGameplayLoadCountdown(int value) {
-    HOKM_BEGIN_TARGET(TargetGameplayLoadCountdown);
-    w.I32(value);
-    EndCall();
-}
-
-void HokmPlayer::TargetGameStarted() {
-    HOKM_BEGIN_TARGET(TargetGameStarted);
-    (void)w;
-    EndCall();
-}
-
-void HokmPlayer::TargetHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
-    HOKM_BEGIN_TARGET(TargetHakemSelectionCard);
-    w.I32(targetPlayerIndex);
-    w.I32(cardId);
-    w.I32(suit);
-    w.I32(rank);
-    EndCall();
-}
-
-void HokmPlayer::TargetHakemSelected(int hakemIndex) {
-    HOKM_BEGIN_TARGET(TargetHakemSelected);
-    w.I32(hakemIndex);
-    EndCall();
-}
-
-void HokmPlayer::TargetHideHakemSelectionUI() {
-    HOKM_BEGIN_TARGET(TargetHideHakemSelectionUI);
-    (void)w;
-    EndCall();
-}
-
-void HokmPlayer::TargetHokmSelectionStarted(int hakemIndex, int timeLimit) {
-    HOKM_BEGIN_TARGET(TargetHokmSelectionStarted);
-    w.I32(hakemIndex);
-    w.I32(timeLimit);
-    EndCall();
-}
-
-void HokmPlayer::TargetHokmSelected(int suit) {
-    HOKM_BEGIN_TARGET(TargetHokmSelected);
-    w.I32(suit);
-    EndCall();
-}
-
-void HokmPlayer::TargetCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) {
-    HOKM_BEGIN_TARGET(TargetCardDealt);
-    w.I32(ownerPlayerIndex);
-    w.I32(visibleCardId);
-    w.Bool(isOwnerCard);
-    EndCall();
-}
-
-void HokmPlayer::TargetTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) {
-    HOKM_BEGIN_TARGET(TargetTurnStarted);
-    w.I32(turnPlayerIndex);
-    w.F32(duration);
-    w.IntArray(legalCards);
-    EndCall();
-}
-
-void HokmPlayer::TargetTurnTimer(int turnPlayerIndex, float remaining, float max) {
-    HOKM_BEGIN_TARGET(TargetTurnTimer);
-    w.I32(turnPlayerIndex);
-    w.F32(remaining);
-    w.F32(max);
-    EndCall();
-}
-
-void HokmPlayer::TargetCardPlayed(int playedByPlayerIndex, int cardId) {
-    HOKM_BEGIN_TARGET(TargetCardPlayed);
-    w.I32(playedByPlayerIndex);
-    w.I32(cardId);
-    EndCall();
-}
-
-void HokmPlayer::TargetTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
-    HOKM_BEGIN_TARGET(TargetTrickFinished);
-    w.I32(winnerPlayerIndex);
-    w.I32(winnerTeamIndex);
-    w.I32(team0Score);
-    w.I32(team1Score);
-    EndCall();
-}
-
-void HokmPlayer::TargetRoundScoresUpdated(int team0Score, int team1Score) {
-    HOKM_BEGIN_TARGET(TargetRoundScoresUpdated);
-    w.I32(team0Score);
-    w.I32(team1Score);
-    EndCall();
-}
-
-void HokmPlayer::TargetRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
-    HOKM_BEGIN_TARGET(TargetRoundFinished);
-    w.I32(winnerTeamIndex);
-    w.I32(team0Rounds);
-    w.I32(team1Rounds);
-    EndCall();
-}
-
-void HokmPlayer::TargetSyncCurrentGameState(int hakemIndex, int currentHokmSuit, int phase,
-                                            const std::vector<int>& ownHandCards, const std::vector<int>& handCounts,
-                                            int team0TrickScore, int team1TrickScore, int currentTurnPlayerIndex) {
-    HOKM_BEGIN_TARGET(TargetSyncCurrentGameState);
-    w.I32(hakemIndex);
-    w.I32(currentHokmSuit);
-    w.I32(phase);
-    w.IntArray(ownHandCards);
-    std::vector<int> counts = handCounts;
-    counts.resize(4, 0);
-    w.IntArray(counts);
-    w.I32(team0TrickScore);
-    w.I32(team1TrickScore);
-    w.I32(currentTurnPlayerIndex);
-    EndCall();
-}
-
-void HokmPlayer::TargetNewRoundStarted(int hakemIndex) {
-    HOKM_BEGIN_TARGET(TargetNewRoundStarted);
-    w.I32(hakemIndex);
-    EndCall();
-}
-
-void HokmPlayer::TargetMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
-    HOKM_BEGIN_TARGET(TargetMatchFinished);
-    w.I32(winnerTeamIndex);
-    w.I32(team0MatchScore);
-    w.I32(team1MatchScore);
-    EndCall();
-}
-
-void HokmPlayer::TargetMatchScoreUpdated(int team0MatchScore, int team1MatchScore) {
-    HOKM_BEGIN_TARGET(TargetMatchScoreUpdated);
-    w.I32(team0MatchScore);
-    w.I32(team1MatchScore);
-    EndCall();
-}
-
-#undef HOKM_BEGIN_TARGET
-
-// ---- targeted calls (client receives) ----
-
-bool HokmPlayer::HandleTargetCall(uint16_t callId, net::ByteReader& r) {
-    switch (static_cast<HokmCall>(callId)) {
-        case HokmCall::TargetMatchFound: {
-            std::string id = r.String();
-            int seat = r.I32();
-            int team = r.I32();
-            std::array<std::string, 4> names;
-            std::array<int, 4> characters{};
-            if (!ReadNames(r, names) || !ReadInts(r, characters) || !r.Complete()) return false;
-            if (recordGameplayLoadData) {
-                GameplayLoadData::matchId = id;
-                GameplayLoadData::playerIndex = seat;
-                GameplayLoadData::teamIndex = team;
-                GameplayLoadData::usernames = names;
-                GameplayLoadData::selectedCharacters = characters;
-            }
-            // Loading the match scene is the listener's part (the client's scene code).
-            Notify([&](HokmPlayerListener& l) { l.OnMatchFound(id, seat, team, names, characters); });
-            return true;
-        }
-        case HokmCall::TargetMatchmakingStatus: {
-            int count = r.I32();
-            std::array<std::string, 4> names;
-            std::array<int, 4> characters{};
-            if (!ReadNames(r, names) || !ReadInts(r, characters) || !r.Complete()) return false;
-            Log::Info("Players in waiting room: " + std::to_string(count) + "/4");
-            Notify([&](HokmPlayerListener& l) { l.OnMatchmakingStatus(count, names, characters); });
-            return true;
-        }
-        case HokmCall::TargetGameplayLoadCountdown: {
-            int value = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnGameplayLoadCountdown(value); });
-            return true;
-        }
-        case HokmCall::TargetGameStarted:
-            if (!r.Complete()) return false;
-            Notify([](HokmPlayerListener& l) { l.OnGameStarted(); });
-            return true;
-        case HokmCall::TargetHakemSelectionCard: {
-            int seat = r.I32();
-            int card = r.I32();
-            int suit = r.I32();
-            int rank = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnHakemSelectionCard(seat, card, suit, rank); });
-            return true;
-        }
-        case HokmCall::TargetHakemSelected: {
-            int hakem = r.I32();
-            if (!r.Complete()) return false;
-            if (recordGameplayLoadData) GameplayLoadData::hakemPlayerIndex = hakem;
-            Notify([&](HokmPlayerListener& l) { l.OnHakemSelected(hakem); });
-            return true;
-        }
-        case HokmCall::TargetHideHakemSelectionUI:
-            if (!r.Complete()) return false;
-            Notify([](HokmPlayerListener& l) { l.OnHideHakemSelectionUI(); });
-            return true;
-        case HokmCall::TargetHokmSelectionStarted: {
-            int hakem = r.I32();
-            int limit = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnHokmSelectionStarted(hakem, limit); });
-            return true;
-        }
-        case HokmCall::TargetHokmSelected: {
-            int suit = r.I32();
-            if (!r.Complete()) return false;
-            if (recordGameplayLoadData) GameplayLoadData::hokmSuit = suit;
-            Notify([&](HokmPlayerListener& l) { l.OnHokmSelected(suit); });
-            return true;
-        }
-        case HokmCall::TargetCardDealt: {
-            int owner = r.I32();
-            int card = r.I32();
-            bool mine = r.Bool();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnCardDealt(owner, card, mine); });
-            return true;
-        }
-        case HokmCall::TargetTurnStarted: {
-            int seat = r.I32();
-            float duration = r.F32();
-            std::vector<int> legal = r.IntArray();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnTurnStarted(seat, duration, legal); });
-            return true;
-        }
-        case HokmCall::TargetTurnTimer: {
-            int seat = r.I32();
-            float remaining = r.F32();
-            float max = r.F32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnTurnTimer(seat, remaining, max); });
-            return true;
-        }
-        case HokmCall::TargetCardPlayed: {
-            int seat = r.I32();
-            int card = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnCardPlayed(seat, card); });
-            return true;
-        }
-        case HokmCall::TargetTrickFinished: {
-            int winner = r.I32();
-            int team = r.I32();
-            int s0 = r.I32();
-            int s1 = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnTrickFinished(winner, team, s0, s1); });
-            return true;
-        }
-        case HokmCall::TargetRoundScoresUpdated: {
-            int s0 = r.I32();
-            int s1 = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnRoundScoresUpdated(s0, s1); });
-            return true;
-        }
-        case HokmCall::TargetRoundFinished: {
-            int team = r.I32();
-            int r0 = r.I32();
-            int r1 = r.I32();
-            if (!r.Complete()) return false;
-            Log::Info("Round finished. Winner team: " + std::to_string(team));
-            Notify([&](HokmPlayerListener& l) { l.OnRoundFinished(team, r0, r1); });
-            return true;
-        }
-        case HokmCall::TargetSyncCurrentGameState: {
-            int hakem = r.I32();
-            int suit = r.I32();
-            int phase = r.I32();
-            std::vector<int> hand = r.IntArray();
-            std::array<int, 4> counts{};
-            if (!ReadInts(r, counts)) return false;
-            int t0 = r.I32();
-            int t1 = r.I32();
-            int turn = r.I32();
-            if (!r.Complete()) return false;
-            if (recordGameplayLoadData) {
-                GameplayLoadData::hakemPlayerIndex = hakem;
-                GameplayLoadData::hokmSuit = suit;
-            }
-            Notify([&](HokmPlayerListener& l) { l.OnSyncCurrentGameState(hakem, suit, phase, hand, counts, t0, t1, turn); });
-            return true;
-        }
-        case HokmCall::TargetNewRoundStarted: {
-            int hakem = r.I32();
-            if (!r.Complete()) return false;
-            if (recordGameplayLoadData) {
-                GameplayLoadData::hakemPlayerIndex = hakem;
-                GameplayLoadData::hokmSuit = -1;
-            }
-            Notify([&](HokmPlayerListener& l) { l.OnNewRoundStarted(hakem); });
-            return true;
-        }
-        case HokmCall::TargetMatchFinished: {
-            int team = r.I32();
-            int s0 = r.I32();
-            int s1 = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnMatchFinished(team, s0, s1); });
-            return true;
-        }
-        case HokmCall::TargetMatchScoreUpdated: {
-            int s0 = r.I32();
-            int s1 = r.I32();
-            if (!r.Complete()) return false;
-            Notify([&](HokmPlayerListener& l) { l.OnMatchScoreUpdated(s0, s1); });
-            return true;
-        }
-        default:
-            return false;
-    }
-}
+bool HokmPlayer::RequestCancelMatchmaking() { return SendCommand(CmdCancelMatchmaking{}); }
+bool HokmPlayer::RequestGameplayLoaded() { return SendCommand(CmdGameplayLoaded{}); }
+bool HokmPlayer::RequestSelectHokm(int suit) { return SendCommand(CmdSelectHokm{suit}); }
+bool HokmPlayer::RequestPlayCard(int cardId) { return SendCommand(CmdPlayCard{cardId}); }
 
 void HokmPlayer::OnStartLocalPlayer() {
     Log::Info("Local player ready");
-    Notify([this](HokmPlayerListener& l) { l.OnLocalPlayerReady(*this); });
+    TellListeners([this](HokmPlayerListener& l) { l.OnLocalPlayerReady(*this); });
 }
 
 void HokmPlayer::AddListener(HokmPlayerListener* listener) {

@@ -5,14 +5,16 @@
 // Server side: holds the synchronized fields (written only here, copied to
 // the owning client when they change) and the session token (never sent);
 // decodes the five commands and hands them to the match server; sends the
-// twenty targeted calls. Client side: decodes the targeted calls, writes
-// GameplayLoadData, logs, and tells its listeners; the Request helpers send
-// the commands from the local player's own object only.
+// twenty targeted calls (the records of HokmCalls.h). Client side: decodes
+// the targeted calls, writes GameplayLoadData, logs, and tells its listeners;
+// the Request helpers send the commands from the local player's own object
+// only. Main thread only; made and destroyed by its network manager.
 #include <array>
 #include <string>
 #include <vector>
 
 #include "net/NetworkObject.h"
+#include "net/WireRecord.h"
 #include "protocol/HokmCalls.h"
 #include "protocol/HokmPlayerListener.h"
 #include "protocol/HokmServerOps.h"
@@ -26,14 +28,14 @@ public:
     explicit HokmPlayer(HokmServerOps* server) : server_(server) {}
 
     // Synchronized fields.
-    const std::string& MatchId() const { return matchId_; }
-    int PlayerIndex() const { return playerIndex_; }
-    int TeamIndex() const { return teamIndex_; }
-    bool IsInMatchmaking() const { return isInMatchmaking_; }
-    bool IsInMatch() const { return isInMatch_; }
-    const std::string& Username() const { return username_; }
-    int SelectedCharacter() const { return selectedCharacter_; }
-    int UserId() const { return userId_; }
+    const std::string& MatchId() const { return sync_.matchId; }
+    int PlayerIndex() const { return sync_.playerIndex; }
+    int TeamIndex() const { return sync_.teamIndex; }
+    bool IsInMatchmaking() const { return sync_.isInMatchmaking; }
+    bool IsInMatch() const { return sync_.isInMatch; }
+    const std::string& Username() const { return sync_.username; }
+    int SelectedCharacter() const { return sync_.selectedCharacter; }
+    int UserId() const { return sync_.userId; }
     // Server-side only; never copied to a client.
     const std::string& SessionToken() const { return sessionToken_; }
 
@@ -47,33 +49,17 @@ public:
     void StoreJoinValues(const std::string& clientUsername, int clientSelectedCharacter, int clientUserId,
                          const std::string& clientToken);
 
-    int SeatIndex() const override { return playerIndex_; }
+    int SeatIndex() const override { return sync_.playerIndex; }
 
-    // Server: the targeted calls, to the owning client only.
-    void TargetMatchFound(const std::string& assignedMatchId, int assignedPlayerIndex, int assignedTeamIndex,
-                          const std::array<std::string, 4>& usernames, const std::array<int, 4>& selectedCharacters);
-    void TargetMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
-                                 const std::array<int, 4>& selectedCharacters);
-    void TargetGameplayLoadCountdown(int value);
-    void TargetGameStarted();
-    void TargetHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank);
-    void TargetHakemSelected(int hakemIndex);
-    void TargetHideHakemSelectionUI();
-    void TargetHokmSelectionStarted(int hakemIndex, int timeLimit);
-    void TargetHokmSelected(int suit);
-    void TargetCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard);
-    void TargetTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards);
-    void TargetTurnTimer(int turnPlayerIndex, float remaining, float max);
-    void TargetCardPlayed(int playedByPlayerIndex, int cardId);
-    void TargetTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score);
-    void TargetRoundScoresUpdated(int team0Score, int team1Score);
-    void TargetRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds);
-    void TargetSyncCurrentGameState(int hakemIndex, int currentHokmSuit, int phase, const std::vector<int>& ownHandCards,
-                                    const std::vector<int>& handCounts, int team0TrickScore, int team1TrickScore,
-                                    int currentTurnPlayerIndex);
-    void TargetNewRoundStarted(int hakemIndex);
-    void TargetMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore);
-    void TargetMatchScoreUpdated(int team0MatchScore, int team1MatchScore);
+    // Server: sends one targeted call (a record of HokmCalls.h) to the owning
+    // client only. Logs an error and sends nothing where no client connection exists.
+    template <class Call>
+    void Send(const Call& call) {
+        if (!TargetReady(Call::kName)) return;
+        net::ByteWriter w = BeginTarget(Call::kId);
+        net::WriteRecord(w, call);
+        EndCall();
+    }
 
     // Client: request helpers; they send only from the local player's object.
     // The caller passes the profile values (user name, character, account id)
@@ -92,6 +78,15 @@ public:
     // Client: who hears the calls. Listeners must outlive the object or be removed.
     void AddListener(HokmPlayerListener* listener);
     void RemoveListener(HokmPlayerListener* listener);
+    // Client: tells every listener, in the order they were added.
+    template <typename F>
+    void TellListeners(F&& f) {
+        // Copy: a listener may remove itself while it is told.
+        std::vector<HokmPlayerListener*> listeners = listeners_;
+        for (HokmPlayerListener* l : listeners) f(*l);
+    }
+    // Server: where the commands go; nullptr on a client.
+    HokmServerOps* Server() const { return server_; }
 
     // net::NetworkObject
     bool HandleCommand(uint16_t callId, net::ByteReader& args) override;
@@ -101,27 +96,20 @@ public:
     void OnStartLocalPlayer() override;
 
 private:
-    bool TargetReady(HokmCall call);
-    bool SendSimpleCommand(HokmCall call);
-    void RunCommand(HokmCall call, int value);
-    template <typename F>
-    void Notify(F&& f) {
-        // Copy: a listener may remove itself while it is told.
-        std::vector<HokmPlayerListener*> listeners = listeners_;
-        for (HokmPlayerListener* l : listeners) f(*l);
+    bool TargetReady(const char* callName);
+    template <class Command>
+    bool SendCommand(const Command& command) {
+        if (!CanSendCommands()) return false;
+        net::ByteWriter w = BeginCommand(Command::kId);
+        net::WriteRecord(w, command);
+        EndCall();
+        return true;
     }
 
     HokmServerOps* server_ = nullptr;
     std::vector<HokmPlayerListener*> listeners_;
 
-    std::string matchId_;
-    int playerIndex_ = -1;
-    int teamIndex_ = -1;
-    bool isInMatchmaking_ = false;
-    bool isInMatch_ = false;
-    std::string username_;
-    int selectedCharacter_ = 0;
-    int userId_ = 0;
+    HokmSyncFields sync_;
     std::string sessionToken_;
 };
 

@@ -121,12 +121,12 @@ void MatchRoom::BroadcastWaitingStatus() {
     }
     int count = PlayerCount();
     for (auto* p : players)
-        if (p) p->TargetMatchmakingStatus(count, names, characters);
+        if (p) p->Send(protocol::TargetMatchmakingStatus{count, names, characters});
 }
 
 void MatchRoom::BroadcastGameplayLoadCountdown(int value) {
     for (auto* p : players)
-        if (p) p->TargetGameplayLoadCountdown(value);
+        if (p) p->Send(protocol::TargetGameplayLoadCountdown{value});
 }
 
 void MatchRoom::StartMatch() {
@@ -156,7 +156,7 @@ void MatchRoom::BeginMatch() {
         if (!p) continue;
         p->SetInMatchmaking(false);
         p->SetInMatch(true);
-        p->TargetMatchFound(matchId, i, i % 2, usernames, selectedCharacters);
+        p->Send(protocol::TargetMatchFound{matchId, i, i % 2, usernames, selectedCharacters});
     }
     StartGameplayLoadTimerIfNeeded();
 }
@@ -228,33 +228,27 @@ std::vector<std::string> MatchRoom::GetTeamTokens(int teamIndex) const {
 // ---- broadcasts: each walks the seats 0..3 ----
 
 void MatchRoom::BroadcastGameStarted() {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetGameStarted();
+    SendToLoadedSeats(protocol::TargetGameStarted{});
 }
 
 void MatchRoom::BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetHakemSelectionCard(targetPlayerIndex, cardId, suit, rank);
+    SendToLoadedSeats(protocol::TargetHakemSelectionCard{targetPlayerIndex, cardId, suit, rank});
 }
 
 void MatchRoom::BroadcastHakemSelected(int hakemIndex) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetHakemSelected(hakemIndex);
+    SendToLoadedSeats(protocol::TargetHakemSelected{hakemIndex});
 }
 
 void MatchRoom::BroadcastHideHakemSelectionUI() {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetHideHakemSelectionUI();
+    SendToLoadedSeats(protocol::TargetHideHakemSelectionUI{});
 }
 
 void MatchRoom::BroadcastRoundScores(int team0Score, int team1Score) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetRoundScoresUpdated(team0Score, team1Score);
+    SendToLoadedSeats(protocol::TargetRoundScoresUpdated{team0Score, team1Score});
 }
 
 void MatchRoom::BroadcastNewRoundStarted(int hakemIndex) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetNewRoundStarted(hakemIndex);
+    SendToLoadedSeats(protocol::TargetNewRoundStarted{hakemIndex});
 }
 
 void MatchRoom::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
@@ -262,18 +256,16 @@ void MatchRoom::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
         if (!IsLoadedSeat(i)) continue;
         bool owner = players[i]->PlayerIndex() == ownerPlayerIndex;
         // The card id goes to its owner only; everyone else sees a face-down card.
-        players[i]->TargetCardDealt(ownerPlayerIndex, owner ? cardId : -1, owner);
+        players[i]->Send(protocol::TargetCardDealt{ownerPlayerIndex, owner ? cardId : -1, owner});
     }
 }
 
 void MatchRoom::BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetHokmSelectionStarted(hakemIndex, timeLimit);
+    SendToLoadedSeats(protocol::TargetHokmSelectionStarted{hakemIndex, timeLimit});
 }
 
 void MatchRoom::BroadcastHokmSelected(int suit) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetHokmSelected(suit);
+    SendToLoadedSeats(protocol::TargetHokmSelected{suit});
 }
 
 void MatchRoom::BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) {
@@ -281,33 +273,28 @@ void MatchRoom::BroadcastTurnStarted(int turnPlayerIndex, float duration, const 
     for (int i = 0; i < 4; ++i) {
         if (!IsLoadedSeat(i)) continue;
         // Legal cards are part of the hand: only the seat on turn gets them.
-        players[i]->TargetTurnStarted(turnPlayerIndex, duration, i == turnPlayerIndex ? legalCards : none);
+        players[i]->Send(protocol::TargetTurnStarted{turnPlayerIndex, duration, i == turnPlayerIndex ? legalCards : none});
     }
 }
 
 void MatchRoom::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetTurnTimer(turnPlayerIndex, remaining, max);
+    SendToLoadedSeats(protocol::TargetTurnTimer{turnPlayerIndex, remaining, max});
 }
 
 void MatchRoom::BroadcastCardPlayed(int playerIndex, int cardId) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetCardPlayed(playerIndex, cardId);
+    SendToLoadedSeats(protocol::TargetCardPlayed{playerIndex, cardId});
 }
 
 void MatchRoom::BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetTrickFinished(winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score);
+    SendToLoadedSeats(protocol::TargetTrickFinished{winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score});
 }
 
 void MatchRoom::BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetRoundFinished(winnerTeamIndex, team0Rounds, team1Rounds);
+    SendToLoadedSeats(protocol::TargetRoundFinished{winnerTeamIndex, team0Rounds, team1Rounds});
 }
 
 void MatchRoom::BroadcastMatchScoreUpdated(int team0Score, int team1Score) {
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetMatchScoreUpdated(team0Score, team1Score);
+    SendToLoadedSeats(protocol::TargetMatchScoreUpdated{team0Score, team1Score});
 }
 
 void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
@@ -316,8 +303,7 @@ void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1M
     // The payout belongs to the economy service, not the room: it goes on
     // after the room is dropped.
     if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(winners, losers), economy_);
-    for (int i = 0; i < 4; ++i)
-        if (IsLoadedSeat(i)) players[i]->TargetMatchFinished(winnerTeamIndex, team0MatchScore, team1MatchScore);
+    SendToLoadedSeats(protocol::TargetMatchFinished{winnerTeamIndex, team0MatchScore, team1MatchScore});
     state = MatchRoomState::Finished;
 }
 
@@ -326,8 +312,10 @@ void MatchRoom::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine
 void MatchRoom::SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& s) {
     auto* p = dynamic_cast<HokmPlayer*>(&player);
     if (!p || !HasPlayer(p)) return;
-    p->TargetSyncCurrentGameState(s.hakemPlayerIndex, s.hokmSuit, s.phase, s.hand, s.handSizes, s.team0Tricks,
-                                  s.team1Tricks, s.currentTurnPlayerIndex);
+    std::array<int, 4> counts{};
+    for (size_t i = 0; i < counts.size() && i < s.handSizes.size(); ++i) counts[i] = s.handSizes[i];
+    p->Send(protocol::TargetSyncCurrentGameState{s.hakemPlayerIndex, s.hokmSuit, s.phase, s.hand, counts,
+                                                 s.team0Tricks, s.team1Tricks, s.currentTurnPlayerIndex});
 }
 
 }  // namespace server

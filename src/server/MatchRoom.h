@@ -100,6 +100,12 @@ private:
     void BeginMatch();
     bool IsOccupied(int seat) const { return players[seat] != nullptr || isBot[seat]; }
     bool IsLoadedSeat(int seat) const { return players[seat] != nullptr && gameplayLoaded[seat]; }
+    // Sends one targeted call to every seated human who has loaded the match.
+    template <class Call>
+    void SendToLoadedSeats(const Call& call) {
+        for (int i = 0; i < 4; ++i)
+            if (IsLoadedSeat(i)) players[i]->Send(call);
+    }
     bool AllLoaded() const;
     int LowestFreeSeat() const;
     void StartGameplayLoadTimerIfNeeded();

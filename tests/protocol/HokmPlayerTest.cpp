@@ -130,10 +130,10 @@ TEST_F(HokmPlayerTest, RequestsSendNothingFromAnObjectThatIsNotTheLocalPlayer) {
 TEST_F(HokmPlayerTest, ClientRecordIsWrittenWithoutAnyViewAndLinesAreLogged) {
     engine::LogCapture log;
     HokmPlayer* p = server.last;
-    p->TargetMatchmakingStatus(2, {"A", "B", "", ""}, {1, 2, 0, 0});
-    p->TargetMatchFound("m-1", 3, 1, {"A", "B", "C", "D"}, {1, 2, 3, 4});
-    p->TargetHakemSelected(2);
-    p->TargetHokmSelected(1);
+    p->Send(protocol::TargetMatchmakingStatus{2, {"A", "B", "", ""}, {1, 2, 0, 0}});
+    p->Send(protocol::TargetMatchFound{"m-1", 3, 1, {"A", "B", "C", "D"}, {1, 2, 3, 4}});
+    p->Send(protocol::TargetHakemSelected{2});
+    p->Send(protocol::TargetHokmSelected{1});
     ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hokmSuit == 1; }));
     EXPECT_EQ(GameplayLoadData::matchId, "m-1");
     EXPECT_EQ(GameplayLoadData::playerIndex, 3);
@@ -143,13 +143,13 @@ TEST_F(HokmPlayerTest, ClientRecordIsWrittenWithoutAnyViewAndLinesAreLogged) {
     EXPECT_EQ(GameplayLoadData::hakemPlayerIndex, 2);
     EXPECT_EQ(log.Count("Players in waiting room: 2/4"), 1);
 
-    p->TargetNewRoundStarted(3);
+    p->Send(protocol::TargetNewRoundStarted{3});
     ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hakemPlayerIndex == 3; }));
     EXPECT_EQ(GameplayLoadData::hokmSuit, -1);
-    p->TargetSyncCurrentGameState(0, 2, 5, {1, 2, 3}, {3, 3, 3, 3}, 4, 5, 1);
+    p->Send(protocol::TargetSyncCurrentGameState{0, 2, 5, {1, 2, 3}, {3, 3, 3, 3}, 4, 5, 1});
     ASSERT_TRUE(PumpUntil([] { return GameplayLoadData::hokmSuit == 2; }));
     EXPECT_EQ(GameplayLoadData::hakemPlayerIndex, 0);
-    p->TargetRoundFinished(1, 0, 1);
+    p->Send(protocol::TargetRoundFinished{1, 0, 1});
     ASSERT_TRUE(PumpUntil([&] { return log.Contains("Round finished. Winner team: 1"); }));
 }
 
@@ -173,10 +173,10 @@ TEST_F(HokmPlayerTest, ListenersHearEveryCallWithItsArguments) {
     } listener;
     client.Player()->AddListener(&listener);
     HokmPlayer* p = server.last;
-    p->TargetCardDealt(1, -1, false);
-    p->TargetTurnStarted(2, 6.0f, {4, 5});
-    p->TargetTurnTimer(2, 5.9f, 6.0f);
-    p->TargetMatchFinished(1, 1, 3);
+    p->Send(protocol::TargetCardDealt{1, -1, false});
+    p->Send(protocol::TargetTurnStarted{2, 6.0f, {4, 5}});
+    p->Send(protocol::TargetTurnTimer{2, 5.9f, 6.0f});
+    p->Send(protocol::TargetMatchFinished{1, 1, 3});
     ASSERT_TRUE(PumpUntil([&] { return listener.heard.size() == 4; }));
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"dealt 1 -1 0", "turn 2 6.000000 2", "timer 2 5.900000 6.000000",
                                                         "finished 1 1 3"}));
@@ -188,7 +188,7 @@ TEST(HokmPlayerWithoutServerTest, CommandWithoutAMatchServerIsDroppedWithAnError
     std::vector<uint8_t> args{5, 0, 0, 0};
     net::ByteReader r(args.data(), args.size());
     engine::LogCapture log;
-    EXPECT_TRUE(lonely.HandleCommand(static_cast<uint16_t>(protocol::HokmCall::CmdPlayCard), r));
+    EXPECT_TRUE(lonely.HandleCommand(protocol::CmdPlayCard::kId, r));
     EXPECT_EQ(log.Count("CmdPlayCard arrived where no match server runs"), 1);
 }
 

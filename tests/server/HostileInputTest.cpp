@@ -199,7 +199,7 @@ TEST_F(HostileInputTest, PeerThatStopsReadingIsDroppedOnceItsBacklogIsFull) {
     std::array<std::string, 4> names{std::string(1000, 'x'), std::string(1000, 'y'), std::string(1000, 'z'), ""};
     bool closed = false;
     for (int frame = 0; frame < 2000 && !closed; ++frame) {
-        for (int k = 0; k < 50 && manager->ConnectionCount() == 1; ++k) player->TargetMatchmakingStatus(1, names, {});
+        for (int k = 0; k < 50 && manager->ConnectionCount() == 1; ++k) player->Send(protocol::TargetMatchmakingStatus{1, names, {}});
         loop.RunFrame();
         closed = manager->ConnectionCount() == 0;
     }
