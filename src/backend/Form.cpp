@@ -1,5 +1,7 @@
 #include "backend/Form.h"
 
+#include "engine/FormEncoding.h"
+
 namespace backend {
 
 namespace {
@@ -60,21 +62,7 @@ std::string Form::Get(const std::string& name) const {
     return it == fields_.end() ? std::string() : it->second;
 }
 
-std::string Form::Escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string Form::Escape(const std::string& text) { return engine::PercentEncode(text); }
 
 std::string Form::Encode(const std::map<std::string, std::string>& fields) {
     std::string out;

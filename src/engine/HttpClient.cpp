@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/FormEncoding.h"
 #include "engine/MainLoop.h"
 
 namespace engine {
@@ -62,35 +63,8 @@ void HttpClient::AttachTo(MainLoop& loop) {
     handler_ = loop.AddHandler(FramePhase::Poll, [this] { Poll(); });
 }
 
-std::string HttpClient::PercentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-std::string HttpClient::FormEncode(const Form& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out += '&';
-        out += PercentEncode(name) + "=" + PercentEncode(value);
-    }
-    return out;
-}
-
 std::shared_ptr<HttpTransfer> HttpClient::PostForm(const std::string& url, const Form& fields, double timeoutSeconds) {
-    std::string body = FormEncode(fields);
+    std::string body = EncodeForm(fields);
     return Start(url, &body, timeoutSeconds);
 }
 

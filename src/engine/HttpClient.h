@@ -5,8 +5,9 @@
 //
 // A finished transfer has either a transport error as text (no connection,
 // time-out, reply too large, ...) or an HTTP status and body. Form bodies are
-// encoded per RFC 3986 (unreserved characters kept, all else %XX, space as
-// %20). TLS certificates are always verified; only http and https are used.
+// encoded by EncodeForm (FormEncoding.h, RFC 3986). TLS certificates are
+// always verified; only http and https are used. libcurl stays inside
+// HttpClient.cpp: this is the one target that links it.
 //
 // Routines wait with a named predicate (g++ 12 destroys a lambda temporary
 // written inside the co_await expression twice, and the shared_ptr with it):
@@ -18,6 +19,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/FormEncoding.h"
 
 namespace engine {
 
@@ -36,7 +39,7 @@ struct HttpTransfer {
 
 class HttpClient {
 public:
-    using Form = std::vector<std::pair<std::string, std::string>>;
+    using Form = FormFields;
 
     HttpClient();
     ~HttpClient();
@@ -57,8 +60,6 @@ public:
     void AttachTo(MainLoop& loop);
     size_t ActiveCount() const { return active_.size(); }
 
-    static std::string PercentEncode(const std::string& text);
-    static std::string FormEncode(const Form& fields);
 
     struct Active;  // one running transfer (internal)
 

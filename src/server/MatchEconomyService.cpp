@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/ChildProcess.h"
-#include "engine/HttpClient.h"
+#include "engine/FormEncoding.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 
@@ -50,7 +50,7 @@ std::string MatchEconomyService::BuildPostBody(const FormData& form) {
     std::string body;
     for (size_t i = 0; i < form.size(); ++i) {
         if (i) body += "&";
-        body += engine::HttpClient::PercentEncode(form[i].name) + "=" + engine::HttpClient::PercentEncode(form[i].value);
+        body += engine::PercentEncode(form[i].name) + "=" + engine::PercentEncode(form[i].value);
     }
     return body;
 }

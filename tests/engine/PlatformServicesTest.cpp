@@ -7,6 +7,7 @@
 
 #include "engine/DataFolder.h"
 #include "engine/DeviceId.h"
+#include "engine/FormEncoding.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/PreferencesStore.h"
@@ -127,10 +128,10 @@ TEST_F(DeviceIdTest, MadeOnceAndKept) {
 }
 
 TEST(FormEncodingTest, KeepsOnlyUnreservedCharacters) {
-    EXPECT_EQ(engine::HttpClient::PercentEncode("a-Z_0.9~"), "a-Z_0.9~");
-    EXPECT_EQ(engine::HttpClient::PercentEncode("a b+c&d=e/f?"), "a%20b%2Bc%26d%3De%2Ff%3F");
-    EXPECT_EQ(engine::HttpClient::PercentEncode("علی"), "%D8%B9%D9%84%DB%8C");
-    EXPECT_EQ(engine::HttpClient::FormEncode({{"phone", "+98 912"}, {"action", "buy_table"}, {"empty", ""}}),
+    EXPECT_EQ(engine::PercentEncode("a-Z_0.9~"), "a-Z_0.9~");
+    EXPECT_EQ(engine::PercentEncode("a b+c&d=e/f?"), "a%20b%2Bc%26d%3De%2Ff%3F");
+    EXPECT_EQ(engine::PercentEncode("علی"), "%D8%B9%D9%84%DB%8C");
+    EXPECT_EQ(engine::EncodeForm({{"phone", "+98 912"}, {"action", "buy_table"}, {"empty", ""}}),
               "phone=%2B98%20912&action=buy_table&empty=");
 }
 
