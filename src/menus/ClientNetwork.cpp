@@ -1,0 +1,113 @@
+#include "menus/ClientNetwork.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "net/Transport.h"
+#include "protocol/HokmPlayer.h"
+#include "server/HokmNetworkManager.h"
+
+namespace menus {
+
+// The game's network manager in its client role: every new local player
+// object gets the listeners of its ClientNetwork.
+class ClientNetwork::Manager : public server::HokmNetworkManager {
+public:
+    Manager(ClientNetwork& owner, engine::MainLoop& loop, net::Transport& transport)
+        : server::HokmNetworkManager(loop, transport), owner_(owner) {
+        showConnectionAlert = [this] { owner_.ShowConnectionAlert(); };
+    }
+
+protected:
+    std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override {
+        auto player = std::make_unique<protocol::HokmPlayer>();
+        owner_.AttachListeners(*player);
+        return player;
+    }
+
+private:
+    ClientNetwork& owner_;
+};
+
+ClientNetwork::ClientNetwork() = default;
+ClientNetwork::~ClientNetwork() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void ClientNetwork::OnCreated() {
+    if (instance_ && instance_ != this) {
+        Object()->Destroy();
+        return;
+    }
+    engine::MainLoop* loop = Loop();
+    if (!loop) return;
+    instance_ = this;
+    transport_ = std::make_unique<net::Transport>();
+    transport_->Attach(*loop);
+    manager_ = std::make_unique<Manager>(*this, *loop, *transport_);
+}
+
+void ClientNetwork::OnRemoved() {
+    if (instance_ != this) return;
+    instance_ = nullptr;
+    // The manager goes first: its connection belongs to the transport.
+    if (manager_) {
+        manager_->showConnectionAlert = nullptr;
+        manager_->StopClient();
+    }
+    manager_.reset();
+    if (transport_) transport_->Detach();
+    transport_.reset();
+}
+
+bool ClientNetwork::StartClient(const std::string& address, int port, std::string& error) {
+    if (!manager_) {
+        error = "the network client is not running";
+        return false;
+    }
+    if (manager_->IsClientActive()) return true;
+    return manager_->StartClient(address, port, error);
+}
+
+void ClientNetwork::StopClient() {
+    if (manager_) manager_->StopClient();
+}
+
+bool ClientNetwork::IsClientActive() const { return manager_ && manager_->IsClientActive(); }
+bool ClientNetwork::IsClientConnected() const { return manager_ && manager_->IsClientConnected(); }
+
+protocol::HokmPlayer* ClientNetwork::LocalPlayer() const {
+    return manager_ ? dynamic_cast<protocol::HokmPlayer*>(manager_->LocalPlayer()) : nullptr;
+}
+
+void ClientNetwork::AttachListeners(protocol::HokmPlayer& player) {
+    player.AddListener(this);
+    for (protocol::HokmPlayerListener* l : listeners_) player.AddListener(l);
+}
+
+void ClientNetwork::AddListener(protocol::HokmPlayerListener* listener) {
+    if (!listener || std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+    listeners_.push_back(listener);
+    if (protocol::HokmPlayer* player = LocalPlayer()) player->AddListener(listener);
+}
+
+void ClientNetwork::RemoveListener(protocol::HokmPlayerListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+    if (protocol::HokmPlayer* player = LocalPlayer()) player->RemoveListener(listener);
+}
+
+void ClientNetwork::ShowConnectionAlert() {
+    if (alertShown_) return;
+    alertShown_ = true;
+    server::ShowInternetErrorAndRestart();
+}
+
+void ClientNetwork::OnMatchFound(const std::string&, int, int, const std::array<std::string, 4>&,
+                                 const std::array<int, 4>&) {
+    engine::SceneManager* scenes = engine::SceneManager::Current();
+    if (!scenes || !scenes->LoadScene(MatchSceneName)) engine::Log::Error("[ClientNetwork] no scene Gameplay to load");
+}
+
+}  // namespace menus

@@ -1,0 +1,78 @@
+#pragma once
+// The client side of the game's network manager: one connection to the game
+// server and the local player object the server made for it, kept for the
+// whole run of the app (put it on a persistent object). A second one in the
+// same process destroys its own object, so the first stays the Instance.
+//
+// On the match-found call it loads the match scene "Gameplay" (the player
+// object has already stored the match in GameplayLoadData). When the server
+// connection ends it shows the connection alert once (restart only).
+//
+// Main loop only: its network traffic is polled in the loop's Poll phase.
+// Listeners added here hear every player object of the run; they must be
+// removed before they are destroyed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "protocol/HokmPlayerListener.h"
+
+namespace net {
+class Transport;
+}
+namespace protocol {
+class HokmPlayer;
+}
+namespace server {
+class HokmNetworkManager;
+}
+
+namespace menus {
+
+class ClientNetwork : public engine::Component, public protocol::HokmPlayerListener {
+public:
+    static constexpr const char* MatchSceneName = "Gameplay";
+
+    ClientNetwork();
+    ~ClientNetwork() override;
+
+    static ClientNetwork* Instance() { return instance_; }
+
+    // Starts connecting to the game server unless a connection is active.
+    // False with a reason when the attempt cannot even start.
+    bool StartClient(const std::string& address, int port, std::string& error);
+    void StopClient();
+    bool IsClientActive() const;
+    bool IsClientConnected() const;
+    // The local player object once the server sent it, else nullptr.
+    protocol::HokmPlayer* LocalPlayer() const;
+
+    void AddListener(protocol::HokmPlayerListener* listener);
+    void RemoveListener(protocol::HokmPlayerListener* listener);
+
+    // The connection alert (restart only), shown at most once per run.
+    void ShowConnectionAlert();
+    bool AlertShown() const { return alertShown_; }
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ClientNetwork>(); }
+    void OnCreated() override;
+    void OnRemoved() override;
+
+    // protocol::HokmPlayerListener
+    void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
+                      const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
+
+private:
+    class Manager;
+    friend class Manager;
+    void AttachListeners(protocol::HokmPlayer& player);
+
+    static inline ClientNetwork* instance_ = nullptr;
+    std::unique_ptr<net::Transport> transport_;
+    std::unique_ptr<Manager> manager_;
+    std::vector<protocol::HokmPlayerListener*> listeners_;
+    bool alertShown_ = false;
+};
+
+}  // namespace menus

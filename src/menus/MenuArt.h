@@ -1,0 +1,31 @@
+#pragma once
+// The menu's own small pictures, drawn once on first use and kept in the
+// texture store under "menu/..." names: the gem, coin and trophy icons of the
+// header and the prices, and white rounded panels (tinted by the images that
+// show them) at the exact size they are shown, so corners stay round.
+// Main loop only.
+#include <string>
+
+#include "engine/ui/TextureStore.h"
+#include "engine/ui/UiTypes.h"
+
+namespace menus {
+
+class MenuArt {
+public:
+    explicit MenuArt(engine::TextureStore& store = engine::TextureStore::Global()) : store_(store) {}
+
+    engine::Sprite Gem();
+    engine::Sprite Coin();
+    engine::Sprite Trophy();
+    // A white rounded rectangle of the given size and corner radius (UI units,
+    // drawn at half resolution).
+    engine::Sprite Panel(int width, int height, int radius);
+    // A white disc.
+    engine::Sprite Disc();
+
+private:
+    engine::TextureStore& store_;
+};
+
+}  // namespace menus

@@ -1,0 +1,58 @@
+#pragma once
+// The main menu's header and links. The header (name, coins, gems, trophies,
+// level and the level bar) is refreshed from the cached profile when the
+// object is created and on every frame, so every profile change shows without
+// a notification; without a profile holder the labels keep their texts. The
+// five link operations hand the configured links to the platform bridge: the
+// three social links to the system's link opener, the review and rating pages
+// as intents to the Cafe Bazaar and Myket store apps.
+//
+// Lives with the menu scene; main loop only. Pointers are scene references.
+#include "engine/Component.h"
+#include "menus/MenuSettings.h"
+
+namespace engine {
+class PlatformBridge;
+class Slider;
+class Text;
+}  // namespace engine
+
+namespace menus {
+
+class MenuAccount;
+
+class manager_menu : public engine::CopyableComponent<manager_menu> {
+public:
+    static constexpr const char* AppPackageId = "com.lumeto.pelorin";
+    static constexpr const char* BazaarPackage = "com.farsitel.bazaar";
+
+    engine::Text* username = nullptr;
+    engine::Text* coin = nullptr;
+    engine::Text* gem = nullptr;
+    engine::Text* cup = nullptr;
+    engine::Text* level = nullptr;
+    engine::Text* hp = nullptr;
+    engine::Slider* level_slider = nullptr;
+    // The link addresses.
+    MenuSettings links;
+    // The profile read; the installed account when null.
+    MenuAccount* account = nullptr;
+    // The bridge used; the process's bridge when null.
+    engine::PlatformBridge* bridge = nullptr;
+
+    void setting_info();
+    void telegram();
+    void instagram();
+    void rubika();
+    void OpenBazaarComments();
+    void OpenMyketRating();
+
+    void OnCreated() override { setting_info(); }
+    void OnFrame() override { setting_info(); }
+    void RemapReferences(const engine::ObjectMap& map) override;
+
+private:
+    engine::PlatformBridge& Bridge() const;
+};
+
+}  // namespace menus

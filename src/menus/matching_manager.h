@@ -1,0 +1,41 @@
+#pragma once
+// The waiting panel of the matchmaking screen: shown while MainMenuUI reports
+// the player in matchmaking, with four player slots redrawn every frame from
+// its list. Slot 0 is always the local player; the others show the reported
+// players in order (the local name skipped), and empty slots are drawn as
+// black silhouettes without a name plate.
+//
+// A slot has an Image (the character) and, as its child 1, a name plate whose
+// child 0 is the name label. Lives with the menu scene; main loop only.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace menus {
+
+class MainMenuUI;
+class MenuAccount;
+
+class matching_manager : public engine::CopyableComponent<matching_manager> {
+public:
+    MainMenuUI* mainMenuUI = nullptr;  // the screen controller; its Instance when null
+    engine::SceneObject* matching_obj = nullptr;
+    std::vector<engine::SceneObject*> players;
+    std::vector<engine::Sprite> chara;
+    // The profile read; the installed account when null.
+    MenuAccount* account = nullptr;
+
+    void FillSlot(int j, const std::string& name, int characterId);
+    void EmptySlot(int j);
+
+    void OnFrame() override;
+    void RemapReferences(const engine::ObjectMap& map) override;
+};
+
+}  // namespace menus

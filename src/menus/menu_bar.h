@@ -1,0 +1,110 @@
+#pragma once
+// The main menu's page strip and bottom bar. Five full-screen pages lie side
+// by side in one strip; a tap on a bar button (ChangeMenu) or a horizontal
+// swipe slides the strip to a page while the bar follows: a coloured
+// highlight slides under the selected button, that button grows and drops
+// with its label shown, and the four separator lines make room for it.
+//
+// A swipe that starts on a scrolling list that takes the gesture, or that
+// happens while one of blockSwipeObjects is active, does not change pages.
+// Only the first touch counts (the mouse of a desktop window is one finger).
+//
+// Lives with the menu scene; main loop only (per-frame update). The pointers
+// are scene references, not owned; a missing one is skipped.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+class Image;
+class RectTransform;
+class ScrollRect;
+class SceneObject;
+class TouchInput;
+}  // namespace engine
+
+namespace menus {
+
+// Where one bar button rests for a page.
+struct ButtonState {
+    engine::Vector2 pos;
+    float scale[3] = {1, 1, 1};
+    bool childActive = false;
+    ButtonState() = default;
+    ButtonState(float x, float y, float sx, float sy, float sz, bool child)
+        : pos{x, y}, scale{sx, sy, sz}, childActive(child) {}
+};
+
+class menu_bar : public engine::CopyableComponent<menu_bar> {
+public:
+    static constexpr int PageCount = 5;
+
+    int index_menu = 3;
+    engine::RectTransform* panels = nullptr;
+    engine::RectTransform* back_bar = nullptr;
+    std::array<engine::RectTransform*, 4> lines{};
+    std::array<engine::RectTransform*, 5> buttons{};
+    float moveDuration = 0.5f;
+    float swipeSensitivity = 120;
+    std::vector<engine::SceneObject*> blockSwipeObjects;
+    // The touches read each frame; the process-wide input when null.
+    engine::TouchInput* input = nullptr;
+
+    // Drag state.
+    bool isDragging = false;
+    engine::Vector2 touchStart;
+    float dragStartPanelX = 0;
+    float dragStartBarX = 0;
+    engine::ScrollRect* currentScroll = nullptr;
+    bool scrollIsBlocking = false;
+    bool scrollCheckDirectionDone = false;
+    bool waitForPointerReleaseAfterBlock = false;
+
+    // Animation state.
+    bool isMoving = false;
+    float t = 0;
+    float startX = 0, targetX = 0;
+    float startBarX = 0, targetBarX = 0;
+    std::array<float, 4> startLinesX{}, targetLinesX{};
+    std::array<engine::Vector2, 5> startButtonsPos{}, targetButtonsPos{};
+    std::array<engine::Vector2, 5> startButtonsScale{}, targetButtonsScale{};
+    std::array<bool, 5> targetButtonsChildActive{};
+    engine::Color startColor, targetColor;
+
+    // Targets of a page (1..5; others are clamped).
+    static float StripX(int page, float pageWidth);
+    static float HighlightX(int page);
+    static const char* HighlightColor(int page);
+    static std::array<float, 4> LinesX(int page);
+    static std::array<ButtonState, 5> ButtonStates(int page);
+    // "#RRGGBB" read as an opaque colour; white when the text does not parse.
+    static engine::Color ParseColor(const std::string& hex);
+    static float EaseOutCubic(float t);
+
+    // Selects a page (clamped to 1..5) and animates everything to its targets.
+    void ChangeMenu(int newIndex);
+    // The page width: the canvas width in UI units.
+    float PageWidth() const;
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void RemapReferences(const engine::ObjectMap& map) override;
+
+private:
+    engine::Image* HighlightImage() const;
+    bool SwipeBlocked() const;
+    void HandleTouch();
+    void AdvanceAnimation(float frameSeconds);
+    void PlaceAt(int page);
+    engine::ScrollRect* ScrollUnder(engine::Vector2 point) const;
+    void BeginDrag(engine::Vector2 p);
+    void Drag(engine::Vector2 p);
+    void EndDrag(engine::Vector2 p);
+    void CancelDrag();
+    void SetButtonChild(int i, bool active);
+};
+
+}  // namespace menus

@@ -1,0 +1,418 @@
+#include "scenes/MenuPages.h"
+
+#include <string>
+
+#include "art/ArtLibrary.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "menus/ClientNetwork.h"
+#include "menus/MainMenuUI.h"
+#include "menus/MenuArt.h"
+#include "menus/costomize_panel_manager.h"
+#include "menus/manager_menu.h"
+#include "menus/manager_select_cart.h"
+#include "menus/manager_select_character.h"
+#include "menus/manager_select_table.h"
+#include "menus/matching_manager.h"
+#include "menus/menu_bar.h"
+#include "menus/music_manager.h"
+
+namespace client {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector2;
+
+constexpr float kWidth = 1080;
+constexpr float kPageHeight = 1480;   // between the header and the bar
+constexpr float kPageCentreY = 20;
+const Color kWhite{1, 1, 1, 1};
+const Color kGold{1.0f, 0.78f, 0.2f, 1};
+const Color kPanel{0.07f, 0.12f, 0.22f, 0.92f};
+const Color kTile{0.12f, 0.19f, 0.33f, 1};
+const Color kGreen{0.18f, 0.72f, 0.35f, 1};
+const Color kRed{0.86f, 0.2f, 0.25f, 1};
+
+// The card shown on a card-design tile: the ace of spades.
+constexpr int kShowcaseCard = 13 * 3 + 12;
+
+struct Builder {
+    art::ArtLibrary& art;
+    menus::MenuArt icons;
+
+    SceneObject* Element(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
+        SceneObject* o = parent->CreateChild(name);
+        auto* rt = o->AddComponent<engine::RectTransform>();
+        rt->anchoredPosition = at;
+        rt->sizeDelta = size;
+        return o;
+    }
+    engine::Image* Box(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, Color colour,
+                       int radius = 0) {
+        auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+        image->color = colour;
+        if (radius > 0) image->sprite = icons.Panel(int(size.x), int(size.y), radius);
+        return image;
+    }
+    engine::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                           engine::Sprite sprite) {
+        auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+        image->sprite = sprite;
+        image->raycastTarget = false;
+        return image;
+    }
+    engine::Text* Label(SceneObject* parent, const std::string& name, const std::string& text, Vector2 at,
+                        Vector2 size, float fontSize, Color colour = kWhite, bool bold = false) {
+        auto* t = Element(parent, name, at, size)->AddComponent<engine::Text>();
+        t->text = text;
+        t->fontSize = fontSize;
+        t->alignment = engine::TextAlignment::MiddleCenter;
+        t->color = colour;
+        t->bold = bold;
+        t->wrap = false;
+        t->raycastTarget = false;
+        return t;
+    }
+    // A rounded button with a caption; its operation names what it starts.
+    engine::Button* Button(SceneObject* parent, const std::string& name, const std::string& caption, Vector2 at,
+                           Vector2 size, Color colour, const std::string& operation, float fontSize = 48) {
+        engine::Image* bg = Box(parent, name, at, size, colour, int(size.y * 0.3f));
+        auto* button = bg->Object()->AddComponent<engine::Button>();
+        button->targetGraphic = bg;
+        button->operation = operation;
+        if (!caption.empty()) Label(bg->Object(), "Caption", caption, {0, 0}, size, fontSize, kWhite, true);
+        return button;
+    }
+    // A full-screen dimmed overlay with a centred card; hidden until shown.
+    SceneObject* Overlay(SceneObject* canvas, const std::string& name, Vector2 cardSize, SceneObject*& card) {
+        engine::Image* dim = Box(canvas, name, {0, 0}, {kWidth, 1920}, {0, 0, 0, 0.6f});
+        dim->GetRectTransform()->Stretch();
+        card = Box(dim->Object(), "Card", {0, 0}, cardSize, {0.09f, 0.15f, 0.28f, 1}, 48)->Object();
+        Box(card, "Rim", {0, cardSize.y / 2 - 8}, {cardSize.x - 96, 8}, kGold, 4)->raycastTarget = false;
+        dim->Object()->SetActive(false);
+        return dim->Object();
+    }
+    // An amount with its icon on a dark pill.
+    engine::Text* Pill(SceneObject* parent, const std::string& name, Vector2 at, float width, engine::Sprite icon) {
+        engine::Image* pill = Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
+        pill->raycastTarget = false;
+        Picture(pill->Object(), "Icon", {-width / 2 + 36, 0}, {64, 64}, icon);
+        return Label(pill->Object(), "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
+    }
+    engine::Text* Title(SceneObject* page, const std::string& text) {
+        Box(page, "TitleBand", {0, 650}, {720, 110}, {0, 0, 0, 0.35f}, 55)->raycastTarget = false;
+        return Label(page, "Title", text, {0, 650}, {700, 100}, 62, kGold, true);
+    }
+};
+
+void BuildHeader(Builder& b, SceneObject* canvas, const menus::MenuSettings& settings, MenuPagesObjects& out) {
+    engine::Image* bar = b.Box(canvas, "Header", {0, 860}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
+    bar->raycastTarget = false;
+    SceneObject* h = bar->Object();
+    auto* header = h->AddComponent<menus::manager_menu>();
+    header->links = settings;
+    // Level badge with the level bar and its caption.
+    b.Box(h, "LevelDisc", {-440, 20}, {130, 130}, kGold)->sprite = b.icons.Disc();
+    header->level = b.Label(h, "Level", "1", {-440, 20}, {120, 120}, 56, {0.2f, 0.1f, 0, 1}, true);
+    header->username = b.Label(h, "Username", "", {-170, 45}, {400, 70}, 46, kWhite, true);
+    engine::SceneObject* sliderObject = b.Box(h, "LevelBar", {-170, -20}, {380, 34}, {0, 0, 0, 0.5f}, 16)->Object();
+    engine::Image* fill = b.Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
+    fill->GetRectTransform()->Stretch();
+    auto* slider = sliderObject->AddComponent<engine::Slider>();
+    slider->interactable = false;
+    slider->fillRect = fill->GetRectTransform();
+    header->level_slider = slider;
+    header->hp = b.Label(h, "HpText", "", {-170, -20}, {380, 34}, 26, kWhite, true);
+    header->coin = b.Pill(h, "Coins", {230, 45}, 240, b.icons.Coin());
+    header->gem = b.Pill(h, "Gems", {230, -45}, 240, b.icons.Gem());
+    header->cup = b.Pill(h, "Trophies", {445, 0}, 170, b.icons.Trophy());
+    out.header = header;
+}
+
+// One shop tile: selection frame, button, item picture and the three markers.
+SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine::Sprite picture, Vector2 pictureSize,
+                  const std::string& panelName) {
+    Vector2 size{310, 400};
+    engine::Image* frame = b.Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 20, size.y + 20}, kGold, 40);
+    frame->raycastTarget = false;
+    SceneObject* tile = frame->Object();
+    engine::Button* button = b.Button(tile, "Button", "", {0, 0}, size, kTile, "");
+    button->operation = panelName + "Tile" + std::to_string(index + 1);
+    SceneObject* holder = button->Object();
+    b.Picture(holder, "Picture", {0, 40}, pictureSize, picture);
+    SceneObject* state = b.Element(holder, "State", {0, -150}, {280, 70});
+    SceneObject* locked = b.Box(state, "Locked", {0, 0}, {250, 66}, {0.55f, 0.2f, 0.75f, 1}, 33)->Object();
+    b.Label(locked, "Price", "0", {22, 0}, {150, 60}, 40, kWhite, true);
+    b.Picture(locked, "Gem", {-70, 0}, {54, 54}, b.icons.Gem());
+    SceneObject* owned = b.Box(state, "Owned", {0, 0}, {250, 66}, kGreen, 33)->Object();
+    b.Label(owned, "Text", "انتخاب", {0, 0}, {240, 60}, 38, kWhite, true);
+    SceneObject* selected = b.Box(state, "Selected", {0, 0}, {250, 66}, kGold, 33)->Object();
+    b.Label(selected, "Text", "انتخاب شده", {0, 0}, {240, 60}, 34, {0.2f, 0.1f, 0, 1}, true);
+    for (SceneObject* o : {locked, owned, selected}) o->GetComponent<engine::Image>()->raycastTarget = false;
+    return tile;
+}
+
+std::vector<SceneObject*> TileGrid(Builder& b, SceneObject* panel, const std::vector<engine::Sprite>& pictures,
+                                   Vector2 pictureSize, const std::string& panelName) {
+    const Vector2 at[] = {{-345, 250}, {0, 250}, {345, 250}, {-172, -190}, {172, -190}};
+    std::vector<SceneObject*> tiles;
+    for (int i = 0; i < MenuPages::ItemCount; ++i)
+        tiles.push_back(Tile(b, panel, i, at[i], pictures[i], pictureSize, panelName));
+    return tiles;
+}
+
+const std::vector<int> kPrices = {0, 100, 200, 300, 400};
+
+void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjects& out) {
+    b.Title(page, "فروشگاه");
+    auto* tabs = page->AddComponent<menus::costomize_panel_manager>();
+    const char* captions[] = {"کارت", "شخصیت", "میز", "ظاهر من"};
+    for (int i = 0; i < 4; ++i) {
+        float x = -390 + 260 * i;
+        tabs->back_select[i] = b.Box(page, "TabHighlight" + std::to_string(i + 1), {x, 520}, {250, 100}, kGold, 30);
+        tabs->back_select[i]->raycastTarget = false;
+        engine::Button* tab = b.Button(page, "Tab" + std::to_string(i + 1), captions[i], {x, 520}, {230, 84},
+                                       {0.15f, 0.24f, 0.42f, 1}, "select_costomize(" + std::to_string(i + 1) + ")", 38);
+        tab->onClick.AddListener([tabs, i] { tabs->select_costomize(i + 1); });
+        tabs->costomizes[i] = b.Element(page, "TabPanel" + std::to_string(i + 1), {0, -120}, {kWidth, 1100});
+    }
+    std::vector<engine::Sprite> cards, characters, tables;
+    for (int id = 1; id <= MenuPages::ItemCount; ++id) {
+        cards.push_back(b.art.CardFace(id, kShowcaseCard));
+        characters.push_back(b.art.Character(id));
+        tables.push_back(b.art.Table(id));
+    }
+    auto* cardPanel = tabs->costomizes[0]->AddComponent<menus::manager_select_cart>();
+    cardPanel->table_sprite = cards;
+    cardPanel->tabels = TileGrid(b, tabs->costomizes[0], cards, {170, 238}, "Card");
+    auto* characterPanel = tabs->costomizes[1]->AddComponent<menus::manager_select_character>();
+    characterPanel->table_sprite = characters;
+    characterPanel->character_sprite = characters;
+    characterPanel->tabels = TileGrid(b, tabs->costomizes[1], characters, {200, 250}, "Character");
+    auto* tablePanel = tabs->costomizes[2]->AddComponent<menus::manager_select_table>();
+    tablePanel->table_sprite = tables;
+    tablePanel->tabels = TileGrid(b, tabs->costomizes[2], tables, {250, 250}, "Table");
+    // The fourth tab shows the selected look: table, character and card design.
+    SceneObject* look = tabs->costomizes[3];
+    tablePanel->img_table = b.Picture(look, "Table", {0, 80}, {760, 760}, tables[0])->Object();
+    characterPanel->chara2 = b.Picture(look, "Character", {0, 330}, {280, 350}, characters[0])->Object();
+    cardPanel->img_cart = b.Picture(look, "Card", {0, -20}, {240, 336}, cards[0])->Object();
+    b.Label(look, "Caption", "ظاهر انتخاب‌شده شما در بازی", {0, -400}, {900, 80}, 44, kWhite, true);
+    for (menus::ShopPanel* panel : std::initializer_list<menus::ShopPanel*>{cardPanel, characterPanel, tablePanel}) {
+        panel->price_table = kPrices;
+        panel->no_gem = noGem;
+    }
+    out.tabs = tabs;
+    out.cards = cardPanel;
+    out.characters = characterPanel;
+    out.tables = tablePanel;
+}
+
+void BuildLeaderboard(Builder& b, SceneObject* page, MenuPagesObjects& out) {
+    b.Title(page, "جدول رده‌بندی");
+    engine::Image* view = b.Box(page, "List", {0, -60}, {960, 1240}, kPanel, 48);
+    view->Object()->AddComponent<engine::RectMask>();
+    auto* scroll = view->Object()->AddComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
+    scroll->vertical = true;
+    SceneObject* content = b.Element(view->Object(), "Content", {0, 0}, {960, 1240});
+    auto* rt = content->GetComponent<engine::RectTransform>();
+    rt->anchorMin = {0.5f, 1};
+    rt->anchorMax = {0.5f, 1};
+    rt->pivot = {0.5f, 1};
+    scroll->content = rt;
+    out.leaderboardList = view->Object();
+    out.leaderboardContent = content;
+}
+
+void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
+    b.Label(page, "Title", "حکم", {0, 610}, {900, 200}, 170, kGold, true);
+    b.Label(page, "Subtitle", "بازی آنلاین چهار نفره", {0, 470}, {900, 80}, 46, kWhite);
+    b.Picture(page, "Table", {0, 40}, {780, 780}, b.art.Table(1));
+    const Vector2 fan[] = {{-150, 20}, {-50, 45}, {50, 45}, {150, 20}};
+    for (int i = 0; i < 4; ++i) {
+        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.art.CardFace(1, 13 * i + 12));
+        card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
+    }
+    engine::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
+    engine::Image* fee = b.Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
+    fee->raycastTarget = false;
+    b.Picture(fee->Object(), "Coin", {-80, 0}, {56, 56}, b.icons.Coin());
+    b.Label(fee->Object(), "Amount", "ورودی 50", {30, 0}, {200, 60}, 36, kWhite, true);
+    auto* search = page->AddComponent<menus::MainMenuUI>();
+    play->onClick.AddListener([search] { search->OnStartSearchClicked(); });
+    SceneObject* weak = b.Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
+    b.Label(weak, "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {680, 56}, 32, kWhite, true);
+    weak->GetComponent<engine::Image>()->raycastTarget = false;
+    search->weakConnectionObject = weak;
+    out.search = search;
+    out.weakConnection = weak;
+}
+
+void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
+    b.Title(page, "تنظیمات");
+    engine::Image* card = b.Box(page, "Sound", {0, 300}, {940, 520}, kPanel, 48);
+    card->raycastTarget = false;
+    auto* music = page->AddComponent<menus::music_manager>();
+    music->name_scene = "Menu";
+    const char* captions[] = {"موسیقی", "صداها"};
+    for (int i = 0; i < 2; ++i) {
+        float y = 100 - 200.0f * i;
+        b.Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {300, y}, {260, 80}, 50, kWhite, true);
+        engine::Image* track = b.Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-120, y}, {560, 40},
+                                     {0, 0, 0, 0.5f}, 20);
+        engine::Image* fill = b.Box(track->Object(), "Fill", {0, 0}, {560, 40}, kGold, 20);
+        engine::Image* handle = b.Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
+        handle->sprite = b.icons.Disc();
+        auto* slider = track->Object()->AddComponent<engine::Slider>();
+        slider->fillRect = fill->GetRectTransform();
+        slider->handleRect = handle->GetRectTransform();
+        slider->targetGraphic = track;
+        slider->operation = i == 0 ? "OnMusicSliderChanged" : "OnSoundSliderChanged";
+        (i == 0 ? music->music_slider : music->sound_slider) = slider;
+    }
+    out.music = music;
+    out.settingsPage = page;
+}
+
+void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
+    b.Title(page, "ارتباط با ما");
+    struct Link {
+        const char* caption;
+        const char* operation;
+        Color colour;
+        void (menus::manager_menu::*open)();
+    };
+    const Link links[] = {
+        {"کانال تلگرام", "telegram", {0.16f, 0.6f, 0.87f, 1}, &menus::manager_menu::telegram},
+        {"صفحه اینستاگرام", "instagram", {0.83f, 0.22f, 0.52f, 1}, &menus::manager_menu::instagram},
+        {"کانال روبیکا", "rubika", {0.55f, 0.3f, 0.85f, 1}, &menus::manager_menu::rubika},
+        {"نظر در کافه‌بازار", "OpenBazaarComments", {0.2f, 0.7f, 0.4f, 1}, &menus::manager_menu::OpenBazaarComments},
+        {"امتیاز در مایکت", "OpenMyketRating", {0.1f, 0.45f, 0.85f, 1}, &menus::manager_menu::OpenMyketRating},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const Link& l = links[i];
+        engine::Button* button = b.Button(page, l.operation, l.caption, {0, 400 - 190.0f * i}, {760, 150}, l.colour,
+                                          l.operation, 52);
+        auto open = l.open;
+        button->onClick.AddListener([header, open] { (header->*open)(); });
+    }
+}
+
+// The bottom bar: highlight, separator lines and the five buttons, drawn
+// mirrored vertically, so their contents are flipped back upright.
+void BuildBar(Builder& b, SceneObject* canvas, menus::menu_bar* bar) {
+    engine::Image* back = b.Box(canvas, "Bar", {0, -840}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
+    SceneObject* root = back->Object();
+    engine::Image* highlight = b.Box(root, "Highlight", {0, 0}, {262, 240}, kWhite, 36);
+    highlight->raycastTarget = false;
+    bar->back_bar = highlight->GetRectTransform();
+    for (int i = 0; i < 4; ++i) {
+        engine::Image* line = b.Box(root, "Line" + std::to_string(i + 1), {0, 20}, {4, 120}, {1, 1, 1, 0.25f});
+        line->raycastTarget = false;
+        bar->lines[i] = line->GetRectTransform();
+    }
+    const char* icons[] = {"♦", "♛", "♠", "⚙", "✉"};
+    const char* names[] = {"فروشگاه", "رده‌بندی", "بازی", "تنظیمات", "ارتباط"};
+    for (int i = 0; i < 5; ++i) {
+        SceneObject* o = b.Element(root, "Button" + std::to_string(i + 1), {0, 40}, {110, 100});
+        engine::Text* label = b.Label(o, "Label", names[i], {0, 42}, {140, 30}, 20, kWhite, true);
+        label->GetRectTransform()->localScale = {1, -1};
+        engine::Text* icon = b.Label(o, "Icon", icons[i], {0, -6}, {100, 70}, 52, kWhite);
+        icon->GetRectTransform()->localScale = {1, -1};
+        auto* hit = o->AddComponent<engine::Image>();
+        hit->color = {0, 0, 0, 0};
+        auto* button = o->AddComponent<engine::Button>();
+        button->operation = "ChangeMenu(" + std::to_string(i + 1) + ")";
+        button->onClick.AddListener([bar, i] { bar->ChangeMenu(i + 1); });
+        bar->buttons[i] = o->GetComponent<engine::RectTransform>();
+    }
+}
+
+void BuildWaiting(Builder& b, SceneObject* canvas, art::ArtLibrary& art, MenuPagesObjects& out) {
+    SceneObject* card = nullptr;
+    SceneObject* panel = b.Overlay(canvas, "Waiting", {980, 1180}, card);
+    b.Label(card, "Title", "در جستجوی بازیکن...", {0, 480}, {900, 100}, 60, kGold, true);
+    auto* waiting = canvas->AddComponent<menus::matching_manager>();
+    waiting->matching_obj = panel;
+    waiting->mainMenuUI = out.search;
+    const Vector2 at[] = {{0, -250}, {-300, 100}, {0, 250}, {300, 100}};  // me at the bottom, then around the table
+    b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
+    for (int i = 0; i < 4; ++i) {
+        engine::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
+        b.Element(slot->Object(), "Seat", {0, 0}, {200, 250});
+        engine::Image* plate = b.Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
+        plate->raycastTarget = false;
+        b.Label(plate->Object(), "Name", "", {0, 0}, {250, 56}, 32, kWhite, true);
+        waiting->players.push_back(slot->Object());
+    }
+    for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.Character(id));
+    engine::Button* cancel = b.Button(card, "Cancel", "لغو", {0, -480}, {420, 130}, kRed, "OnCancelSearchClicked", 60);
+    menus::MainMenuUI* search = out.search;
+    cancel->onClick.AddListener([search] { search->OnCancelSearchClicked(); });
+    out.waiting = waiting;
+    out.waitingPanel = panel;
+}
+
+SceneObject* Notice(Builder& b, SceneObject* canvas, const std::string& name, const std::string& text,
+                    const std::string& operation) {
+    SceneObject* card = nullptr;
+    SceneObject* panel = b.Overlay(canvas, name, {900, 560}, card);
+    b.Label(card, "Text", text, {0, 90}, {820, 200}, 50, kWhite, true);
+    engine::Button* close = b.Button(card, "Close", "باشه", {0, -170}, {360, 120}, kGreen, operation, 56);
+    close->onClick.AddListener([panel] { panel->SetActive(false); });
+    return panel;
+}
+
+}  // namespace
+
+MenuPagesObjects MenuPages::Build(SceneObject* canvas, art::ArtLibrary& art, const menus::MenuSettings& settings) {
+    engine::Scene* scene = canvas->GetScene();
+    if (!menus::ClientNetwork::Instance() && scene && scene->Manager()) {
+        SceneObject* network = scene->CreateObject("ClientNetwork");
+        network->AddComponent<menus::ClientNetwork>();
+        scene->Manager()->MarkPersistent(network);
+    }
+    Builder b{art, menus::MenuArt()};
+    MenuPagesObjects out;
+    SceneObject* strip = b.Element(canvas, "Pages", {0, 0}, {kWidth, 1920});
+    out.pages = strip;
+    for (int i = 1; i <= 5; ++i)
+        out.page.push_back(b.Element(strip, "Page" + std::to_string(i), {(i - 3) * kWidth, kPageCentreY}, {kWidth, kPageHeight}));
+
+    BuildHeader(b, canvas, settings, out);
+    auto* bar = canvas->AddComponent<menus::menu_bar>();
+    out.bar = bar;
+    bar->panels = strip->GetComponent<engine::RectTransform>();
+    BuildBar(b, canvas, bar);
+
+    out.noGem = Notice(b, canvas, "NoGem", "جواهر کافی ندارید", "CloseNoGem");
+    out.noCoin = Notice(b, canvas, "NoCoin", "برای بازی دست‌کم 50 سکه لازم است", "CloseNoCoin");
+    BuildShop(b, out.page[0], out.noGem, out);
+    BuildLeaderboard(b, out.page[1], out);
+    BuildHome(b, out.page[2], out);
+    BuildSettings(b, out.page[3], out);
+    BuildLinks(b, out.page[4], out.header);
+    BuildWaiting(b, canvas, art, out);
+    // Overlays above everything else.
+    for (SceneObject* o : {out.noGem, out.noCoin}) o->SetAsLastSibling();
+
+    out.search->nocoin = out.noCoin;
+    out.search->serverIp = settings.serverAddress;
+    out.search->serverPort = settings.serverPort;
+    out.search->connectionTimeout = settings.connectionTimeout;
+    bar->blockSwipeObjects = {out.waitingPanel, out.noCoin, out.noGem};
+    return out;
+}
+
+}  // namespace client

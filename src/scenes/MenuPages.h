@@ -1,0 +1,65 @@
+#pragma once
+// Scene data of the main menu's own parts: the five pages on their strip with
+// the bottom bar (shop, leaderboard, home with the search, settings, links),
+// the header with the profile summary, the waiting panel with its four
+// player slots, and the no-coins and no-gems panels. Built under the menu
+// scene's canvas; every control carries the name of the operation it starts.
+//
+// Needs a ClientNetwork in the process for the search (Build makes a
+// persistent one when the scene has a manager and none exists). The art
+// library must outlive the scene. Main loop only.
+#include <vector>
+
+#include "menus/MenuSettings.h"
+
+namespace art {
+class ArtLibrary;
+}
+namespace engine {
+class SceneObject;
+}
+namespace menus {
+class MainMenuUI;
+class costomize_panel_manager;
+class manager_menu;
+class manager_select_cart;
+class manager_select_character;
+class manager_select_table;
+class matching_manager;
+class menu_bar;
+class music_manager;
+}  // namespace menus
+
+namespace client {
+
+struct MenuPagesObjects {
+    menus::menu_bar* bar = nullptr;
+    menus::manager_menu* header = nullptr;
+    menus::MainMenuUI* search = nullptr;
+    menus::matching_manager* waiting = nullptr;
+    menus::music_manager* music = nullptr;
+    menus::manager_select_cart* cards = nullptr;
+    menus::manager_select_character* characters = nullptr;
+    menus::manager_select_table* tables = nullptr;
+    menus::costomize_panel_manager* tabs = nullptr;
+    engine::SceneObject* pages = nullptr;         // the strip
+    std::vector<engine::SceneObject*> page;        // the five pages, left to right
+    engine::SceneObject* leaderboardList = nullptr;  // the leaderboard page's scrolling list
+    engine::SceneObject* leaderboardContent = nullptr;
+    engine::SceneObject* settingsPage = nullptr;
+    engine::SceneObject* noCoin = nullptr;
+    engine::SceneObject* noGem = nullptr;
+    engine::SceneObject* waitingPanel = nullptr;
+    engine::SceneObject* weakConnection = nullptr;
+};
+
+class MenuPages {
+public:
+    static constexpr int ItemCount = 5;
+
+    // Builds everything under the canvas and returns the parts (for the
+    // menu scene's other builders and for tests).
+    static MenuPagesObjects Build(engine::SceneObject* canvas, art::ArtLibrary& art, const menus::MenuSettings& settings);
+};
+
+}  // namespace client

@@ -1,0 +1,148 @@
+#pragma once
+// The menu's pages built by their real scene data on a headless canvas of
+// 1080 x 1920, on a manual clock, with a fake account (profile and recorded
+// shop actions), a recording platform bridge and a preferences store in a
+// temporary folder. Touches are fed as window pixels; at this size one
+// canvas unit is one pixel, with the canvas centre at (540, 960).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "art/ArtLibrary.h"
+#include "engine/Clock.h"
+#include "engine/DataFolder.h"
+#include "engine/MainLoop.h"
+#include "engine/PlatformBridge.h"
+#include "engine/PreferencesStore.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/TouchInput.h"
+#include "menus/MenuAccount.h"
+#include "menus/menu_bar.h"
+#include "scenes/MenuPages.h"
+#include "ui/ScreenInfo.h"
+
+namespace menutest {
+
+class FakeAccount : public menus::MenuAccount {
+public:
+    menus::MenuPlayer player;
+    bool present = true;
+    std::vector<std::string> actions;
+
+    const menus::MenuPlayer* Player() const override { return present ? &player : nullptr; }
+    void SelectCard(int id) override { Record("SelectCard", id); }
+    void BuyCard(int id, int price) override { Record("BuyCard", id, price); }
+    void SelectCharacter(int id) override { Record("SelectCharacter", id); }
+    void BuyCharacter(int id, int price) override { Record("BuyCharacter", id, price); }
+    void SelectTable(int id) override { Record("SelectTable", id); }
+    void BuyTable(int id, int price) override { Record("BuyTable", id, price); }
+
+private:
+    void Record(const std::string& name, int id, int price = -1) {
+        actions.push_back(name + " " + std::to_string(id) + (price >= 0 ? " " + std::to_string(price) : ""));
+    }
+};
+
+class MenuFixture : public ::testing::Test {
+protected:
+    engine::ManualClock clock;
+    std::unique_ptr<engine::MainLoop> loop = std::make_unique<engine::MainLoop>(clock);
+    std::unique_ptr<engine::SceneManager> scenes = std::make_unique<engine::SceneManager>(*loop);
+    engine::TouchInput input;
+    art::ArtLibrary art;
+    FakeAccount account;
+    engine::RecordingPlatformBridge bridge;
+    std::filesystem::path dir;
+    std::unique_ptr<engine::PreferencesStore> prefs;
+    engine::SceneObject* canvas = nullptr;
+    client::MenuPagesObjects menu;
+    menus::MenuSettings settings;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("hokm-menus-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<engine::PreferencesStore>(engine::DataFolder(dir.string()));
+        engine::PreferencesStore::Install(prefs.get());
+        engine::PlatformBridge::Install(&bridge);
+        menus::MenuAccount::Install(&account);
+        account.player.username = "Sara";
+        account.player.coins = 500;
+        account.player.gems = 250;
+        engine::Screen::SetSize(1080, 1920);
+        ui::ScreenInfo::ResetShared();
+        loop->AddHandler(engine::FramePhase::Poll, [this] { input.BeginFrame(); });
+    }
+
+    void TearDown() override {
+        scenes.reset();
+        loop.reset();
+        menus::MenuAccount::Install(nullptr);
+        engine::PlatformBridge::Install(nullptr);
+        engine::PreferencesStore::Install(nullptr);
+        prefs.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // The menu's pages on a canvas like the app's, then one frame.
+    void BuildMenu() {
+        engine::Scene& scene = scenes->ActiveScene();
+        canvas = scene.CreateObject("Canvas");
+        canvas->AddComponent<engine::RectTransform>();
+        canvas->AddComponent<engine::Canvas>();
+        auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+        scaler->referenceResolution = {1080, 1920};
+        scaler->matchWidthOrHeight = 1;
+        canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
+        scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>()->input = &input;
+        menu = client::MenuPages::Build(canvas, art, settings);
+        menu.bar->input = &input;
+        Frame();
+    }
+
+    void Frame(double seconds = 1.0 / 60) {
+        clock.Advance(seconds);
+        loop->RunFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Window pixels of a canvas point (units from the canvas centre).
+    static engine::Vector2 Px(engine::Vector2 canvasPoint) { return {540 + canvasPoint.x, 960 + canvasPoint.y}; }
+
+    void Down(engine::Vector2 p) {
+        input.FeedFingerDown(1, Px(p));
+        Frame();
+    }
+    void Move(engine::Vector2 p) {
+        input.FeedFingerMove(1, Px(p));
+        Frame();
+    }
+    void Up(engine::Vector2 p) {
+        input.FeedFingerUp(1, Px(p));
+        Frame();
+    }
+    // A drag in a few steps, lifted at the end, then the page change settles.
+    void Swipe(engine::Vector2 from, engine::Vector2 to, int steps = 4) {
+        Down(from);
+        for (int i = 1; i <= steps; ++i) {
+            float t = static_cast<float>(i) / steps;
+            Move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        }
+        Up(to);
+        Settle();
+    }
+    void Settle() { Frames(40); }
+};
+
+}  // namespace menutest
