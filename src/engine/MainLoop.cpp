@@ -12,6 +12,7 @@ MainLoop::MainLoop(Clock& clock) : clock_(clock), origin_(clock.Now()), lastNow_
 void MainLoop::RunFrame() {
     double now = clock_.Now();
     double realDelta = std::max(0.0, now - lastNow_);
+    if (maxDelta_ > 0) realDelta = std::min(realDelta, maxDelta_);
     lastNow_ = now;
     time_.unscaledDeltaTime = realDelta;
     time_.realtime = now - origin_;
@@ -25,6 +26,10 @@ void MainLoop::RunFrame() {
     RunPhase(FramePhase::LateUpdate);
     RunPhase(FramePhase::EndOfFrame);
     RunPhase(FramePhase::Render);
+    if (restartTiming_) {
+        restartTiming_ = false;
+        lastNow_ = clock_.Now();
+    }
 }
 
 void MainLoop::RunPhase(FramePhase phase) {

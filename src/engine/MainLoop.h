@@ -6,6 +6,12 @@
 //
 // Game time advances by real time times the time scale, so at scale 0 game-time
 // waits freeze while real-time waits go on.
+//
+// A frame's game delta is bounded by maxDeltaTime, so a stall (a slow disk, a
+// debugger, a window drag) never makes animations and waits jump. After
+// RestartTimingAfterFrame (a scene switch calls it) the time spent up to the
+// end of that frame is not counted: the next frame starts as if the previous
+// one had just ended. Real time (realtime) always follows the clock.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -47,6 +53,13 @@ public:
     void RemoveHandler(int id);
 
     const FrameTime& Time() const { return time_; }
+    // Upper bound of a frame's real delta before scaling (<= 0: none).
+    void SetMaxDeltaTime(double seconds) { maxDelta_ = seconds; }
+    double MaxDeltaTime() const { return maxDelta_; }
+    // The next frame's delta counts from the end of this frame, not its start:
+    // work done in this frame (building a scene, making its art) is not
+    // passed on to animations as elapsed time.
+    void RestartTimingAfterFrame() { restartTiming_ = true; }
     double TimeScale() const { return timeScale_; }
     void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
 
@@ -73,6 +86,8 @@ private:
     double origin_;
     double lastNow_;
     double timeScale_ = 1.0;
+    double maxDelta_ = 0;
+    bool restartTiming_ = false;
     bool quit_ = false;
     FrameTime time_;
     RoutineScheduler routines_;

@@ -183,6 +183,8 @@ void SceneManager::SwitchTo(std::unique_ptr<Scene> scene) {
     old->RemoveAll();
     active_ = std::move(scene);
     active_->Activate();
+    // The time spent building and switching is not the new scene's first frame.
+    loop_.RestartTimingAfterFrame();
 }
 
 void SceneManager::RunEndOfFrame() {

@@ -125,9 +125,10 @@ engine::AnimationClip IntroClip(ui::load_scene* handOff) {
 
 }  // namespace
 
-void ClientScenes::Register(engine::SceneManager& scenes, art::ArtLibrary& art) {
-    scenes.Register(kIntro, [&art](engine::Scene& s) { BuildIntro(s, art); });
-    scenes.Register(kLoading, [&art](engine::Scene& s) { BuildLoading(s, art); });
+void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& services) {
+    art::ArtLibrary* art = services.art;
+    scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
+    scenes.Register(kLoading, [art](engine::Scene& s) { BuildLoading(s, *art); });
 }
 
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {

@@ -4,6 +4,7 @@
 // scene, and a placeholder loading scene ("loading") that stands in until the
 // sign-in scene exists.
 #include "engine/SceneManager.h"
+#include "scenes/ClientServices.h"
 
 namespace art {
 class ArtLibrary;
@@ -18,8 +19,9 @@ public:
     static constexpr float kIntroSeconds = 4.0f;   // the intro animation
     static constexpr double kMusicSeconds = 5.0;   // the intro music, pitched to fit
 
-    // Registers both scenes; the art library must outlive the manager.
-    static void Register(engine::SceneManager& scenes, art::ArtLibrary& art);
+    // Registers the app's scenes. The services (the art at least) must
+    // outlive the manager; the builders keep a copy of the pointers.
+    static void Register(engine::SceneManager& scenes, const ClientServices& services);
     static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
     static void BuildLoading(engine::Scene& scene, art::ArtLibrary& art);
 };

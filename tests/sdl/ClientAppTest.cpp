@@ -7,15 +7,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
+#include "client/app/ClientApp.h"
+#include "client/script/ScriptPlayer.h"
+#include "engine/Settings.h"
 #include "scenes/ClientScenes.h"
 #include "art/ArtLibrary.h"
 #include "engine/ChildProcess.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
+#include "engine/PreferencesStore.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/AudioDevice.h"
 #include "engine/ui/Screen.h"
@@ -30,7 +36,8 @@ protected:
         engine::Screen::SetSize(540, 960);
         device.now = [this] { return clock.Now(); };
         engine::AudioDevice::Install(&device);
-        client::ClientScenes::Register(scenes, art);
+        services.art = &art;
+        client::ClientScenes::Register(scenes, services);
         scenes.LoadScene(client::ClientScenes::kIntro);
     }
     void TearDown() override { engine::AudioDevice::Install(nullptr); }
@@ -48,6 +55,7 @@ protected:
     engine::RecordingAudioDevice device;
     engine::TextureStore textures;
     art::ArtLibrary art{textures};
+    client::ClientServices services;
 };
 
 TEST_F(IntroScene, MusicIsPitchedToTheAnimationAndTheLoadingSceneWaitsForItsEnd) {
@@ -73,6 +81,50 @@ TEST_F(IntroScene, MusicIsPitchedToTheAnimationAndTheLoadingSceneWaitsForItsEnd)
     RunUntil(4.1);
     EXPECT_EQ(Active(), "loading");
     EXPECT_FALSE(device.IsPlaying(play.voice)) << "the music ended with the animation";
+}
+
+// The intro's music starts on its first frame and plays in real time; the
+// animation runs on frame deltas. A slow scene build or a slow first drawn
+// frame must not be passed on to the animation, or it runs ahead of the music
+// and the hand-over cuts the music off.
+TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
+    struct Case {
+        double build, firstRender;  // seconds the clock moves on inside them
+    } cases[] = {{0, 0}, {0.35, 0}, {0.35, 0.2}, {1.5, 0.6}};
+    for (const Case& c : cases) {
+        // A loop and scenes of its own for each case, on a clock of its own.
+        engine::ManualClock time;
+        device.calls.clear();
+        device.now = [&time] { return time.Now(); };
+        engine::MainLoop frames{time};
+        frames.SetMaxDeltaTime(0.25);
+        engine::SceneManager manager{frames};
+        client::ClientScenes::Register(manager, services);
+        manager.Register(client::ClientScenes::kIntro, [this, c, &time](engine::Scene& s) {
+            client::ClientScenes::BuildIntro(s, art);
+            time.Advance(c.build);
+        });
+        auto active = [&manager] { return manager.ActiveScene().Name(); };
+        bool rendered = false;
+        frames.AddHandler(engine::FramePhase::Render, [&] {
+            if (!rendered && active() == "intro") time.Advance(c.firstRender);
+            rendered = rendered || active() == "intro";
+        });
+        manager.LoadScene(client::ClientScenes::kIntro);
+        while (active() != "loading" && time.Now() < 10) {
+            time.Advance(1.0 / 60);
+            frames.RunFrame();
+        }
+        double animationEnd = time.Now();
+        ASSERT_EQ(active(), "loading");
+        ASSERT_FALSE(device.calls.empty());
+        const engine::RecordingAudioDevice::Call& play = device.calls.front();
+        ASSERT_EQ(play.what, "play");
+        double musicEnd = play.time + client::ClientScenes::kMusicSeconds / play.pitch;
+        EXPECT_NEAR(animationEnd, musicEnd, 1.0 / 60 + 1e-3)
+            << "build " << c.build << " s, first frame " << c.firstRender << " s";
+    }
+    device.now = [this] { return clock.Now(); };
 }
 
 TEST_F(IntroScene, TimeScaleZeroHoldsTheIntro) {
@@ -142,6 +194,71 @@ protected:
     std::filesystem::path dir;
 };
 
+// The real app, in-process and headless, on a fixed step: a script on the
+// intro and the loading scene passes; one whose step cannot complete fails
+// with that step's line and code 2.
+class ClientAppScript : public ClientProgram {
+protected:
+    int RunScript(const std::string& script, std::string& failure, std::string& endScene) {
+        std::ofstream(dir / "steps.script") << script;
+        engine::Settings settings;
+        client::ClientApp::DefineSettings(settings);
+        std::string error;
+        for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"headless", "true"},
+                 {"fixed_step", "0.02"},
+                 {"frame_rate", "0"},
+                 {"data_dir", (dir / "data").string()},
+                 {"script", (dir / "steps.script").string()}})
+            EXPECT_TRUE(settings.Set(key, value, error)) << error;
+        client::ClientApp app(settings);
+        int code = app.Start() ? app.Run() : app.ExitCode();
+        failure = app.Script() ? app.Script()->FailureLine() : "";
+        endScene = app.Scenes().ActiveScene().Name();
+        frames = app.Loop().Time().frameCount;
+        EXPECT_NE(app.Services().http, nullptr);
+        EXPECT_EQ(engine::PreferencesStore::Current(), app.Services().prefs);
+        app.Close();
+        EXPECT_EQ(engine::PreferencesStore::Current(), nullptr) << "removed when the app closes";
+        return code;
+    }
+    uint64_t frames = 0;
+};
+
+TEST_F(ClientAppScript, AScriptOnTheIntroAndTheLoadingScenePasses) {
+    std::string failure, scene;
+    int code = RunScript(
+        "# the intro, then the scene it hands over to\n"
+        "wait-scene intro 1\n"
+        "expect-text Subtitle \"بازی آنلاین حکم\"\n"
+        "wait-scene loading 6\n"
+        "expect-text Status در حال بارگذاری…\n"
+        "wait 1\n",
+        failure, scene);
+    EXPECT_EQ(code, 0) << failure;
+    EXPECT_EQ(scene, "loading");
+    // The intro lasts 4 s: at 0.02 s a frame the hand-over comes near frame 200.
+    EXPECT_GE(frames, 240u);
+    EXPECT_LE(frames, 265u);
+}
+
+TEST_F(ClientAppScript, AStepThatCannotCompleteEndsTheAppWithCodeTwo) {
+    std::string failure, scene;
+    int code = RunScript("wait-scene loading 6\ntap CreateNewGuestAccountAndRestart\nwait 100\n", failure, scene);
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(failure.find("steps.script:2 \"tap CreateNewGuestAccountAndRestart\" did not complete in 30 s: waited "
+                           "for a control with the operation or an object named \"CreateNewGuestAccountAndRestart\""),
+              std::string::npos)
+        << failure;
+    EXPECT_LE(frames, 250u + 30 / 0.02 + 5) << "the wait after the failed step never ran";
+}
+
+TEST_F(ClientAppScript, AnUnreadableScriptIsRefusedBeforeTheFirstFrame) {
+    std::string failure, scene;
+    EXPECT_EQ(RunScript("wait-scene intro\nwobble 3\n", failure, scene), 2);
+    EXPECT_EQ(frames, 0u);
+}
+
 TEST_F(ClientProgram, SavesTheLastOfItsFramesAsPng) {
     const std::string shot = (dir / "intro.png").string();
     std::string log;
@@ -182,6 +299,44 @@ TEST_F(ClientProgram, SilentWhenNoSoundDeviceOpens) {
                          {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "no-such-driver"}}, log);
     EXPECT_EQ(code, 0) << log;
     EXPECT_NE(log.find("runs silent"), std::string::npos) << log;
+}
+
+TEST_F(ClientProgram, AScriptStepThatCannotCompleteEndsTheProgramWithCodeTwoAndOneLine) {
+    std::ofstream(dir / "steps.script") << "wait-scene intro\nwait-scene Menu 1.5\n";
+    std::string log;
+    int code = RunClient({"--headless", "--fixed-step", "0.05", "--frame-rate", "0", "--data-dir",
+                          (dir / "data").string(), "--script", (dir / "steps.script").string()},
+                         {}, log);
+    EXPECT_EQ(code, 2) << log;
+    std::string line = "\"wait-scene Menu 1.5\" did not complete in 1.5 s: waited for the scene \"Menu\" (active scene: \"intro\")";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+}
+
+// With a fixed step, frame N shows the same moment on every run.
+TEST_F(ClientProgram, FixedStepFramesAreTheSamePixelsFromRunToRun) {
+    std::vector<std::string> shots;
+    for (int run = 0; run < 2; ++run) {
+        shots.push_back((dir / ("run" + std::to_string(run) + ".png")).string());
+        std::string log;
+        int code = RunClient({"--frames", "100", "--fixed-step", "0.025", "--frame-rate", "0", "--screenshot",
+                              shots.back(), "--data-dir", (dir / "data").string()},
+                             {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}}, log);
+        ASSERT_EQ(code, 0) << log;
+    }
+    SDL_Surface* a = IMG_Load(shots[0].c_str());
+    SDL_Surface* b = IMG_Load(shots[1].c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    ASSERT_EQ(a->pitch, b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, size_t(a->pitch) * a->h), 0);
+    // 2.5 s into the intro the aces are on the screen: not a blank frame.
+    const uint8_t* p = static_cast<const uint8_t*>(a->pixels);
+    bool varied = false;
+    for (int i = 1; i < a->pitch * a->h && !varied; ++i) varied = p[i] != p[0];
+    EXPECT_TRUE(varied);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
 }
 
 TEST_F(ClientProgram, BadFlagIsRefused) {

@@ -43,8 +43,9 @@ void AudioDevice::Install(AudioDevice* device) { installed = device; }
 VoiceId RecordingAudioDevice::Play(const AudioClip& clip, float volume, float pitch, bool loop) {
     if (!clip) return 0;
     VoiceId id = nextId_++;
-    voices_.push_back(Voice{id, clip, pitch, loop, false, now ? now() : 0});
-    calls.push_back(Call{"play", clip->name, volume, pitch, loop, id});
+    double at = now ? now() : 0;
+    voices_.push_back(Voice{id, clip, pitch, loop, false, at});
+    calls.push_back(Call{"play", clip->name, volume, pitch, loop, id, at});
     return id;
 }
 

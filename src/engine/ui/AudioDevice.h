@@ -61,6 +61,7 @@ public:
         float pitch = 0;
         bool loop = false;
         VoiceId voice = 0;
+        double time = 0;  // now() when the call was made (0 without a clock)
     };
 
     VoiceId Play(const AudioClip& clip, float volume, float pitch, bool loop) override;

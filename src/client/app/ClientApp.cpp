@@ -1,0 +1,282 @@
+#include "client/app/ClientApp.h"
+
+#include <chrono>
+#include <thread>
+
+#include "art/ArtLibrary.h"
+#include "client/script/ScriptPlayer.h"
+#include "engine/DataFolder.h"
+#include "engine/HttpClient.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
+#include "engine/PlatformBridge.h"
+#include "engine/PreferencesStore.h"
+#include "engine/SceneManager.h"
+#include "engine/Settings.h"
+#include "engine/desktop/DesktopAlertView.h"
+#include "engine/desktop/DesktopPlatformBridge.h"
+#include "engine/sdl/SdlAudioDevice.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/TouchInput.h"
+#include "engine/ui/UiRenderer.h"
+#include "scenes/ClientScenes.h"
+
+namespace client {
+
+namespace {
+
+// The shell's own settings: window, clock, fonts, sound, script.
+void DefineShellSettings(engine::Settings& s) {
+    engine::DataFolder::Define(s);
+    s.DefineBool("headless", false, "run without a window, sound or any SDL call");
+    s.DefineInt("frames", 0, "run this many frames and exit (0: until the window closes)");
+    s.DefineString("screenshot", "", "with --frames: save the last frame as this PNG file");
+    s.DefineDouble("frame_rate", 60, "frames per second (0: as fast as possible)");
+    s.DefineDouble("fixed_step", 0,
+                   "advance the clock by exactly this many seconds per frame (0: real time); "
+                   "the same frame number then shows the same moment on every machine");
+    s.DefineDouble("max_frame_delta", 0.25,
+                   "longest time one frame may move animations and waits on (a stall counts as this much)");
+    s.DefineString("script", "", "run the steps of this script file, then exit (2 when a step fails)");
+    s.DefineInt("window.width", 540, "window width in pixels");
+    s.DefineInt("window.height", 960, "window height in pixels");
+    s.DefineBool("window.software_renderer", true, "draw with SDL's software renderer (same pixels everywhere)");
+    s.DefineBool("window.vsync", false, "wait for the display's refresh");
+    s.DefineString("font.regular", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "main font (Persian, Latin, suits)");
+    s.DefineString("font.bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "bold font");
+    s.DefineString("font.fallbacks", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                   "comma-separated fonts for characters the main font lacks");
+    s.DefineBool("audio.enabled", true, "play sound (the game runs silent when no device opens)");
+    s.DefineString("link_opener", "xdg-open", "program that opens links and store pages");
+}
+
+// Every subsystem's settings, one line each, in the order they are defined.
+using SettingsDefinition = void (*)(engine::Settings&);
+const SettingsDefinition kSubsystemSettings[] = {
+    &DefineShellSettings,
+};
+
+}  // namespace
+
+volatile std::sig_atomic_t ClientApp::stopSignal_ = 0;
+
+struct ClientApp::Parts {
+    engine::Settings& settings;
+    double fixedStep;
+    engine::RealClock realClock;
+    engine::ManualClock fixedClock;
+    engine::MainLoop loop;
+    engine::SceneManager scenes{loop};
+    art::ArtLibrary art;
+    engine::HttpClient http;
+    std::unique_ptr<engine::PreferencesStore> prefs;
+    engine::DesktopPlatformBridge bridge;
+    engine::DesktopAlertView alertView{bridge};
+    engine::SdlWindow window;
+    engine::SdlAudioDevice audio;
+    engine::DrawList list;
+    ClientServices services;
+    std::unique_ptr<ScriptPlayer> script;
+    std::shared_ptr<ScreenshotRequest> scriptShot;
+    bool headless = false;
+    int64_t frames = 0;
+    std::string screenshot;
+    bool quit = false;
+    bool closed = false;
+
+    explicit Parts(engine::Settings& s)
+        : settings(s),
+          fixedStep(s.GetDouble("fixed_step") > 0 ? s.GetDouble("fixed_step") : 0),
+          loop(fixedStep > 0 ? static_cast<engine::Clock&>(fixedClock) : realClock),
+          bridge(s.GetString("link_opener")) {}
+};
+
+void ClientApp::DefineSettings(engine::Settings& settings) {
+    for (SettingsDefinition define : kSubsystemSettings) define(settings);
+}
+
+ClientApp::ClientApp(engine::Settings& settings) : parts_(std::make_unique<Parts>(settings)) {}
+
+ClientApp::~ClientApp() { Close(); }
+
+bool ClientApp::Start() {
+    Parts& p = *parts_;
+    engine::Settings& s = p.settings;
+    p.headless = s.GetBool("headless");
+    p.frames = s.GetInt("frames");
+    p.screenshot = s.GetString("screenshot");
+    p.loop.SetMaxDeltaTime(s.GetDouble("max_frame_delta"));
+
+    engine::DataFolder folder = engine::DataFolder::FromSettings(s);
+    if (!folder.Ensure()) engine::Log::Warning("[Client] data folder " + folder.Path() + " could not be made");
+
+    if (p.headless) {
+        engine::Log::Info("[Client] headless: no window and no sound");
+        engine::Screen::SetSize(int(s.GetInt("window.width")), int(s.GetInt("window.height")));
+        if (!p.screenshot.empty()) engine::Log::Warning("[Client] no screenshot without a window");
+    } else {
+        engine::WindowOptions o;
+        o.width = int(s.GetInt("window.width"));
+        o.height = int(s.GetInt("window.height"));
+        o.softwareRenderer = s.GetBool("window.software_renderer");
+        o.vsync = s.GetBool("window.vsync");
+        o.fonts.regular = s.GetString("font.regular");
+        o.fonts.bold = s.GetString("font.bold");
+        o.fonts.fallbacks = s.GetList("font.fallbacks");
+        std::string error;
+        if (!p.window.Open(o, error)) {
+            engine::Log::Error("[Client] " + error + " (try --headless)");
+            return false;
+        }
+        p.window.pointerFilter = [&p](int kind, engine::Vector2 at) {
+            auto k = kind == 0   ? engine::DesktopAlertView::Pointer::Down
+                     : kind == 1 ? engine::DesktopAlertView::Pointer::Move
+                                 : engine::DesktopAlertView::Pointer::Up;
+            return p.alertView.OnPointer(k, at);
+        };
+        if (s.GetBool("audio.enabled") && p.audio.Open()) engine::AudioDevice::Install(&p.audio);
+    }
+
+    // The services every scene is built with.
+    p.http.AttachTo(p.loop);
+    p.prefs = std::make_unique<engine::PreferencesStore>(folder);
+    engine::PreferencesStore::Install(p.prefs.get());
+    engine::PlatformBridge::Install(&p.bridge);
+    p.bridge.onRelaunchRequested = [this] { Quit(0); };
+    p.services.settings = &s;
+    p.services.loop = &p.loop;
+    p.services.scenes = &p.scenes;
+    p.services.art = &p.art;
+    p.services.http = &p.http;
+    p.services.prefs = p.prefs.get();
+    p.services.dataDir = folder.Path();
+
+    // Input reaches the UI of every scene through one persistent event system.
+    engine::SceneObject* events = p.scenes.ActiveScene().CreateObject("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    p.scenes.MarkPersistent(events);
+    ClientScenes::Register(p.scenes, p.services);
+    p.scenes.LoadScene(ClientScenes::kIntro);
+
+    p.loop.AddHandler(engine::FramePhase::Poll, [this, &p] {
+        if (stopSignal_ || (!p.headless && !p.window.PollEvents())) Quit(exitCode_);
+        engine::TouchInput::Global().BeginFrame();
+        p.bridge.Poll();
+    });
+    p.loop.AddHandler(engine::FramePhase::Render, [this, &p] {
+        bool last = p.frames > 0 && int64_t(p.loop.Time().frameCount) >= p.frames;
+        if (!p.headless) {
+            p.list.Clear();
+            engine::UiRenderer::Build(p.scenes, p.list);
+            p.alertView.AppendCommands(p.list);
+            std::string shot = p.scriptShot ? p.scriptShot->path : last ? p.screenshot : "";
+            if (!shot.empty()) p.window.Renderer().RequestScreenshot(shot);
+            p.window.Renderer().Draw(p.list);
+            if (!shot.empty()) {
+                bool ok = p.window.Renderer().lastScreenshotOk;
+                if (ok) engine::Log::Info("[Client] saved " + shot);
+                if (p.scriptShot) {
+                    p.scriptShot->done = true;
+                    p.scriptShot->ok = ok;
+                    p.scriptShot->error = p.window.Renderer().lastScreenshotError;
+                    p.scriptShot.reset();
+                } else if (!ok) {
+                    exitCode_ = 1;
+                }
+            }
+        }
+        if (last) Quit(exitCode_);
+    });
+
+    std::string scriptPath = s.GetString("script");
+    if (!scriptPath.empty()) {
+        p.script = std::make_unique<ScriptPlayer>(p.loop, p.scenes);
+        std::string error;
+        if (!p.script->Load(scriptPath, error)) {
+            engine::Log::Error("[Script] " + error);
+            exitCode_ = 2;
+            return false;
+        }
+        p.script->feedPointer = [&p](int kind, engine::Vector2 at) {
+            // The same path as the window's pointer: an alert on top sees it first.
+            auto k = kind == 0   ? engine::DesktopAlertView::Pointer::Down
+                     : kind == 1 ? engine::DesktopAlertView::Pointer::Move
+                                 : engine::DesktopAlertView::Pointer::Up;
+            if (p.alertView.OnPointer(k, at)) return;
+            engine::TouchInput& input = engine::TouchInput::Global();
+            if (kind == 0) input.FeedMouseDown(at);
+            else if (kind == 1) input.FeedMouseMove(at);
+            else input.FeedMouseUp(at);
+        };
+        if (!p.headless) {
+            p.script->requestScreenshot = [&p](const std::string& path) {
+                p.scriptShot = std::make_shared<ScreenshotRequest>();
+                p.scriptShot->path = path;
+                return p.scriptShot;
+            };
+        }
+        p.script->onFinished = [this](int code) { Quit(code); };
+        p.script->Start();
+    }
+    return true;
+}
+
+void ClientApp::RunFrame() {
+    Parts& p = *parts_;
+    if (p.fixedStep > 0) p.fixedClock.Advance(p.fixedStep);
+    p.loop.RunFrame();
+}
+
+int ClientApp::Run() {
+    Parts& p = *parts_;
+    double rate = p.settings.GetDouble("frame_rate");
+    auto frameLength = std::chrono::duration<double>(rate > 0 ? 1.0 / rate : 0.0);
+    auto next = std::chrono::steady_clock::now();
+    while (!p.quit) {
+        RunFrame();
+        if (rate <= 0) continue;
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
+        auto now = std::chrono::steady_clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        else next = now;  // fell behind: don't try to catch up
+    }
+    engine::Log::Info("[Client] stopped after " + std::to_string(p.loop.Time().frameCount) + " frames in scene " +
+                      p.scenes.ActiveScene().Name());
+    return exitCode_;
+}
+
+void ClientApp::Quit(int exitCode) {
+    exitCode_ = exitCode;
+    parts_->quit = true;
+    parts_->loop.RequestQuit();
+}
+
+bool ClientApp::QuitRequested() const { return parts_->quit; }
+
+void ClientApp::RequestStopFromSignal() { stopSignal_ = 1; }
+
+void ClientApp::Close() {
+    Parts& p = *parts_;
+    if (p.closed) return;
+    p.closed = true;
+    p.script.reset();
+    p.scenes.DestroyPersistent();
+    if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
+    if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
+    engine::AudioDevice::Install(nullptr);
+    p.audio.Close();
+    p.window.Close();
+}
+
+bool ClientApp::RelaunchRequested() const { return parts_->bridge.RelaunchRequested() && !stopSignal_; }
+bool ClientApp::ExecRelaunch(std::string& error) { return parts_->bridge.ExecRelaunch(error); }
+void ClientApp::SetCommandLine(int argc, const char* const* argv) { parts_->bridge.SetCommandLine(argc, argv); }
+ClientServices& ClientApp::Services() { return parts_->services; }
+engine::MainLoop& ClientApp::Loop() { return parts_->loop; }
+engine::SceneManager& ClientApp::Scenes() { return parts_->scenes; }
+ScriptPlayer* ClientApp::Script() { return parts_->script.get(); }
+bool ClientApp::Headless() const { return parts_->headless; }
+
+}  // namespace client
