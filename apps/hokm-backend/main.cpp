@@ -2,7 +2,6 @@
 // items, season leaderboard) over HTTP(S).
 //   hokm-backend [--config FILE] [--port P] [--data-dir D] [--api-key K]
 //                [--store sqlite|postgres] [--pg DSN]
-#include <csignal>
 #include <fstream>
 #include <iostream>
 
@@ -12,16 +11,6 @@
 #include "backend/Store.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
-
-namespace {
-
-backend::HttpServer* running = nullptr;
-
-void OnSignal(int) {
-    if (running) running->Stop();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     engine::Settings settings;
@@ -58,11 +47,8 @@ int main(int argc, char** argv) {
     engine::Log::Info("[Backend] serving " + config.basePath + " on " + config.address + ":" +
                       std::to_string(server.Port()) + " (" + store->Kind() + ")" +
                       (config.tlsCert.empty() ? "" : " over HTTPS"));
-    running = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    server.StopOnSignals();
     server.Serve();
-    running = nullptr;
     engine::Log::Info("[Backend] stopped");
     return 0;
 }

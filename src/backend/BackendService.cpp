@@ -38,10 +38,15 @@ bool BackendService::IsClientScript(const std::string& s) {
 }
 
 bool BackendService::IsMatchScript(const std::string& s) {
-    return s == "match_charge_entry.php" || s == "match_finish_rewards.php";
+    return s == "match_charge_entry.php" || s == "match_finish_rewards.php" || s == "match_refund_entry.php";
 }
 
-Json BackendService::HandleClient(const std::string& script, const Form& form) {
+bool BackendService::ChecksPassword(const std::string& script, const Form& form) {
+    return (script == "account_access.php" && form.Get("action") == "login_account") ||
+           (script == "player_actions.php" && form.Get("action") == "save_account");
+}
+
+Json BackendService::HandleClient(const std::string& script, const Form& form, const std::string& clientAddress) {
     if (!IsClientScript(script)) return ServiceContext::Reply(false, "not_found");
     if (context_.config.apiKey.empty() || !Crypto::SameSecret(form.Get("api_key"), context_.config.apiKey))
         return ServiceContext::Reply(false, "unauthorized");
@@ -60,6 +65,7 @@ Json BackendService::HandleMatch(const std::string& script, const Form& form) {
         !Crypto::SameSecret(form.Get("api_key"), context_.config.matchApiKey))
         return ServiceContext::Reply(false, "unauthorized");
     if (script == "match_charge_entry.php") return match_->ChargeEntry(form);
+    if (script == "match_refund_entry.php") return match_->RefundEntry(form);
     return match_->FinishRewards(form);
 }
 
@@ -157,6 +163,9 @@ Json BackendService::PlayerStart(const Form& form) {
     if (!c) return ServiceContext::ServerError("player_start", error);
     SessionInfo s = context_.records.ResolveToken(*c, token, error);
     if (!error.empty()) return ServiceContext::ServerError("player_start", error);
+    int64_t now = context_.now();
+    if (s.state == SessionInfo::State::ReplacedHere && s.graceUntil > now)
+        return RepeatStart(*c, token, s, device);
     // A retired token asks for a new sign-in rather than another stop, so
     // a device that was signed out elsewhere can recover.
     if (s.state != SessionInfo::State::Live) return ServiceContext::Reply(false, "invalid_token");
@@ -171,21 +180,44 @@ Json BackendService::PlayerStart(const Form& form) {
     SqlResult still = c->Run("SELECT live FROM sessions WHERE token_hash = $1", {Crypto::TokenHash(token)});
     if (!still.ok) return ServiceContext::ServerError("player_start", still.error);
     if (still.Int(0, 0) != 1) return ServiceContext::Reply(false, "invalid_token");
-    // Pending level-ups travel once, in this reply.
+    // Pending level-ups travel once, in this reply (and in a repeat of it).
     SqlResult pending = c->Run("SELECT level_ups_pending, level_up_levels FROM players WHERE id = $1", {s.playerId});
     SqlResult clear =
         c->Run("UPDATE players SET level_ups_pending = 0, level_up_levels = '' WHERE id = $1", {s.playerId});
     if (!pending.ok || !clear.ok) return ServiceContext::ServerError("player_start", pending.error + clear.error);
-    std::string fresh = context_.records.StartSession(*c, s.playerId, device, context_.now(), error);
-    if (fresh.empty()) return ServiceContext::ServerError("player_start", error);
+    // The old token may repeat this start until the new one is used or the
+    // grace time passes, so a lost reply does not lose the account.
+    if (!context_.records.RotateSession(*c, s.playerId, device, token, now,
+                                        now + context_.config.sessionGraceSeconds, pending.Int(0, 0),
+                                        pending.Text(0, 1), error))
+        return ServiceContext::ServerError("player_start", error);
     if (!tx.Commit()) return ServiceContext::ServerError("player_start", tx.Error());
+    return StartReply(*c, s.playerId, Crypto::SuccessorToken(token), pending.Int(0, 0), pending.Text(0, 1));
+}
 
-    Json player = context_.records.Profile(*c, s.playerId, error);
+Json BackendService::RepeatStart(SqlConnection& c, const std::string& token, const SessionInfo& old,
+                                 const std::string& device) {
+    std::string error;
+    std::string successor = Crypto::SuccessorToken(token);
+    SessionInfo next = context_.records.ResolveToken(c, successor, error, false);
+    if (!error.empty()) return ServiceContext::ServerError("player_start", error);
+    if (next.state != SessionInfo::State::Live || !next.fresh || next.playerId != old.playerId)
+        return ServiceContext::Reply(false, "invalid_token");
+    if (!next.active) return ServiceContext::Reply(false, "user_not_active");
+    if (!device.empty() && device != next.deviceId) return ServiceContext::Reply(false, "device_mismatch");
+    engine::Log::Info("[Backend] player_start repeated for account " + std::to_string(old.playerId));
+    return StartReply(c, old.playerId, successor, next.startLevelUps, next.startLevels);
+}
+
+Json BackendService::StartReply(SqlConnection& c, int64_t playerId, const std::string& token, int64_t levelUps,
+                                const std::string& levels) {
+    std::string error;
+    Json player = context_.records.Profile(c, playerId, error);
     if (player.is_null()) return ServiceContext::ServerError("player_start", error);
-    player["level_ups_from_server"] = pending.Int(0, 0);
-    player["level_up_levels"] = pending.Text(0, 1);
+    player["level_ups_from_server"] = levelUps;
+    player["level_up_levels"] = levels;
     Json reply = ServiceContext::Reply(true, "ok");
-    reply["token"] = fresh;
+    reply["token"] = token;
     reply["player"] = player;
     return reply;
 }

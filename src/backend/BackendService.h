@@ -22,12 +22,16 @@ public:
     ~BackendService();
 
     // The seven client scripts ("player_start.php", ...); "not_found" otherwise.
-    engine::Json HandleClient(const std::string& script, const Form& form);
+    // clientAddress (the peer's IP address, may be empty) keys the limits
+    // per address.
+    engine::Json HandleClient(const std::string& script, const Form& form, const std::string& clientAddress = "");
     // The game server's two match scripts, with the match key.
     engine::Json HandleMatch(const std::string& script, const Form& form);
 
     static bool IsClientScript(const std::string& script);
     static bool IsMatchScript(const std::string& script);
+    // Requests that compute a password hash (logins, saving an account).
+    static bool ChecksPassword(const std::string& script, const Form& form);
 
     // Wall-clock seconds used for sessions, login locks and the ledger.
     void SetClock(std::function<int64_t()> now) { context_.now = std::move(now); }
@@ -37,6 +41,10 @@ private:
     engine::Json CreateGuest(const Form& form);
     engine::Json LoginAccount(const Form& form);
     engine::Json PlayerStart(const Form& form);
+    engine::Json RepeatStart(SqlConnection& c, const std::string& token, const SessionInfo& old,
+                             const std::string& device);
+    engine::Json StartReply(SqlConnection& c, int64_t playerId, const std::string& token, int64_t levelUps,
+                            const std::string& levels);
     engine::Json GetPlayerData(const Form& form);
     engine::Json UpdateSelectedItems(const Form& form);
     engine::Json CheckSession(const Form& form);

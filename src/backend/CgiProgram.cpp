@@ -7,6 +7,7 @@
 #include "backend/BackendService.h"
 #include "backend/Form.h"
 #include "backend/InputRules.h"
+#include "backend/ReplyText.h"
 #include "backend/Store.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -16,7 +17,7 @@ namespace backend {
 namespace {
 
 std::string Response(const std::string& status, const engine::Json& body) {
-    return "Status: " + status + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + body.dump() + "\n";
+    return "Status: " + status + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + ReplyText::Of(body) + "\n";
 }
 
 engine::Json Envelope(const std::string& message) {

@@ -49,6 +49,13 @@ std::string Crypto::TokenHash(const std::string& token) {
     return Hex(digest, sizeof digest);
 }
 
+std::string Crypto::SuccessorToken(const std::string& token) {
+    std::string input = "hokm-successor-token:" + token;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    return Hex(digest, sizeof digest);
+}
+
 bool Crypto::SameSecret(const std::string& a, const std::string& b) {
     // Compare hashes, so neither the length nor the content of the secret leaks.
     unsigned char ha[crypto_hash_sha256_BYTES];

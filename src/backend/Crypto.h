@@ -17,6 +17,10 @@ public:
     static std::string NewToken();
     // What the store keeps of a token: its SHA-256, hexadecimal.
     static std::string TokenHash(const std::string& token);
+    // The token a start-up rotates this one to. Derived, not random, so a
+    // repeated start with a token whose reply was lost answers the same
+    // successor without the store keeping any token in the clear.
+    static std::string SuccessorToken(const std::string& token);
     // Equal length and content, in time independent of where they differ.
     static bool SameSecret(const std::string& a, const std::string& b);
 };

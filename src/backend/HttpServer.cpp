@@ -1,137 +1,222 @@
 #include "backend/HttpServer.h"
 
-#include <httplib.h>
+#include <boost/algorithm/string/predicate.hpp>
+#include <chrono>
+#include <vector>
 
-#include "backend/BackendConfig.h"
-#include "backend/BackendService.h"
-#include "backend/Form.h"
-#include "engine/Log.h"
+#include "backend/HttpConnection.h"
 
 namespace backend {
 
-namespace {
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
-void SendJson(httplib::Response& res, const engine::Json& body) {
-    res.set_content(body.dump(), "application/json; charset=utf-8");
-}
-
-engine::Json Envelope(const std::string& message) {
+engine::Json HttpExchange::Envelope(const std::string& message) {
     engine::Json j = engine::Json::object();
     j["success"] = false;
     j["message"] = message;
     return j;
 }
 
-// Route patterns are regular expressions; paths are matched literally.
-std::string LiteralPattern(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
+http::response<http::string_body> HttpExchange::Response(int status, const engine::Json& body, bool keepAlive,
+                                                         unsigned version) {
+    http::response<http::string_body> res{static_cast<http::status>(status), version};
+    res.set(http::field::content_type, "application/json; charset=utf-8");
+    res.keep_alive(keepAlive);
+    res.body() = ReplyText::Of(body);
+    res.prepare_payload();
+    return res;
+}
+
+int HttpExchange::ReadFailure(const boost::system::error_code& ec, std::string& message) {
+    if (ec == http::error::body_limit) {
+        message = "request_too_large";
+        return 413;
     }
-    return out;
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+        message = "request_too_large";
+        return 431;
+    }
+    // The client went away or the deadline closed the socket: nobody to answer.
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec.category() != http::make_error_code(http::error::body_limit).category())
+        return 0;
+    message = "invalid_input";
+    return 400;
 }
 
-}  // namespace
-
-HttpServer::HttpServer(const BackendConfig& config, BackendService& service) : config_(config), service_(service) {
-    if (!config_.tlsCert.empty() && !config_.tlsKey.empty())
-        server_ = std::make_unique<httplib::SSLServer>(config_.tlsCert.c_str(), config_.tlsKey.c_str());
-    else
-        server_ = std::make_unique<httplib::Server>();
-    int threads = config_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_max_count(100000);
-    server_->set_keep_alive_timeout(config_.keepAliveSeconds);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
-    server_->set_payload_max_length(Form::kMaxBody);
-    Routes();
+HttpExchange::Decision HttpExchange::Decide(const HttpShared& shared, const http::request<http::string_body>& req) {
+    Decision d;
+    // Bodies are read as they are: a compressed one is refused, never inflated.
+    auto encoding = req.find(http::field::content_encoding);
+    if (encoding != req.end() && !boost::iequals(encoding->value(), "identity")) {
+        d.status = 415;
+        d.reply = Envelope("unsupported_encoding");
+        d.close = true;
+        return d;
+    }
+    std::string target(req.target());
+    std::string path = target.substr(0, target.find('?'));
+    std::string base = shared.config.basePath == "/" ? "" : shared.config.basePath;
+    std::string script;
+    if (path.size() > base.size() + 1 && path.compare(0, base.size() + 1, base + "/") == 0)
+        script = path.substr(base.size() + 1);
+    if (!BackendService::IsClientScript(script)) {
+        d.status = 404;
+        d.reply = Envelope("not_found");
+        return d;
+    }
+    if (req.method() != http::verb::post) {
+        d.reply = Envelope("post_required");
+        return d;
+    }
+    if (!d.form.Parse(req.body())) {
+        engine::Log::Warning("[Backend] " + script + ": malformed form body");
+        d.reply = Envelope("invalid_input");
+        return d;
+    }
+    d.script = script;
+    d.passwordLane = BackendService::ChecksPassword(script, d.form);
+    return d;
 }
+
+struct HttpServer::Impl {
+    Impl(const BackendConfig& c, BackendService& s) : shared(c, s, c.threads, c.passwordChecks) {
+        auto start = std::chrono::steady_clock::now();
+        shared.now = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+    // Requests already with a worker finish (their replies go nowhere), so
+    // nothing a worker holds outlives the I/O context.
+    ~Impl() {
+        io.stop();
+        shared.workers.join();
+        shared.passwordLane.join();
+    }
+
+    void Accept() {
+        acceptor->async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec, tcp::socket s) {
+            if (ec) {
+                if (ec == asio::error::operation_aborted) return;
+                // Out of descriptors or similar: try again shortly, not in a tight loop.
+                retry.expires_after(std::chrono::milliseconds(50));
+                retry.async_wait([this](const boost::system::error_code& e) {
+                    if (!e) Accept();
+                });
+                return;
+            }
+            Open(std::move(s));
+            Accept();
+        });
+    }
+
+    void Open(tcp::socket s) {
+        boost::system::error_code ec;
+        tcp::endpoint peer = s.remote_endpoint(ec);
+        if (ec) return;
+        std::string address = peer.address().to_string();
+        if (!shared.Admit(address)) {
+            s.close(ec);  // over a cap: dropped before anything is read
+            return;
+        }
+        s.set_option(tcp::no_delay(true), ec);
+        if (tls) {
+            using Stream = asio::ssl::stream<tcp::socket>;
+            std::make_shared<HttpConnection<Stream>>(shared, Stream(std::move(s), *tls), address)->Start();
+        } else {
+            std::make_shared<HttpConnection<tcp::socket>>(shared, std::move(s), address)->Start();
+        }
+    }
+
+    void Sweep() {
+        sweep.expires_after(std::chrono::milliseconds(50));
+        sweep.async_wait([this](const boost::system::error_code& ec) {
+            if (ec) return;
+            shared.Sweep();
+            Sweep();
+        });
+    }
+
+    HttpShared shared;
+    std::unique_ptr<asio::ssl::context> tls;
+    asio::io_context io;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    asio::steady_timer retry{io};
+    asio::steady_timer sweep{io};
+    std::unique_ptr<asio::signal_set> signals;
+};
+
+HttpServer::HttpServer(const BackendConfig& config, BackendService& service)
+    : impl_(std::make_unique<Impl>(config, service)) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
-void HttpServer::Routes() {
-    std::string base = config_.basePath == "/" ? "" : config_.basePath;
-    auto post = [this](const std::string& script) {
-        return [this, script](const httplib::Request& req, httplib::Response& res) {
-            Form form;
-            if (!form.Parse(req.body)) {
-                engine::Log::Warning("[Backend] " + script + ": malformed form body from " + req.remote_addr);
-                SendJson(res, Envelope("invalid_input"));
-                return;
-            }
-            engine::Json reply = service_.HandleClient(script, form);
-            if (!reply.value("success", false))
-                engine::Log::Info("[Backend] " + script + " refused: " + reply.value("message", std::string()));
-            SendJson(res, reply);
-        };
-    };
-    auto notPost = [](const httplib::Request&, httplib::Response& res) { SendJson(res, Envelope("post_required")); };
-    for (const char* script : {"account_access.php", "player_start.php", "get_player_data.php",
-                               "update_selected_items.php", "player_actions.php", "check_session.php",
-                               "get_season_leaderboard.php"}) {
-        std::string path = LiteralPattern(base + "/" + script);
-        server_->Post(path, post(script));
-        server_->Get(path, notPost);
-        server_->Put(path, notPost);
-        server_->Delete(path, notPost);
-    }
-    // Whatever httplib answers by itself (unknown path, body too large, ...)
-    // still gets the JSON envelope.
-    server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        std::string message = res.status == 404   ? "not_found"
-                              : res.status == 413 ? "request_too_large"
-                              : res.status == 400 ? "invalid_input"
-                                                  : "server_error";
-        SendJson(res, Envelope(message));
-    });
-    server_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        engine::Log::Error("[Backend] " + req.path + " failed: " + what);
-        res.status = 500;
-        SendJson(res, Envelope("server_error"));
-    });
-}
-
 bool HttpServer::Bind(std::string& error) {
-    if (!server_->is_valid()) {
-        error = "cannot set up the server (certificate or key unreadable?)";
+    const BackendConfig& c = impl_->shared.config;
+    if (!c.tlsCert.empty() && !c.tlsKey.empty()) {
+        try {
+            auto ctx = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+            ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                             asio::ssl::context::no_tlsv1_1);
+            ctx->use_certificate_chain_file(c.tlsCert);
+            ctx->use_private_key_file(c.tlsKey, asio::ssl::context::pem);
+            impl_->tls = std::move(ctx);
+        } catch (const std::exception& e) {
+            error = std::string("cannot set up the server (certificate or key unreadable?): ") + e.what();
+            return false;
+        }
+    }
+    boost::system::error_code ec;
+    asio::ip::address address = asio::ip::make_address(c.address, ec);
+    if (ec) {
+        error = "http.address '" + c.address + "' is not an IP address";
         return false;
     }
-    if (config_.port == 0) {
-        port_ = server_->bind_to_any_port(config_.address);
-        if (port_ <= 0) {
-            error = "cannot bind " + config_.address;
-            return false;
-        }
-    } else {
-        if (!server_->bind_to_port(config_.address, config_.port)) {
-            error = "cannot bind " + config_.address + ":" + std::to_string(config_.port);
-            return false;
-        }
-        port_ = config_.port;
+    auto acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(c.port));
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot bind " + c.address + ":" + std::to_string(c.port) + ": " + ec.message();
+        return false;
     }
+    port_ = acceptor->local_endpoint().port();
+    impl_->acceptor = std::move(acceptor);
     return true;
 }
 
-void HttpServer::Serve() { server_->listen_after_bind(); }
+void HttpServer::Serve() {
+    if (!impl_->acceptor) return;
+    impl_->Accept();
+    impl_->Sweep();
+    std::vector<std::thread> extra;
+    for (int i = 1; i < impl_->shared.config.ioThreads; ++i) extra.emplace_back([this] { impl_->io.run(); });
+    impl_->io.run();
+    for (std::thread& t : extra) t.join();
+}
 
 void HttpServer::Start() {
     thread_ = std::thread([this] { Serve(); });
-    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void HttpServer::Stop() {
-    server_->stop();
+    impl_->io.stop();
     if (thread_.joinable()) thread_.join();
 }
+
+void HttpServer::StopOnSignals() {
+    impl_->signals = std::make_unique<asio::signal_set>(impl_->io, SIGINT, SIGTERM);
+    impl_->signals->async_wait([this](const boost::system::error_code& ec, int) {
+        if (!ec) impl_->io.stop();
+    });
+}
+
+void HttpServer::SetClock(std::function<double()> now) { impl_->shared.now = std::move(now); }
+
+int HttpServer::Connections() const { return impl_->shared.Open(); }
 
 }  // namespace backend

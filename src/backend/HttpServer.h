@@ -1,15 +1,23 @@
 #pragma once
-// The web face of the service: cpp-httplib (HTTPS when a certificate is
-// configured), keep-alive, TCP_NODELAY, a sized worker pool. Every reply to
-// a request, including bad paths, bad methods and oversized bodies, is one
-// JSON object.
+// The web face of the service, on Boost.Beast. A few I/O threads own every
+// socket, so an idle or slow client costs a connection, not a worker:
+// - each request (headers and body) must arrive within a deadline, an idle
+//   kept-alive connection is closed after its own, and replies must be taken
+//   within one too;
+// - bodies are bounded while they stream, chunked ones included; compressed
+//   bodies are refused unread;
+// - requests on one connection are answered in order (pipelining);
+// - connections are capped in total and per client address;
+// - the database work runs on a pool of workers, and requests that check a
+//   password on a small lane of their own with a bounded queue, so a login
+//   flood cannot hold up session checks.
+// HTTPS when a certificate is configured. Every reply is one JSON object.
+// Lifetime: Bind, then Serve (blocking) or Start; Stop from any thread.
+// Deadlines are measured on a clock that tests may replace before Start.
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace backend {
 
@@ -29,13 +37,17 @@ public:
     // Serves on a thread of its own (tests, benchmarks).
     void Start();
     void Stop();
+    // SIGINT and SIGTERM make Serve return. Before Serve.
+    void StopOnSignals();
+    // Seconds of the clock the deadlines use (steady time by default).
+    void SetClock(std::function<double()> now);
+    // Connections open now.
+    int Connections() const;
+
+    struct Impl;
 
 private:
-    void Routes();
-
-    const BackendConfig& config_;
-    BackendService& service_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<Impl> impl_;
     std::thread thread_;
     int port_ = 0;
 };

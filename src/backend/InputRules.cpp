@@ -6,7 +6,9 @@ namespace backend {
 
 namespace {
 
-// Length in code points of valid UTF-8 without control characters; -1 otherwise.
+// Length in code points of strict UTF-8 without control characters; -1
+// otherwise. Strict: shortest forms only, no surrogates (U+D800..U+DFFF),
+// nothing above U+10FFFF.
 long Utf8Length(const std::string& s) {
     long count = 0;
     for (size_t i = 0; i < s.size();) {
@@ -14,8 +16,15 @@ long Utf8Length(const std::string& s) {
         size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (n == 0 || i + n > s.size()) return -1;
         if (n == 1 && (c < 0x20 || c == 0x7f)) return -1;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return -1;
+        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 2) return -1;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        static const uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kShortest[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
+        if (cp >= 0x80 && cp < 0xa0) return -1;  // C1 controls
         i += n;
         ++count;
     }

@@ -17,10 +17,33 @@ Json MatchScripts::Fail(const std::string& message, const std::string& error) co
     return j;
 }
 
+Json MatchScripts::Charged(int64_t charged) const {
+    Json j = ServiceContext::Reply(true, "entry_fee_charged");
+    j["error"] = "";
+    j["charged"] = charged;
+    return j;
+}
+
+Json MatchScripts::Rewarded(int64_t rewarded, int64_t skipped) const {
+    Json j = ServiceContext::Reply(true, "rewards_given");
+    j["error"] = skipped ? std::to_string(skipped) + " unknown or repeated tokens skipped" : "";
+    j["rewarded"] = rewarded;
+    return j;
+}
+
+Json MatchScripts::Refunded(int64_t refunded) const {
+    Json j = ServiceContext::Reply(true, "entry_fee_refunded");
+    j["error"] = "";
+    j["refunded"] = refunded;
+    return j;
+}
+
 Json MatchScripts::ChargeEntry(const Form& form) {
     int64_t fee;
     if (!InputRules::ParseInt(form.Get("entry_fee"), 0, context_.config.maxEntryFee, fee))
         return Fail("invalid_entry_fee", "");
+    std::string matchId = form.Get("match_id");
+    if (form.Has("match_id") && !InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
     std::vector<std::string> tokens;
     if (!InputRules::SplitList(form.Get("tokens"), kMaxTokens, tokens)) return Fail("too_many_tokens", "");
     if (tokens.empty()) {
@@ -31,6 +54,13 @@ Json MatchScripts::ChargeEntry(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("charge_entry", error);
+    // A repeat of a charge that went through: nothing more, the same answer
+    // (the players' tokens may have changed since).
+    if (!matchId.empty()) {
+        SqlResult first = c->Run("SELECT charged FROM match_charges WHERE match_id = $1", {matchId});
+        if (!first.ok) return ServiceContext::ServerError("charge_entry", first.error);
+        if (!first.Empty()) return Charged(first.Int(0, 0));
+    }
 
     // Every token must be the live session of an active account, each account once.
     std::vector<int64_t> players;
@@ -51,6 +81,21 @@ Json MatchScripts::ChargeEntry(const Form& form) {
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("charge_entry", tx.Error());
     int64_t now = context_.now();
+    if (!matchId.empty()) {
+        // Claims the match id; a charge racing with this one for the same
+        // match waits here and then finds it taken.
+        SqlResult claim = c->Run(
+            "INSERT INTO match_charges (match_id, fee, charged, created_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (match_id) DO NOTHING",
+            {matchId, fee, static_cast<int64_t>(players.size()), now});
+        if (!claim.ok) return ServiceContext::ServerError("charge_entry", claim.error);
+        if (claim.affected == 0) {
+            tx.Rollback();
+            SqlResult first = c->Run("SELECT charged FROM match_charges WHERE match_id = $1", {matchId});
+            if (!first.ok || first.Empty()) return ServiceContext::ServerError("charge_entry", first.error);
+            return Charged(first.Int(0, 0));
+        }
+    }
     int64_t shortPlayer = 0;
     Step step = context_.records.DebitCoinsFromAll(*c, ordered, fee, "entry_fee", now, shortPlayer, error);
     if (step == Step::Failed) return ServiceContext::ServerError("charge_entry", error);
@@ -61,11 +106,16 @@ Json MatchScripts::ChargeEntry(const Form& form) {
         engine::Log::Info("[Backend] entry fee refused: " + why);
         return Fail("not_enough_coins", why);
     }
+    if (!matchId.empty()) {
+        for (int64_t player : ordered) {
+            SqlResult paid = c->Run(
+                "INSERT INTO match_charge_players (match_id, player_id, amount) VALUES ($1, $2, $3)",
+                {matchId, player, fee});
+            if (!paid.ok) return ServiceContext::ServerError("charge_entry", paid.error);
+        }
+    }
     if (!tx.Commit()) return ServiceContext::ServerError("charge_entry", tx.Error());
-    Json j = ServiceContext::Reply(true, "entry_fee_charged");
-    j["error"] = "";
-    j["charged"] = static_cast<int64_t>(players.size());
-    return j;
+    return Charged(static_cast<int64_t>(players.size()));
 }
 
 bool MatchScripts::Reward(SqlConnection& c, int64_t player, bool winner, int64_t now, std::string& error) {
@@ -93,9 +143,19 @@ Json MatchScripts::FinishRewards(const Form& form) {
     if (!InputRules::SplitList(form.Get("winner_tokens"), kMaxTokens, winners) ||
         !InputRules::SplitList(form.Get("loser_tokens"), kMaxTokens, losers))
         return Fail("too_many_tokens", "");
+    std::string matchId = form.Get("match_id");
+    if (form.Has("match_id") && !InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("finish_rewards", error);
+    auto earlier = [&](Json& reply) {
+        SqlResult first = c->Run("SELECT rewarded, skipped FROM match_rewards WHERE match_id = $1", {matchId});
+        if (!first.ok) reply = ServiceContext::ServerError("finish_rewards", first.error);
+        else if (!first.Empty()) reply = Rewarded(first.Int(0, 0), first.Int(0, 1));
+        return !first.ok || !first.Empty();
+    };
+    Json repeated;
+    if (!matchId.empty() && earlier(repeated)) return repeated;
 
     // A player signed in elsewhere during the match still gets the reward,
     // so any session the account had counts; unknown tokens are skipped.
@@ -118,13 +178,56 @@ Json MatchScripts::FinishRewards(const Form& form) {
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("finish_rewards", tx.Error());
     int64_t now = context_.now();
+    if (!matchId.empty()) {
+        // Rewards of a match are paid once; a racing repeat waits here.
+        SqlResult claim = c->Run(
+            "INSERT INTO match_rewards (match_id, rewarded, skipped, created_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (match_id) DO NOTHING",
+            {matchId, static_cast<int64_t>(rewards.size()), static_cast<int64_t>(skipped), now});
+        if (!claim.ok) return ServiceContext::ServerError("finish_rewards", claim.error);
+        if (claim.affected == 0) {
+            tx.Rollback();
+            if (earlier(repeated)) return repeated;
+            return ServiceContext::ServerError("finish_rewards", "claimed match id not found");
+        }
+    }
     for (const auto& [player, winner] : rewards)
         if (!Reward(*c, player, winner, now, error)) return ServiceContext::ServerError("finish_rewards", error);
     if (!tx.Commit()) return ServiceContext::ServerError("finish_rewards", tx.Error());
-    Json j = ServiceContext::Reply(true, "rewards_given");
-    j["error"] = skipped ? std::to_string(skipped) + " unknown or repeated tokens skipped" : "";
-    j["rewarded"] = static_cast<int64_t>(rewards.size());
-    return j;
+    return Rewarded(static_cast<int64_t>(rewards.size()), skipped);
+}
+
+Json MatchScripts::RefundEntry(const Form& form) {
+    std::string matchId = form.Get("match_id");
+    if (!InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
+    std::string error;
+    Store::Lease c = context_.store.Acquire(error);
+    if (!c) return ServiceContext::ServerError("refund_entry", error);
+    Transaction tx(*c);
+    if (!tx.Ok()) return ServiceContext::ServerError("refund_entry", tx.Error());
+    SqlResult charge = c->Run(std::string("SELECT charged, refunded FROM match_charges WHERE match_id = $1") +
+                                  PlayerRecords::ForUpdate(*c),
+                              {matchId});
+    SqlResult rewarded = c->Run("SELECT 1 FROM match_rewards WHERE match_id = $1", {matchId});
+    if (!charge.ok || !rewarded.ok) return ServiceContext::ServerError("refund_entry", charge.error + rewarded.error);
+    if (charge.Empty()) return Fail("unknown_match", "no entry fee was charged for match " + matchId);
+    if (charge.Int(0, 1) == 1) return Refunded(charge.Int(0, 0));  // refunded before: nothing more
+    // A match that paid its rewards was played; its fees stay.
+    if (!rewarded.Empty()) return Fail("match_rewarded", "match " + matchId + " was played and rewarded");
+    SqlResult mark = c->Run("UPDATE match_charges SET refunded = 1 WHERE match_id = $1 AND refunded = 0", {matchId});
+    SqlResult paid = c->Run(
+        "SELECT player_id, amount FROM match_charge_players WHERE match_id = $1 ORDER BY player_id", {matchId});
+    if (!mark.ok || !paid.ok) return ServiceContext::ServerError("refund_entry", mark.error + paid.error);
+    if (mark.affected != 1) return ServiceContext::ServerError("refund_entry", "refund raced with another");
+    int64_t now = context_.now();
+    for (size_t i = 0; i < paid.rows.size(); ++i)
+        if (context_.records.ChangeBalance(*c, paid.Int(i, 0), Currency::Coins, paid.Int(i, 1), "entry_fee_refund",
+                                           now, error) == Step::Failed)
+            return ServiceContext::ServerError("refund_entry", error);
+    if (!tx.Commit()) return ServiceContext::ServerError("refund_entry", tx.Error());
+    engine::Log::Info("[Backend] entry fee of match " + matchId + " refunded to " +
+                      std::to_string(paid.rows.size()) + " players");
+    return Refunded(static_cast<int64_t>(paid.rows.size()));
 }
 
 }  // namespace backend

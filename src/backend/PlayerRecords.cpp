@@ -43,12 +43,13 @@ bool PlayerRecords::WellFormedToken(const std::string& token) {
                        [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); });
 }
 
-SessionInfo PlayerRecords::ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const {
-    return ResolveTokens(c, {token}, error)[0];
+SessionInfo PlayerRecords::ResolveToken(SqlConnection& c, const std::string& token, std::string& error,
+                                        bool markUsed) const {
+    return ResolveTokens(c, {token}, error, markUsed)[0];
 }
 
 std::vector<SessionInfo> PlayerRecords::ResolveTokens(SqlConnection& c, const std::vector<std::string>& tokens,
-                                                      std::string& error) const {
+                                                      std::string& error, bool markUsed) const {
     std::vector<SessionInfo> out(tokens.size());
     std::vector<std::string> hashes(tokens.size());
     std::vector<SqlParam> params;
@@ -61,7 +62,8 @@ std::vector<SessionInfo> PlayerRecords::ResolveTokens(SqlConnection& c, const st
     }
     if (params.empty()) return out;
     SqlResult r = c.Run(
-        "SELECT s.token_hash, s.player_id, s.device_id, s.live, s.replaced_by_device, p.active FROM sessions s"
+        "SELECT s.token_hash, s.player_id, s.device_id, s.live, s.replaced_by_device, p.active, s.fresh,"
+        " s.grace_until, s.start_level_ups, s.start_levels FROM sessions s"
         " JOIN players p ON p.id = s.player_id WHERE s.token_hash IN (" + in + ")",
         params);
     if (!r.ok) {
@@ -75,16 +77,26 @@ std::vector<SessionInfo> PlayerRecords::ResolveTokens(SqlConnection& c, const st
             info.playerId = r.Int(row, 1);
             info.deviceId = r.Text(row, 2);
             info.active = r.Int(row, 5) == 1;
+            info.fresh = r.Int(row, 6) == 1;
+            info.graceUntil = r.Int(row, 7);
+            info.startLevelUps = r.Int(row, 8);
+            info.startLevels = r.Text(row, 9);
             if (r.Int(row, 3) == 1) info.state = SessionInfo::State::Live;
             else if (r.Text(row, 4) == info.deviceId) info.state = SessionInfo::State::ReplacedHere;
             else info.state = SessionInfo::State::ReplacedElsewhere;
+            if (markUsed && info.fresh && info.state == SessionInfo::State::Live) {
+                // First use of a start-up's successor: its predecessor retires for good.
+                SqlResult used = c.Run("UPDATE sessions SET fresh = 0 WHERE token_hash = $1", {hashes[i]});
+                if (!used.ok) error = used.error;
+                info.fresh = false;
+            }
         }
     }
     return out;
 }
 
-std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
-                                        int64_t now, std::string& error) const {
+bool PlayerRecords::RetireLive(SqlConnection& c, int64_t playerId, const std::string& deviceId, int64_t now,
+                               std::string& error) const {
     // Retired sessions are kept a while, so the device they were taken from
     // still learns why; then they go.
     SqlResult purge = c.Run("DELETE FROM sessions WHERE player_id = $1 AND live = 0 AND retired_at < $2",
@@ -94,8 +106,14 @@ std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, cons
         {deviceId, now, playerId});
     if (!purge.ok || !retire.ok) {
         error = purge.ok ? retire.error : purge.error;
-        return "";
+        return false;
     }
+    return true;
+}
+
+std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
+                                        int64_t now, std::string& error) const {
+    if (!RetireLive(c, playerId, deviceId, now, error)) return "";
     std::string token = Crypto::NewToken();
     SqlResult add = c.Run(
         "INSERT INTO sessions (token_hash, player_id, device_id, live, created_at) VALUES ($1, $2, $3, 1, $4)",
@@ -105,6 +123,23 @@ std::string PlayerRecords::StartSession(SqlConnection& c, int64_t playerId, cons
         return "";
     }
     return token;
+}
+
+bool PlayerRecords::RotateSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
+                                  const std::string& token, int64_t now, int64_t graceUntil, int64_t levelUps,
+                                  const std::string& levels, std::string& error) const {
+    if (!RetireLive(c, playerId, deviceId, now, error)) return false;
+    SqlResult grace = c.Run("UPDATE sessions SET grace_until = $1 WHERE token_hash = $2",
+                            {graceUntil, Crypto::TokenHash(token)});
+    SqlResult add = c.Run(
+        "INSERT INTO sessions (token_hash, player_id, device_id, live, created_at, fresh, start_level_ups,"
+        " start_levels) VALUES ($1, $2, $3, 1, $4, 1, $5, $6)",
+        {Crypto::TokenHash(Crypto::SuccessorToken(token)), playerId, deviceId, now, levelUps, levels});
+    if (!grace.ok || !add.ok) {
+        error = grace.ok ? add.error : grace.error;
+        return false;
+    }
+    return true;
 }
 
 int64_t PlayerRecords::CreateGuest(SqlConnection& c, const std::string& deviceId, int64_t now,

@@ -24,6 +24,10 @@ struct SessionInfo {
     int64_t playerId = 0;
     std::string deviceId;
     bool active = false;
+    bool fresh = false;        // a start-up's successor not used yet
+    int64_t graceUntil = 0;    // a rotated start-up token may repeat the start until then
+    int64_t startLevelUps = 0;  // what the start-up that made this token reported
+    std::string startLevels;
 };
 
 // Outcome of a data step: done, refused by the rules (e.g. too few coins) or
@@ -37,15 +41,25 @@ public:
 
     // A token of the right shape (64 hexadecimal digits); others are unknown.
     static bool WellFormedToken(const std::string& token);
-    SessionInfo ResolveToken(SqlConnection& c, const std::string& token, std::string& error) const;
+    // Resolving a live token counts as using it: a fresh successor stops
+    // being fresh (its predecessor can no longer repeat the start), unless
+    // markUsed is false.
+    SessionInfo ResolveToken(SqlConnection& c, const std::string& token, std::string& error,
+                             bool markUsed = true) const;
     // Several tokens in one query; the answers in the order of the tokens.
     std::vector<SessionInfo> ResolveTokens(SqlConnection& c, const std::vector<std::string>& tokens,
-                                           std::string& error) const;
+                                           std::string& error, bool markUsed = true) const;
 
     // Makes a new live session for the player on a device, retiring the
     // previous live one. Returns the token, empty on failure.
     std::string StartSession(SqlConnection& c, int64_t playerId, const std::string& deviceId, int64_t now,
                              std::string& error) const;
+    // A start-up's rotation: the live token becomes its successor (fresh,
+    // remembering the level-ups this start reported) and stays able to
+    // repeat the start until graceUntil. False on failure.
+    bool RotateSession(SqlConnection& c, int64_t playerId, const std::string& deviceId,
+                       const std::string& token, int64_t now, int64_t graceUntil, int64_t levelUps,
+                       const std::string& levels, std::string& error) const;
     // How long a retired session is remembered (a week).
     static constexpr int64_t kRetiredSessionSeconds = 7 * 24 * 3600;
 
@@ -80,6 +94,8 @@ public:
     static const char* ForUpdate(SqlConnection& c);
 
 private:
+    bool RetireLive(SqlConnection& c, int64_t playerId, const std::string& deviceId, int64_t now,
+                    std::string& error) const;
     std::string OwnedList(SqlConnection& c, int64_t playerId, ItemKind kind, std::string& error) const;
 
     const BackendConfig& config_;

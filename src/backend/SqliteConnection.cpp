@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <algorithm>
 
 namespace backend {
 
@@ -18,11 +20,17 @@ int WaitWhileBusy(void*, int attempt) {
     return 1;
 }
 
+// The log size at which a commit checkpoints without blocking, as SQLite's
+// own automatic checkpoint does.
+constexpr int kPassivePages = 1000;
+
+// One truncating checkpoint at a time in this process; the others go on.
+std::atomic<bool> truncating{false};
+
 }  // namespace
 
-
 SqliteConnection* SqliteConnection::Open(const std::string& path, const std::string& synchronous,
-                                         std::string& error) {
+                                         int64_t walLimitBytes, std::string& error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -34,11 +42,30 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
     auto* c = new SqliteConnection(db);
     std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
     if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
-        !c->Exec("PRAGMA foreign_keys=ON", error)) {
+        !c->Exec("PRAGMA foreign_keys=ON", error) ||
+        !c->Exec("PRAGMA journal_size_limit=" + std::to_string(walLimitBytes), error)) {
         delete c;
         return nullptr;
     }
+    SqlResult pageSize = c->Run("PRAGMA page_size", {});
+    c->walLimitPages_ = walLimitBytes / std::max<int64_t>(512, pageSize.Int(0, 0));
+    // Replaces SQLite's automatic checkpoint, which never gets to reset the
+    // log while transactions keep overlapping.
+    sqlite3_wal_hook(db, AfterCommit, c);
     return c;
+}
+
+int SqliteConnection::AfterCommit(void* self, sqlite3* db, const char* name, int pages) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (pages >= c->walLimitPages_ && !truncating.exchange(true)) {
+        // Waits (through the busy handler) for readers of the old log to
+        // finish, then empties it.
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        truncating = false;
+    } else if (pages >= kPassivePages) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -74,6 +74,35 @@ std::vector<std::string> SchemaSteps(const std::string& kind) {
         // Starting a session touches only the account's live or long-retired rows.
         "DROP INDEX sessions_player",
         "CREATE INDEX sessions_player ON sessions (player_id, live, retired_at)",
+        // A start-up's successor token stays fresh until first used; until
+        // then (and within grace_until) its predecessor may repeat the start.
+        "ALTER TABLE sessions ADD COLUMN fresh INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE sessions ADD COLUMN grace_until BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE sessions ADD COLUMN start_level_ups INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE sessions ADD COLUMN start_levels TEXT NOT NULL DEFAULT ''",
+        // Counters of the login and guest limits, one row per key.
+        "CREATE TABLE throttle ("
+        " key TEXT PRIMARY KEY,"
+        " count BIGINT NOT NULL,"
+        " since BIGINT NOT NULL,"
+        " next_at BIGINT NOT NULL DEFAULT 0)",
+        // Entry fees by match id: what each player paid, and whether it went back.
+        "CREATE TABLE match_charges ("
+        " match_id TEXT PRIMARY KEY,"
+        " fee BIGINT NOT NULL,"
+        " charged INTEGER NOT NULL,"
+        " refunded INTEGER NOT NULL DEFAULT 0,"
+        " created_at BIGINT NOT NULL)",
+        "CREATE TABLE match_charge_players ("
+        " match_id TEXT NOT NULL REFERENCES match_charges (match_id),"
+        " player_id BIGINT NOT NULL REFERENCES players (id),"
+        " amount BIGINT NOT NULL,"
+        " PRIMARY KEY (match_id, player_id))",
+        "CREATE TABLE match_rewards ("
+        " match_id TEXT PRIMARY KEY,"
+        " rewarded INTEGER NOT NULL,"
+        " skipped INTEGER NOT NULL,"
+        " created_at BIGINT NOT NULL)",
     };
 }
 
@@ -84,7 +113,7 @@ Store::Lease::~Lease() {
 }
 
 Store::Store(const BackendConfig& config)
-    : kind_(config.storeKind), synchronous_(config.sqliteSynchronous), maxOpen_(config.poolSize) {
+    : kind_(config.storeKind), synchronous_(config.sqliteSynchronous), walLimitBytes_(config.walLimitBytes), maxOpen_(config.poolSize) {
     target_ = kind_ == "postgres" ? config.pgDsn : (std::filesystem::path(config.dataDir) / "hokm.db").string();
 }
 
@@ -111,7 +140,7 @@ std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& err
 
 std::unique_ptr<SqlConnection> Store::Connect(std::string& error) {
     if (kind_ == "postgres") return std::unique_ptr<SqlConnection>(PostgresConnection::Open(target_, error));
-    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, error));
+    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, walLimitBytes_, error));
 }
 
 bool Store::Migrate(SqlConnection& c, std::string& error) {

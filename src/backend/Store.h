@@ -47,6 +47,7 @@ private:
     std::string kind_;
     std::string target_;  // file path or DSN
     std::string synchronous_;
+    int64_t walLimitBytes_ = 0;
     int maxOpen_;
     std::mutex mutex_;
     std::condition_variable freed_;

@@ -14,4 +14,9 @@ bool Transaction::Commit() {
     return c_.Commit(error_);
 }
 
+void Transaction::Rollback() {
+    if (ok_ && !done_) c_.Rollback();
+    done_ = true;
+}
+
 }  // namespace backend

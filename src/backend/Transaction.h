@@ -16,6 +16,8 @@ public:
 
     bool Ok() const { return ok_; }
     bool Commit();
+    // Ends it now, changing nothing (the connection may go on outside it).
+    void Rollback();
     const std::string& Error() const { return error_; }
 
 private:

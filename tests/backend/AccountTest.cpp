@@ -246,6 +246,10 @@ TEST_P(AccountTest, OlderSchemaIsMigratedOnStart) {
     // Make the database look like one written before sessions had retired_at.
     backend->Sql("DROP INDEX sessions_player");
     backend->Sql("ALTER TABLE sessions DROP COLUMN retired_at");
+    for (const char* column : {"fresh", "grace_until", "start_level_ups", "start_levels"})
+        backend->Sql(std::string("ALTER TABLE sessions DROP COLUMN ") + column);
+    for (const char* table : {"match_charge_players", "match_charges", "match_rewards", "throttle"})
+        backend->Sql(std::string("DROP TABLE ") + table);
     backend->Sql("CREATE INDEX sessions_player ON sessions (player_id)");
     backend->Sql("UPDATE schema_version SET steps = 8");
     Restart(backend->config);
