@@ -209,7 +209,8 @@ void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit
 
 void HokmCore::SelectHokmByServerAuto() {
     if (hokmSelected) return;
-    hokmSuit = CalculateBestSuitForHakem();
+    int suit = seatPolicy ? seatPolicy->ChooseTrump(*this, hakemPlayerIndex) : -1;
+    hokmSuit = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
     hokmSelected = true;
     matchRoom->BroadcastHokmSelected(hokmSuit);
 }
@@ -259,6 +260,7 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
     waitingForCard = false;
     hand.erase(inHand);
     currentTrick.emplace_back(playerIndex, cardId);
+    roundPlays.emplace_back(playerIndex, cardId);
     matchRoom->BroadcastCardPlayed(playerIndex, cardId);
     if (currentTrick.size() == 4) {
         matchRoom->StartServerRoutine(ResolveTrickAfterDelay());
@@ -303,6 +305,7 @@ void HokmCore::ResetRoundData() {
     hokmSuit = -1;
     currentTurnPlayerIndex = -1;
     currentTrick.clear();
+    roundPlays.clear();
     roundTrickScores = {0, 0};
     for (std::vector<int>& hand : playerHands) hand.clear();
 }
@@ -332,6 +335,13 @@ void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {
 void HokmCore::PlayBestCardForPlayer(int playerIndex) {
     std::vector<int> legal = GetLegalCards(playerIndex);
     if (legal.empty()) return;
+    if (seatPolicy) {
+        int card = seatPolicy->ChooseCard(*this, playerIndex, legal);
+        if (card != NoCard) {
+            if (TryPlayCard(playerIndex, card)) return;
+            ++refusedPolicyCards;  // never leave the turn unplayed
+        }
+    }
     TryPlayCard(playerIndex, ChooseBestCard(playerIndex, legal));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/Routine.h"
 #include "rules/HokmCard.h"
 #include "rules/MatchRoomOps.h"
+#include "rules/SeatPolicy.h"
 
 namespace rules {
 
@@ -110,6 +111,15 @@ public:
     // Test and tool hook: when set, ShuffleDeck calls it instead of shuffling,
     // so scripted deals are reproducible. It receives the 52 cards in id order.
     std::function<void(std::vector<HokmCard>& deck)> deckArranger;
+
+    // Every card played this round, in play order: what every seat has seen.
+    std::vector<TrickCard> roundPlays;
+    // When set, the server's own plays ask it first (see SeatPolicy); unset,
+    // the fixed policy plays every seat. Not owned.
+    SeatPolicy* seatPolicy = nullptr;
+    // Cards the seat policy chose that the rules refused; the fixed policy
+    // then played instead.
+    int refusedPolicyCards = 0;
 
 private:
     HokmCard CardOf(int cardId) const;

@@ -13,6 +13,8 @@ std::string Seconds(double t) {
     return text;
 }
 
+bool IsSeat(int index) { return index >= 0 && index < SeatCount; }
+
 std::string CardList(const std::vector<int>& ids) {
     std::string text;
     for (int id : ids) {
@@ -24,8 +26,10 @@ std::string CardList(const std::vector<int>& ids) {
 
 }  // namespace
 
-SimulatedMatch::SimulatedMatch(std::function<void(const std::string&)> printer)
-    : printer_(std::move(printer)), loop_(clock_), core_(this) {}
+SimulatedMatch::SimulatedMatch(std::function<void(const std::string&)> printer, SimulatedMatchOptions options)
+    : printer_(std::move(printer)), options_(options), loop_(clock_), core_(this) {
+    core_.seatPolicy = options_.seatPolicy;
+}
 
 SimulatedMatch::~SimulatedMatch() { loop_.Routines().StopAll(); }
 
@@ -38,6 +42,7 @@ SimulatedMatchResult SimulatedMatch::Play(double maxVirtualSeconds) {
         loop_.RunFrame();
     }
     result_.virtualSeconds = loop_.Time().time;
+    result_.refusedPolicyCards = core_.refusedPolicyCards;
     return result_;
 }
 
@@ -64,7 +69,10 @@ void SimulatedMatch::BroadcastNewRoundStarted(int hakemIndex) {
     Print("round " + std::to_string(result_.rounds) + ": hakem is seat " + std::to_string(hakemIndex));
 }
 
-void SimulatedMatch::SendCardDealtToClients(int, int) {}
+void SimulatedMatch::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
+    // The owner is sent the card; the other seats are sent -1 for it.
+    if (printer_) Print("deal: seat " + std::to_string(ownerPlayerIndex) + " is sent " + CardName(cardId));
+}
 
 void SimulatedMatch::BroadcastHokmSelectionStarted(int hakemIndex, int) {
     if (printer_) {
@@ -75,17 +83,31 @@ void SimulatedMatch::BroadcastHokmSelectionStarted(int hakemIndex, int) {
 
 void SimulatedMatch::BroadcastHokmSelected(int suit) {
     ++result_.botDecisions;
-    Print(std::string("trump is ") + SuitSymbol(suit));
+    bool timedOut = IsSeat(core_.hakemPlayerIndex) && options_.silentHumans[core_.hakemPlayerIndex];
+    Print(std::string("trump is ") + SuitSymbol(suit) + (timedOut ? " (time ran out: chosen by the server)" : ""));
 }
 
-void SimulatedMatch::BroadcastTurnStarted(int, float, const std::vector<int>&) {}
+void SimulatedMatch::BroadcastTurnStarted(int turnPlayerIndex, float, const std::vector<int>& legalCards) {
+    turnTicks_ = 0;
+    if (printer_) Print("seat " + std::to_string(turnPlayerIndex) + " to play, legal: " + CardList(legalCards));
+}
 
-void SimulatedMatch::BroadcastTurnTimer(int, float, float) {}
+void SimulatedMatch::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
+    // The first tick, each whole second and the last.
+    ++turnTicks_;
+    if (!printer_ || (turnTicks_ != 1 && turnTicks_ % 10 != 0 && remaining > 0)) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "timer of seat %d: %.1f of %.1f s", turnPlayerIndex, remaining, max);
+    Print(text);
+}
 
 void SimulatedMatch::BroadcastCardPlayed(int playerIndex, int cardId) {
     ++result_.cardsPlayed;
     ++result_.botDecisions;
-    if (printer_) Print("seat " + std::to_string(playerIndex) + " plays " + CardName(cardId));
+    if (!printer_) return;
+    bool timedOut = IsSeat(playerIndex) && options_.silentHumans[playerIndex];
+    Print("seat " + std::to_string(playerIndex) + " plays " + CardName(cardId) +
+          (timedOut ? " (time ran out: played by the server)" : ""));
 }
 
 void SimulatedMatch::BroadcastTrickFinished(int winner, int team, int team0Score, int team1Score) {
@@ -116,7 +138,7 @@ void SimulatedMatch::FinishMatch(int winnerTeam, int team0MatchScore, int team1M
     }
 }
 
-bool SimulatedMatch::IsSeatBotOrAuto(int) { return true; }
+bool SimulatedMatch::IsSeatBotOrAuto(int seatIndex) { return !IsSeat(seatIndex) || !options_.silentHumans[seatIndex]; }
 
 void SimulatedMatch::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine(std::move(routine), this); }
 

@@ -1,9 +1,12 @@
 #pragma once
-// One whole match with every seat played by the server, on its own manual
-// clock: the room is a stand-in that counts events and can print each one.
+// One whole match played by the server, on its own manual clock: the room is
+// a stand-in that counts events and can print each one. Seats can be marked
+// as humans who never act, so their timers run out and the server plays for
+// them; a seat policy can take the server's choices.
 // The clock jumps straight to the next due wait, so a match of about three
 // minutes of game time takes well under a millisecond. Used by hokm-sim and
 // the benchmarks.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,12 +26,19 @@ struct SimulatedMatchResult {
     int cardsPlayed = 0;
     int botDecisions = 0;  // trump choices and cards chosen by the server
     double virtualSeconds = 0;
+    int refusedPolicyCards = 0;  // cards of the seat policy the rules refused
+};
+
+struct SimulatedMatchOptions {
+    std::array<bool, 4> silentHumans{false, false, false, false};
+    SeatPolicy* seatPolicy = nullptr;  // not owned; nullptr: the fixed policy
 };
 
 class SimulatedMatch : public MatchRoomOps {
 public:
     // printer: when set, receives one readable line per event.
-    explicit SimulatedMatch(std::function<void(const std::string&)> printer = nullptr);
+    explicit SimulatedMatch(std::function<void(const std::string&)> printer = nullptr,
+                            SimulatedMatchOptions options = {});
     ~SimulatedMatch() override;
 
     // Plays the match to its end (or until maxVirtualSeconds of game time).
@@ -58,6 +68,8 @@ private:
     void Print(const std::string& line);
 
     std::function<void(const std::string&)> printer_;
+    SimulatedMatchOptions options_;
+    int turnTicks_ = 0;
     engine::ManualClock clock_;
     engine::MainLoop loop_;
     HokmCore core_;
