@@ -11,6 +11,7 @@
 #include "engine/MainLoop.h"
 #include "engine/Settings.h"
 #include "net/Transport.h"
+#include "rules/BotPolicySettings.h"
 #include "server/HokmNetworkManager.h"
 #include "server/MatchEconomyService.h"
 
@@ -32,6 +33,8 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("log_level", "info", "lowest level logged: info, warning or error");
     s.DefineInt("status_interval", 10, "seconds between status lines (0 = none)");
     s.DefineBool("stamp_batches", false, "precede each write with a time stamp (for hokm-loadtest latency figures)");
+    s.DefineInt("bots.count", -1, "test bots per room, for a [bots] table in a file (-1: the value of bots)");
+    rules::BotPolicySettings::Define(s);
     server::MatchEconomyService::DefineSettings(s);
     s.Alias("server.port", "port");
     s.Alias("server.address", "address");
@@ -70,10 +73,16 @@ int main(int argc, char** argv) {
     transport.Attach(loop);
     transport.stampBatches = settings.GetBool("stamp_batches");
 
+    rules::BotPolicySettings botPolicy;  // outlives the rooms that use it
+    if (!rules::BotPolicySettings::Load(settings, botPolicy, error)) {
+        std::fprintf(stderr, "hokm-server: %s\n", error.c_str());
+        return 2;
+    }
     std::unique_ptr<server::MatchEconomyService> economy;  // outlives the rooms that use it
     server::HokmNetworkManager manager(loop, transport);
     manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
-    int bots = static_cast<int>(settings.GetInt("bots"));
+    int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
+    manager.botPolicy = &botPolicy;
     manager.enableTestBots = bots > 0;
     manager.testBots.assign(static_cast<size_t>(std::max(0, bots)), server::TestBotPlayerConfig{true});
     manager.randomBotUsernames = settings.GetList("bot_names");
@@ -97,6 +106,12 @@ int main(int argc, char** argv) {
     // The chosen port on one line of its own, for scripts that asked for port 0.
     Status("Listening on " + settings.GetString("server.address") + ":" + std::to_string(manager.ListenPort()) +
            " with " + std::to_string(bots) + " test bots per room");
+
+    if (botPolicy.AnySearch()) {
+        Status(std::string("Seats played by the server: test bots ") + rules::BotPolicyName(botPolicy.testBots) +
+               ", left seats " + rules::BotPolicyName(botPolicy.leftSeats) + ", timed-out seats " +
+               rules::BotPolicyName(botPolicy.timedOutSeats));
+    }
 
     double statusInterval = static_cast<double>(settings.GetInt("status_interval"));
     double nextStatus = statusInterval;

@@ -87,6 +87,7 @@ MatchRoom* HokmNetworkManager::FindOrCreateWaitingRoom() {
     for (MatchRoom* room : waitingRooms)
         if (room->state == MatchRoomState::Waiting && !room->IsFull()) return room;
     rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
+    rooms_.back()->botPolicy = botPolicy;
     MatchRoom* room = rooms_.back().get();
     AddTestBotsToRoom(*room);
     waitingRooms.push_back(room);

@@ -17,6 +17,7 @@
 #include "net/NetworkManager.h"
 #include "protocol/HokmPlayer.h"
 #include "protocol/HokmServerOps.h"
+#include "rules/BotPolicySettings.h"
 #include "server/MatchEconomy.h"
 #include "server/MatchRoom.h"
 #include "server/TestBotPlayerConfig.h"
@@ -36,6 +37,9 @@ public:
     int maxRandomBotCharacter = 6;
     // The match economy service; nullptr means none (fees count as paid).
     MatchEconomy* economy = nullptr;
+    // How the server plays bots, left seats and timed-out seats; nullptr
+    // (or all "rules") is the engine's fixed policy. Not owned.
+    const rules::BotPolicySettings* botPolicy = nullptr;
 
     // The directory. Rooms are owned by rooms_; these index them.
     std::vector<MatchRoom*> waitingRooms;

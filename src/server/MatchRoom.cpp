@@ -142,6 +142,12 @@ void MatchRoom::StartMatchWithDepartedSeats() {
 void MatchRoom::BeginMatch() {
     state = MatchRoomState::Playing;
     hokmCore = std::make_unique<rules::HokmCore>(this);
+    if (botPolicy && botPolicy->AnySearch()) {
+        seatPolicy_ = std::make_unique<rules::ServerSeatPolicy>(botPolicy->search, [this](int seat) {
+            return botPolicy->For(rules::UseOfSeat(isBot[seat], players[seat] && !autoControlled[seat]));
+        });
+        hokmCore->seatPolicy = seatPolicy_.get();
+    }
     for (int i = 0; i < 4; ++i) {
         gameplayLoaded[i] = isBot[i];
         autoControlled[i] = isBot[i];

@@ -17,6 +17,7 @@
 #include "protocol/HokmPlayer.h"
 #include "rules/HokmCore.h"
 #include "rules/MatchRoomOps.h"
+#include "rules/ServerSeatPolicy.h"
 #include "server/MatchEconomy.h"
 
 namespace server {
@@ -53,6 +54,9 @@ public:
 
     std::vector<std::string> GetRealPlayerTokens() const;
     std::vector<std::string> GetTeamTokens(int teamIndex) const;
+
+    // The search policy of this match, when any seat's use is set to search.
+    const rules::ServerSeatPolicy* SeatPolicy() const { return seatPolicy_.get(); }
 
     static std::string SanitizeUsername(const std::string& value);
 
@@ -95,6 +99,8 @@ public:
     std::array<std::string, 4> sessionTokens;
     // The entry fee is being charged: the room is kept until the charge ends.
     bool entryFeePending = false;
+    // Which policy plays the seats the server plays (not owned; nullptr: rules).
+    const rules::BotPolicySettings* botPolicy = nullptr;
 
 private:
     void BeginMatch();
@@ -114,6 +120,7 @@ private:
 
     engine::MainLoop& loop_;
     MatchEconomy* economy_;
+    std::unique_ptr<rules::ServerSeatPolicy> seatPolicy_;
 };
 
 }  // namespace server
