@@ -1,0 +1,23 @@
+#include "client/match/ButtonSoundManager.h"
+
+#include "engine/SceneObject.h"
+#include "engine/ui/AudioSource.h"
+
+namespace client {
+
+ButtonSoundManager* ButtonSoundManager::instance = nullptr;
+
+void ButtonSoundManager::OnCreated() {
+    instance = this;
+    if (!source) source = Object()->GetComponent<engine::AudioSource>();
+}
+
+void ButtonSoundManager::OnRemoved() {
+    if (instance == this) instance = nullptr;
+}
+
+void ButtonSoundManager::PlayClickSound() {
+    if (source && source->clip) source->Play();
+}
+
+}  // namespace client

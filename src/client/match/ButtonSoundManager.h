@@ -1,0 +1,25 @@
+#pragma once
+// The shared click sound of buttons: any button may call PlayClickSound.
+// `instance` is the live one (nullptr when none). A click restarts the clip,
+// cutting off a click still sounding. Main loop only.
+#include "engine/Component.h"
+
+namespace engine {
+class AudioSource;
+}
+
+namespace client {
+
+class ButtonSoundManager : public engine::CopyableComponent<ButtonSoundManager> {
+public:
+    static ButtonSoundManager* instance;
+
+    engine::AudioSource* source = nullptr;  // the one on the same object when unset
+
+    void PlayClickSound();
+
+    void OnCreated() override;
+    void OnRemoved() override;
+};
+
+}  // namespace client

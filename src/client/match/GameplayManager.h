@@ -1,0 +1,64 @@
+#pragma once
+// The match scene's controller. When the scene starts it waits for the local
+// networked player object, learns the local seat and team, shows the
+// selected table and the four characters, and tells the server the scene is
+// loaded. It shows the match score (rounds won per team) and, at the end, the
+// win or lose panel, whose control leads back to "Menu".
+//
+// One per match scene; Instance is the live one (nullptr when none). Main loop only.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+class Image;
+class SceneObject;
+class Text;
+}  // namespace engine
+
+namespace client {
+
+class GameplayCallRouter;
+
+class GameplayManager : public engine::CopyableComponent<GameplayManager> {
+public:
+    static GameplayManager* Instance;
+    static constexpr const char* kMenuScene = "Menu";
+
+    int myPlayerIndex = 0;
+    int myTeamIndex = 0;
+    engine::SceneObject* winObject = nullptr;
+    engine::SceneObject* loseObject = nullptr;
+    engine::Text* myTeamMatchScoreText = nullptr;
+    engine::Text* enemyTeamMatchScoreText = nullptr;
+    engine::Image* table_img = nullptr;
+    std::vector<engine::Sprite> table_sprite;  // by table id - 1
+    std::vector<engine::Image*> character_img;  // by local seat
+    std::vector<engine::Sprite> character_sprite;  // by character id - 1
+    // Hears the player object's calls; attached before the scene reports itself loaded.
+    GameplayCallRouter* router = nullptr;
+
+    // True once the start routine found the player object and reported the scene loaded.
+    bool Started() const { return started_; }
+
+    void UpdateMatchScore(int team0Score, int team1Score);
+    void OnMatchFinished(int winnerTeamIndex, int team0Score, int team1Score);
+    void SetTableImage();
+    void SetCharacterImages();
+    void setting_ui();
+    int ConvertLocalSeatToServerPlayerIndex(int localSeat) const;
+    // The win and lose panels' control: leaves the match for "Menu".
+    void ReturnToMenu();
+
+    void OnCreated() override;
+    void OnFirstFrame() override;
+    void OnRemoved() override;
+
+private:
+    engine::Routine StartScene();
+    bool started_ = false;
+};
+
+}  // namespace client

@@ -1,0 +1,193 @@
+#pragma once
+// The match scene's view: everything drawn on the table, driven by the game
+// server's targeted calls (GameplayCallRouter delivers them).
+//
+// Cards (HokmGameplayUI.cpp): card faces from the selected design, the sorted
+// own hand in which only the server's legal cards can be clicked, the three
+// face-down hands, the cards played to the table in play order, the end of a
+// trick and the rebuild after a state sync.
+// Announcements and timers (HokmGameplayUIAnnouncements.cpp): the countdown,
+// the hakem selection and the deal (both queued and played one card at a
+// time, so no animation overlaps another and no card is lost), the trump
+// choice and waiting panels, the turn timer bars, the trick markers, the
+// new-round reset and the user names.
+//
+// Seats are local seats: 0 is the local player, 1 the opponent who plays next,
+// 2 the partner, 3 the other opponent; per-seat arrays use that order. Card
+// ids are 0..51 (13 x suit + rank - 2), -1 for a face not shown.
+//
+// One per match scene; Instance is the live one (nullptr when none). Every
+// reference below is scene data and may be missing: a missing one skips the
+// step that needs it. Main loop only.
+#include <array>
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Routine.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+class Animator;
+class Button;
+class Image;
+class SceneObject;
+class Slider;
+class Text;
+}  // namespace engine
+
+namespace client {
+
+// One card design: 52 face sprites in card id order. The faces are made on
+// first use when a loader is given, so only the designs shown cost anything.
+struct CardSpriteTheme {
+    std::vector<engine::Sprite> cardSprites;
+    std::function<std::vector<engine::Sprite>()> loader;
+    const std::vector<engine::Sprite>& Sprites();
+};
+
+struct HandCardView {
+    engine::SceneObject* cardObject = nullptr;
+    int cardId = -1;
+    engine::Button* button = nullptr;
+};
+
+struct HakemCardAnimationData {
+    int localSeatIndex = 0;
+    int cardId = -1;
+    engine::Sprite cardSprite;
+};
+
+struct DealCardAnimationData {
+    int ownerServerPlayerIndex = 0;
+    int localSeatIndex = 0;
+    int visibleCardId = -1;
+    bool isOwnerCard = false;
+};
+
+class HokmGameplayUI : public engine::CopyableComponent<HokmGameplayUI> {
+public:
+    static HokmGameplayUI* Instance;
+    static constexpr int TotalCardsCount = 52;
+
+    // ---- cards ----
+    std::array<engine::SceneObject*, 4> handParents{};
+    std::array<engine::SceneObject*, 4> groundObjects{};
+    std::array<engine::Image*, 4> groundImages{};
+    std::array<engine::Animator*, 4> groundAnimators{};
+    std::array<CardSpriteTheme, 5> cardThemes;  // cardTheme1 .. cardTheme5
+    engine::SceneObject* faceUpCardTemplate = nullptr;
+    engine::SceneObject* faceDownCardTemplate = nullptr;
+    std::vector<HandCardView> myHandCards;
+    std::set<int> legalCardsThisTurn;
+    int currentLeadLocalSeat = -1;
+    engine::SceneObject* groundCardsOrderParent = nullptr;
+    std::string groundCardTriggerName = "mode";
+    engine::Animator* trickResultAnimator = nullptr;
+    std::string trickResultModeParameterName = "mode";
+    std::string trickResultTriggerParameterName = "Play";
+
+    // ---- announcements and timers ----
+    engine::Text* initialCountdownText = nullptr;
+    std::array<engine::Text*, 4> usernameTexts{};
+    engine::Image* hokmSuitImage = nullptr;
+    std::vector<engine::Sprite> hokmSuitSprites;  // Clubs, Diamonds, Hearts, Spades, then no trump
+    engine::SceneObject* hakemSelectionRoot = nullptr;
+    std::array<engine::Image*, 4> hakemCardImages{};
+    engine::SceneObject* movingCardObject = nullptr;
+    engine::Image* movingCardImage = nullptr;
+    engine::Animator* movingCardAnimator = nullptr;
+    std::string modeParameterName = "mode";
+    std::string triggerParameterName = "Play";
+    int animationFrames = 20;
+    std::deque<HakemCardAnimationData> hakemAnimationQueue;
+    bool isPlayingHakemAnimation = false;
+    engine::SceneObject* dealAnimationRoot = nullptr;
+    engine::Animator* dealAnimator = nullptr;
+    std::string dealModeParameterName = "mode";
+    std::string dealTriggerParameterName = "Play";
+    engine::SceneObject* dealFirstChildObject = nullptr;
+    bool dealFirstChildIsActive = false;
+    std::deque<DealCardAnimationData> dealAnimationQueue;
+    bool isPlayingDealAnimation = false;
+    int totalDealEventsReceived = 0;
+    engine::SceneObject* hakemChooseHokmRoot = nullptr;
+    engine::SceneObject* waitingForHakemRoot = nullptr;
+    std::array<engine::Slider*, 4> turnSliders{};
+    engine::SceneObject* myTeamTrickScoreRoot = nullptr;
+    engine::SceneObject* enemyTeamTrickScoreRoot = nullptr;
+
+    // ---- cards: operations ----
+    void SetupReferences();
+    void ResetUI();
+    engine::Sprite GetCardSprite(int cardId);
+    static int GetCardSuit(int cardId) { return cardId >= 0 ? cardId / 13 : 0; }
+    static int GetCardRank(int cardId) { return cardId >= 0 ? cardId % 13 + 2 : 0; }
+    void SpawnCardImmediate(int ownerServerPlayerIndex, int visibleCardId, bool isOwnerCard);
+    void SortMyHandCards();
+    static int GetSuitPriority(int suit, int hokmSuit);
+    static std::array<int, 4> GetSuitOrderByHokm(int hokmSuit);
+    static int GetSuitColor(int suit) { return suit == 1 || suit == 2 ? 1 : 0; }
+    void OnMyHandCardClicked(int cardId);
+    void UpdateMyHandButtonInteractables();
+    void DisableAllMyHandButtons();
+    void OnCardPlayedToGround(int playedByServerPlayerIndex, int cardId);
+    void SetGroundOrderByLeadLocalSeat(int leadLocalSeat);
+    void RemoveCardFromHandUI(int playedByServerPlayerIndex, int cardId);
+    void OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score);
+    engine::Routine PlayTrickResultThenClear(int resultMode);
+    static engine::Routine WaitForAnimatorToFinish(engine::Animator* controller);
+    void ClearGroundCards();
+    void ClearAllHandParents();
+    void RebuildHandsFromSync(const std::vector<int>& ownHandCards, const std::vector<int>& handCounts);
+    // The client's whole reaction to a state sync, after GameplayLoadData was written.
+    void ApplyStateSync(const std::vector<int>& ownHandCards, const std::vector<int>& handCounts, int team0TrickScore,
+                        int team1TrickScore, int currentTurnPlayerIndex);
+
+    // ---- announcements and timers: operations ----
+    void SetInitialCountdown(int value);
+    void HideInitialCountdown();
+    void SetupUsernameTexts();
+    void ShowHakemSelectionCard(int serverPlayerIndex, int cardId);
+    void OnHakemPlayerSelected(int hakemIndex);
+    void HideHakemSelectionUI();
+    void OnNewRoundStarted(int hakemIndex);
+    void SpawnDealtCard(int ownerServerPlayerIndex, int visibleCardId, bool isOwnerCard);
+    void SetDealFirstChildActive(bool active);
+    void ShowHokmSelectionState(int hakemServerIndex, int timeLimit);
+    void HideHokmSelectionState();
+    void UpdateHokmSuitImage(int suit);
+    void SelectHokmClubs() { SendHokmSelection(0); }
+    void SelectHokmDiamonds() { SendHokmSelection(1); }
+    void SelectHokmHearts() { SendHokmSelection(2); }
+    void SelectHokmSpades() { SendHokmSelection(3); }
+    void SendHokmSelection(int suit);
+    void OnTurnStarted(int turnServerPlayerIndex, float duration, const std::vector<int>& legalCards);
+    void OnTurnTimer(int turnServerPlayerIndex, float remaining, float max);
+    void ResetTurnSliders();
+    void UpdateRoundTrickScores(int team0Score, int team1Score);
+    static void SetScoreRoot(engine::SceneObject* root, int score);
+    void ResetTrickScoreObjects();
+
+    // Server seat (0..3) to local seat, from GameplayLoadData.playerIndex.
+    static int ConvertServerPlayerIndexToLocalSeat(int serverPlayerIndex);
+
+    void OnCreated() override;
+    void OnRemoved() override;
+
+private:
+    engine::Routine PlayHakemSelectionQueue();
+    engine::Routine PlayHakemCardAnimation(HakemCardAnimationData data);
+    engine::Routine PlayDealAnimationQueue();
+    engine::Routine PlayDealAnimationThenSpawn(DealCardAnimationData data);
+    void ResetDealAnimation();
+    void SetTurnSlider(int localSeat, float max, float value);
+    // The running deal queue; stopped by a reset so that a card still in
+    // flight from before it never lands in the new hands.
+    engine::RoutineHandle dealRoutine_;
+};
+
+}  // namespace client

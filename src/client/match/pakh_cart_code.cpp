@@ -1,0 +1,12 @@
+#include "client/match/pakh_cart_code.h"
+
+#include "engine/SceneObject.h"
+#include "engine/ui/Animator.h"
+
+namespace client {
+
+void pakh_cart_code::test() {
+    if (auto* animator = Object()->GetComponent<engine::Animator>()) animator->SetInteger("mode", 0);
+}
+
+}  // namespace client
