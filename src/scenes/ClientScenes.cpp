@@ -1,5 +1,7 @@
 #include "scenes/ClientScenes.h"
 
+#include "scenes/GameplayScene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -129,6 +131,7 @@ void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& 
     art::ArtLibrary* art = services.art;
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
     scenes.Register(kLoading, [art](engine::Scene& s) { BuildLoading(s, *art); });
+    scenes.Register(GameplayScene::kName, [art](engine::Scene& s) { GameplayScene::Build(s, *art); });
 }
 
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {

@@ -1,0 +1,460 @@
+#include "scenes/GameplayScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "art/ArtLibrary.h"
+#include "client/match/ButtonSoundManager.h"
+#include "client/match/CardHandCurve.h"
+#include "client/match/GameplayCallRouter.h"
+#include "client/match/GameplayManager.h"
+#include "client/match/HokmGameplayAudio.h"
+#include "client/match/HokmGameplayUI.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "ui/ScreenInfo.h"
+#include "ui/canvas_scaler.h"
+
+namespace client {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vector2;
+
+const Vector2 kReference{1080, 1920};
+const Color kGold{0.98f, 0.80f, 0.36f, 1};
+const Color kPanel{0.05f, 0.09f, 0.13f, 0.88f};
+const Color kShade{0, 0, 0, 0.55f};
+const Vector2 kHandCard{200, 280};
+const Vector2 kSmallCard{118, 165};
+const Vector2 kTableCard{176, 246};
+
+// Where each local seat sits: 0 the local player (bottom), 1 the next
+// opponent (right), 2 the partner (top), 3 the other opponent (left).
+const Vector2 kCharacterAt[4] = {{-420, -470}, {420, 430}, {0, 790}, {-420, 430}};
+const Vector2 kHandAt[4] = {{0, -790}, {470, 50}, {0, 575}, {-470, 50}};
+const float kHandTurn[4] = {0, 90, 180, -90};
+const Vector2 kTableAt[4] = {{0, -120}, {150, 40}, {0, 200}, {-150, 40}};
+const float kTableTilt[4] = {-3, 8, 2, -7};
+const Vector2 kHakemCardAt[4] = {{0, -330}, {300, 60}, {0, 430}, {-300, 60}};
+
+float EaseOut(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return 1 - (1 - x) * (1 - x) * (1 - x);
+}
+
+SceneObject* Element(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
+    SceneObject* o = parent->CreateChild(name);
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return o;
+}
+
+engine::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, engine::Sprite sprite,
+                       Color color = {1, 1, 1, 1}) {
+    auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+    image->sprite = sprite;
+    image->color = color;
+    image->raycastTarget = false;
+    return image;
+}
+
+engine::Text* Label(SceneObject* parent, const std::string& name, const std::string& text, Vector2 at, Vector2 size,
+                    float fontSize, Color color = {1, 1, 1, 1}, bool bold = false) {
+    auto* t = Element(parent, name, at, size)->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->alignment = engine::TextAlignment::MiddleCenter;
+    t->color = color;
+    t->bold = bold;
+    t->raycastTarget = false;
+    return t;
+}
+
+// A full-screen layer that takes every touch (so nothing under it can be used).
+SceneObject* Overlay(SceneObject* parent, const std::string& name, Color shade) {
+    SceneObject* o = Element(parent, name, {0, 0}, kReference);
+    o->GetComponent<engine::RectTransform>()->Stretch();
+    o->AddComponent<engine::Image>()->color = shade;
+    return o;
+}
+
+engine::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
+                           Vector2 size, Color color) {
+    SceneObject* o = Element(parent, name, at, size);
+    auto* image = o->AddComponent<engine::Image>();
+    image->color = color;
+    auto* button = o->AddComponent<engine::Button>();
+    button->targetGraphic = image;
+    button->operation = operation;
+    return button;
+}
+
+// A controller whose states fly its object's child `mover` (or the object
+// itself when empty) from `from` to one of four seat points: integer
+// parameter `mode` 1..4 picks the seat, trigger "Play" starts the flight.
+std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover, Vector2 from,
+                                                        const Vector2 (&to)[4], float seconds, float scaleTo,
+                                                        float spin, bool hideWhenIdle) {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->parameters = {{"mode", engine::AnimatorParameterType::Int, 0},
+                              {"Play", engine::AnimatorParameterType::Trigger, 0}};
+    engine::AnimatorLayer layer;
+    layer.name = "Base";
+    auto target = [mover](SceneObject& root) { return mover.empty() ? &root : root.Find(mover); };
+    engine::AnimationClip idle;
+    idle.name = "Idle";
+    idle.length = 0.05f;
+    idle.sample = [target, hideWhenIdle](SceneObject& root, float) {
+        if (SceneObject* o = target(root); o && hideWhenIdle) o->SetActive(false);
+    };
+    layer.states.push_back({"Idle", idle, 1});
+    for (int k = 0; k < 4; ++k) {
+        engine::AnimationClip fly;
+        fly.name = "Fly" + std::to_string(k + 1);
+        fly.length = seconds;
+        Vector2 end = to[k];
+        fly.sample = [target, from, end, seconds, scaleTo, spin](SceneObject& root, float t) {
+            SceneObject* o = target(root);
+            if (!o) return;
+            o->SetActive(true);
+            auto* rt = engine::RectTransform::Of(o);
+            float e = EaseOut(t / seconds);
+            rt->anchoredPosition = {from.x + (end.x - from.x) * e, from.y + (end.y - from.y) * e};
+            float s = 1 + (scaleTo - 1) * e;
+            rt->localScale = {s, s};
+            rt->rotation = spin * (1 - e);
+        };
+        layer.states.push_back({fly.name, fly, 1});
+        layer.transitions.push_back(
+            {"", fly.name, {{"Play", engine::ConditionMode::Trigger, 0}, {"mode", engine::ConditionMode::Equals, k + 1}}});
+        layer.transitions.push_back({fly.name, "Idle", {}, true, 1});
+    }
+    controller->layers.push_back(layer);
+    return controller;
+}
+
+// A table card's landing: it slides in from its player's side and settles
+// with a small tilt. Trigger "mode" starts it.
+std::shared_ptr<engine::AnimatorController> Landing(Vector2 at, Vector2 from, float tilt) {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->parameters = {{"mode", engine::AnimatorParameterType::Trigger, 0}};
+    engine::AnimatorLayer layer;
+    layer.name = "Base";
+    const float seconds = 0.22f;
+    engine::AnimationClip rest;
+    rest.name = "Rest";
+    rest.length = 0.05f;
+    rest.sample = [at, tilt](SceneObject& o, float) {
+        auto* rt = engine::RectTransform::Of(&o);
+        rt->anchoredPosition = at;
+        rt->rotation = tilt;
+        rt->localScale = {1, 1};
+    };
+    engine::AnimationClip land;
+    land.name = "Land";
+    land.length = seconds;
+    land.sample = [at, from, tilt, seconds](SceneObject& o, float t) {
+        auto* rt = engine::RectTransform::Of(&o);
+        float e = EaseOut(t / seconds);
+        rt->anchoredPosition = {from.x + (at.x - from.x) * e, from.y + (at.y - from.y) * e};
+        rt->rotation = tilt + 25 * (1 - e);
+        float s = 1.25f - 0.25f * e;
+        rt->localScale = {s, s};
+    };
+    layer.states.push_back({"Rest", rest, 1});
+    layer.states.push_back({"Land", land, 1});
+    layer.transitions.push_back({"", "Land", {{"mode", engine::ConditionMode::Trigger, 0}}});
+    layer.transitions.push_back({"Land", "Rest", {}, true, 1});
+    controller->layers.push_back(layer);
+    return controller;
+}
+
+// The end of a trick: the banner of the team that took it shows, then the
+// table cards sweep towards that team (down for ours, up for theirs).
+// Integer "mode" 1 (our trick) or 2, trigger "Play".
+std::shared_ptr<engine::AnimatorController> TrickResult(SceneObject* tableCards) {
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->parameters = {{"mode", engine::AnimatorParameterType::Int, 0},
+                              {"Play", engine::AnimatorParameterType::Trigger, 0}};
+    engine::AnimatorLayer layer;
+    layer.name = "Base";
+    engine::AnimationClip idle;
+    idle.name = "Idle";
+    idle.length = 0.05f;
+    idle.sample = [tableCards](SceneObject& o, float) {
+        for (size_t i = 0; i < o.ChildCount(); ++i) o.Child(i)->SetActive(false);
+        auto* rt = engine::RectTransform::Of(tableCards);
+        rt->anchoredPosition = {0, 40};
+        rt->localScale = {1, 1};
+    };
+    layer.states.push_back({"Idle", idle, 1});
+    const float seconds = 0.85f;
+    for (int mode = 1; mode <= 2; ++mode) {
+        engine::AnimationClip sweep;
+        sweep.name = mode == 1 ? "OursWon" : "TheirsWon";
+        sweep.length = seconds;
+        float direction = mode == 1 ? -1.0f : 1.0f;
+        sweep.sample = [tableCards, mode, direction, seconds](SceneObject& o, float t) {
+            if (SceneObject* banner = o.Child(mode - 1)) banner->SetActive(t < seconds * 0.8f);
+            float e = EaseOut((t - 0.35f) / (seconds - 0.35f));
+            auto* rt = engine::RectTransform::Of(tableCards);
+            rt->anchoredPosition = {0, 40 + direction * 760 * e * e};
+            float s = 1 - 0.45f * e;
+            rt->localScale = {s, s};
+        };
+        layer.states.push_back({sweep.name, sweep, 1});
+        layer.transitions.push_back({"", sweep.name,
+                                     {{"Play", engine::ConditionMode::Trigger, 0},
+                                      {"mode", engine::ConditionMode::Equals, mode}}});
+        layer.transitions.push_back({sweep.name, "Idle", {}, true, 1});
+    }
+    controller->layers.push_back(layer);
+    return controller;
+}
+
+engine::Animator* Animate(SceneObject* o, std::shared_ptr<engine::AnimatorController> controller) {
+    auto* animator = o->AddComponent<engine::Animator>();
+    animator->controller = std::move(controller);
+    animator->Rebind();
+    return animator;
+}
+
+engine::Slider* TurnBar(SceneObject* parent, const std::string& name, Vector2 at) {
+    SceneObject* bar = Element(parent, name, at, {190, 16});
+    bar->AddComponent<engine::Image>()->color = {0, 0, 0, 0.45f};
+    SceneObject* fill = Element(bar, "Fill", {0, 0}, {0, 0});
+    auto* fillImage = fill->AddComponent<engine::Image>();
+    fillImage->color = {0.35f, 0.88f, 0.45f, 1};
+    fillImage->raycastTarget = false;
+    auto* slider = bar->AddComponent<engine::Slider>();
+    slider->fillRect = fill->GetComponent<engine::RectTransform>();
+    slider->interactable = false;  // shows time; a finger never moves it
+    slider->SetValueWithoutNotify(1);
+    return slider;
+}
+
+// A row of seven trick markers.
+SceneObject* MarkerRow(SceneObject* parent, const std::string& name, Vector2 at, Color color) {
+    SceneObject* row = Element(parent, name, at, {7 * 38, 34});
+    for (int i = 0; i < 7; ++i) Picture(row, "Trick" + std::to_string(i + 1), {-114.0f + 38 * i, 0}, {28, 28}, {}, color);
+    return row;
+}
+
+engine::AudioClip Tone(const std::string& name, double seconds, double frequency) {
+    return engine::MakeToneClip(name, seconds, frequency);
+}
+
+}  // namespace
+
+void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
+    SceneObject* canvas = scene.CreateObject("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    scaler->referenceResolution = kReference;
+    scaler->matchWidthOrHeight = 1;
+    auto* chooser = canvas->AddComponent<ui::canvas_scaler>();
+    chooser->_canvas_scaler = {scaler};
+    chooser->scene_name = kName;
+    canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
+
+    // Components first, so the view and controller exist before anything calls them.
+    SceneObject* controllerObject = scene.CreateObject("GameplayManager");
+    auto* manager = controllerObject->AddComponent<GameplayManager>();
+    manager->router = controllerObject->AddComponent<GameplayCallRouter>();
+    auto* view = scene.CreateObject("HokmGameplayUI")->AddComponent<HokmGameplayUI>();
+
+    // ---- table and seats ----
+    auto* table = Picture(canvas, "Table", {0, 0}, kReference, art.Table(1));
+    table->Object()->GetComponent<engine::RectTransform>()->Stretch();
+    manager->table_img = table;
+    for (int id = 1; id <= 5; ++id) manager->table_sprite.push_back(art.Table(id));
+    Picture(canvas, "Vignette", {0, 0}, {960, 960}, {}, {0, 0, 0, 0.16f});
+    for (int id = 1; id <= 5; ++id) manager->character_sprite.push_back(art.Character(id));
+
+    SceneObject* seats = Element(canvas, "Seats", {0, 0}, kReference);
+    for (int k = 0; k < 4; ++k) {
+        std::string n = "player" + std::to_string(k + 1);
+        Vector2 at = kCharacterAt[k];
+        Vector2 size = k == 0 ? Vector2{130, 162} : Vector2{150, 188};
+        Picture(seats, n + "Frame", at, {size.x + 16, size.y + 16}, {}, {0.02f, 0.04f, 0.06f, 0.6f});
+        manager->character_img.push_back(Picture(seats, n + "Character", at, size, art.Character(1)));
+        float below = at.y - size.y / 2 - 30;
+        Picture(seats, n + "NamePlate", {at.x, below}, {230, 50}, {}, kPanel);
+        view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
+        view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
+    }
+
+    // ---- the face-down hands, table cards and own hand ----
+    SceneObject* hands = Element(canvas, "Hands", {0, 0}, kReference);
+    for (int k = 1; k < 4; ++k) {
+        SceneObject* parent = Element(hands, "player" + std::to_string(k + 1) + "CardsParent", kHandAt[k], {10, 10});
+        parent->GetComponent<engine::RectTransform>()->rotation = kHandTurn[k];
+        auto* fan = parent->AddComponent<CardHandCurve>();
+        fan->spacing = 32;
+        fan->curveStrength = 0.0012f;
+        fan->rotationStrength = 9;
+        view->handParents[k] = parent;
+    }
+
+    SceneObject* tableCards = Element(canvas, "TableCards", {0, 40}, {600, 600});
+    view->groundCardsOrderParent = tableCards;
+    for (int k = 0; k < 4; ++k) {
+        std::string n = "groundPlayer" + std::to_string(k + 1);
+        Vector2 at{kTableAt[k].x, kTableAt[k].y - 40};
+        Vector2 from{(kHandAt[k].x) * 0.8f, (kHandAt[k].y - 40) * 0.8f};
+        engine::Image* image = Picture(tableCards, n + "Object", at, kTableCard, {});
+        view->groundObjects[k] = image->Object();
+        view->groundImages[k] = image;
+        view->groundAnimators[k] = Animate(image->Object(), Landing(at, from, kTableTilt[k]));
+    }
+
+    SceneObject* ownHand = Element(hands, "player1CardsParent", kHandAt[0], {10, 10});
+    auto* ownFan = ownHand->AddComponent<CardHandCurve>();
+    ownFan->spacing = 72;
+    ownFan->curveStrength = 0.0007f;
+    ownFan->rotationStrength = 4.5f;
+    view->handParents[0] = ownHand;
+
+    // ---- templates (kept aside, copied into the hands) ----
+    SceneObject* templates = Element(canvas, "Templates", {0, 0}, {10, 10});
+    templates->SetActive(false);
+    SceneObject* faceUp = Element(templates, "FaceUpCard", {0, -400}, kHandCard);
+    Picture(faceUp, "Shadow", {6, -8}, kHandCard, {}, {0, 0, 0, 0.35f});
+    auto* face = faceUp->AddComponent<engine::Image>();
+    face->sprite = art.CardBack();
+    auto* faceButton = faceUp->AddComponent<engine::Button>();
+    faceButton->targetGraphic = face;
+    faceButton->operation = "PlayCard";
+    faceButton->disabledColor = {0.86f, 0.86f, 0.86f, 1};  // a card that may not be played is dimmed a little
+    view->faceUpCardTemplate = faceUp;
+    view->faceDownCardTemplate = Picture(templates, "FaceDownCard", {0, 0}, kSmallCard, art.CardBack())->Object();
+    for (int design = 1; design <= 5; ++design) {
+        view->cardThemes[design - 1].loader = [&art, design] {
+            std::vector<engine::Sprite> faces;
+            for (int id = 0; id < 52; ++id) faces.push_back(art.CardFace(design, id));
+            return faces;
+        };
+    }
+
+    // ---- top bar: match score with this round's tricks, and the trump ----
+    SceneObject* scoreBox = Element(canvas, "ScoreBox", {-300, 868}, {440, 150});
+    scoreBox->AddComponent<engine::Image>()->color = kPanel;
+    Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
+    Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
+    manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-180, 32}, {60, 50}, 40, kGold, true);
+    manager->enemyTeamMatchScoreText =
+        Label(scoreBox, "enemyTeamMatchScoreText", "0", {-180, -32}, {60, 50}, 40, {0.95f, 0.55f, 0.5f, 1}, true);
+    view->myTeamTrickScoreRoot = MarkerRow(scoreBox, "myTeamTrickScoreRoot", {-10, 32}, kGold);
+    view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-10, -32}, {0.95f, 0.55f, 0.5f, 1});
+
+    SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
+    trumpBox->AddComponent<engine::Image>()->color = kPanel;
+    Label(trumpBox, "Title", "حکم", {0, 48}, {180, 44}, 30, kGold, true);
+    view->hokmSuitImage = Picture(trumpBox, "hokmSuitImage", {0, -16}, {84, 84}, {});
+    for (int suit = 0; suit < 4; ++suit) view->hokmSuitSprites.push_back(art.SuitIcon(suit));
+    view->hokmSuitSprites.push_back(art.CardBack());
+
+    // ---- the deal: a deck in the middle and the card flying from it ----
+    SceneObject* deal = Element(canvas, "dealAnimationRoot", {0, 40}, {10, 10});
+    Picture(deal, "Deck", {0, 0}, kSmallCard, art.CardBack());
+    Picture(deal, "Flying", {0, 0}, kSmallCard, art.CardBack())->Object()->SetActive(false);
+    const Vector2 dealTo[4] = {{0, -790}, {430, 10}, {0, 535}, {-430, 10}};
+    view->dealAnimationRoot = deal;
+    view->dealAnimator = Animate(deal, SeatFlights("Flying", {0, 0}, dealTo, 0.15f, 1.0f, 0, true));
+
+    // ---- the trick result banners ----
+    SceneObject* result = Element(canvas, "TrickResult", {0, 40}, {10, 10});
+    SceneObject* ours = Element(result, "OursBanner", {0, 0}, {560, 96});
+    ours->AddComponent<engine::Image>()->color = {0.08f, 0.35f, 0.18f, 0.9f};
+    Label(ours, "Text", "این دست مال ما شد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
+    SceneObject* theirs = Element(result, "TheirsBanner", {0, 0}, {560, 96});
+    theirs->AddComponent<engine::Image>()->color = {0.45f, 0.1f, 0.1f, 0.9f};
+    Label(theirs, "Text", "این دست را حریف برد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
+    view->trickResultAnimator = Animate(result, TrickResult(tableCards));
+
+    // ---- hakem selection: a card turned over for each seat until the first ace ----
+    SceneObject* hakem = Overlay(canvas, "hakemSelectionRoot", {0, 0, 0, 0.35f});
+    hakem->GetComponent<engine::Image>()->raycastTarget = false;
+    for (int k = 0; k < 4; ++k)
+        Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
+    SceneObject* hakemTitle = Element(hakem, "Title", {0, 60}, {560, 100});
+    hakemTitle->AddComponent<engine::Image>()->color = kPanel;
+    Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
+    Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
+    view->hakemSelectionRoot = hakem;
+    view->movingCardAnimator =
+        Animate(hakem->Child(5), SeatFlights("", {0, 60}, kHakemCardAt, 0.3f, 1.0f, 180, false));
+
+    // ---- trump choice for the hakem, a waiting note for the others ----
+    SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
+    SceneObject* choosePanel = Element(choose, "Panel", {0, -120}, {900, 520});
+    choosePanel->AddComponent<engine::Image>()->color = kPanel;
+    Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
+    const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
+    for (int suit = 0; suit < 4; ++suit) {
+        engine::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -40},
+                                       {190, 230}, {0.95f, 0.93f, 0.86f, 1});
+        Picture(b->Object(), "Suit", {0, 0}, {130, 130}, art.SuitIcon(suit));
+        b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
+    }
+    view->hakemChooseHokmRoot = choose;
+    SceneObject* waiting = Element(canvas, "waitingForHakemRoot", {0, 40}, {760, 120});
+    waiting->AddComponent<engine::Image>()->color = kPanel;
+    Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
+    view->waitingForHakemRoot = waiting;
+
+    // ---- countdown before the start ----
+    engine::Text* countdown = Label(canvas, "initialCountdownText", "", {0, 40}, {400, 300}, 220, kGold, true);
+    countdown->Object()->SetActive(false);
+    view->initialCountdownText = countdown;
+
+    // ---- end of the match ----
+    auto endPanel = [&](const std::string& name, const std::string& title, const std::string& line, Color color) {
+        SceneObject* panel = Overlay(canvas, name, {0, 0, 0, 0.7f});
+        SceneObject* card = Element(panel, "Card", {0, 60}, {880, 760});
+        card->AddComponent<engine::Image>()->color = color;
+        Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
+        Label(card, "Line", line, {0, 60}, {840, 90}, 44);
+        engine::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold);
+        Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
+        back->onClick.AddListener([manager] {
+            if (ButtonSoundManager::instance) ButtonSoundManager::instance->PlayClickSound();
+            manager->ReturnToMenu();
+        });
+        return panel;
+    };
+    manager->winObject = endPanel("winObject", "بردیم!", "تیم شما برنده‌ی بازی شد", {0.06f, 0.3f, 0.16f, 0.97f});
+    manager->loseObject = endPanel("loseObject", "باختیم", "این بار تیم حریف برنده شد", {0.32f, 0.08f, 0.08f, 0.97f});
+
+    // ---- sounds ----
+    SceneObject* sound = scene.CreateObject("HokmGameplayAudio");
+    auto* audio = sound->AddComponent<HokmGameplayAudio>();
+    audio->hakemCardRevealClip = Tone("hakem-card", 0.14, 587);
+    audio->dealCardClip = art.Sound("card");
+    audio->cardPlayedClip = art.Sound("card");
+    audio->leadWithHokmClip = Tone("lead-with-hokm", 0.22, 523);
+    audio->cutWithHokmClip = Tone("cut-with-hokm", 0.3, 784);
+    audio->invalidCardClickClip = art.Sound("invalid");
+    audio->trickCollectClip = art.Sound("trick");
+    audio->finalWinClip = Tone("final-win", 0.8, 1047);
+    audio->finalLoseClip = Tone("final-lose", 0.8, 220);
+    SceneObject* clicks = scene.CreateObject("ButtonSoundManager");
+    clicks->AddComponent<engine::AudioSource>()->clip = art.Sound("click");
+    clicks->AddComponent<ButtonSoundManager>();
+}
+
+}  // namespace client

@@ -1,0 +1,24 @@
+#pragma once
+// Scene data of the match scene "Gameplay", laid out for a 1080x1920 portrait
+// screen: the selected table, the four characters with their names and turn
+// bars, the fanned own hand and the three face-down hands, the table cards,
+// the hakem selection and deal animations, the trump panels, the trick
+// markers, match score and trump, the countdown, and the win and lose panels
+// with the way back to "Menu". The controller, view, router and audio are the
+// components of src/client/match; this file only builds and wires them.
+#include "engine/Scene.h"
+
+namespace art {
+class ArtLibrary;
+}
+
+namespace client {
+
+class GameplayScene {
+public:
+    static constexpr const char* kName = "Gameplay";
+    // Builds the scene's objects; the art library must outlive the scene.
+    static void Build(engine::Scene& scene, art::ArtLibrary& art);
+};
+
+}  // namespace client
