@@ -9,6 +9,7 @@
 #include "client/match/ButtonSoundManager.h"
 #include "client/match/CardHandCurve.h"
 #include "client/match/GameplayCallRouter.h"
+#include "client/match/GameplayLinks.h"
 #include "client/match/GameplayManager.h"
 #include "client/match/HokmGameplayAudio.h"
 #include "client/match/HokmGameplayUI.h"
@@ -21,6 +22,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "menus/ClientNetwork.h"
+#include "menus/MenuAccount.h"
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
 
@@ -257,9 +260,27 @@ engine::AudioClip Tone(const std::string& name, double seconds, double frequency
     return engine::MakeToneClip(name, seconds, frequency);
 }
 
+// The app's connection and profile, for the hooks nobody has set.
+void LinkToApp() {
+    if (!GameplayLinks::localPlayer)
+        GameplayLinks::localPlayer = []() -> protocol::HokmPlayer* {
+            menus::ClientNetwork* network = menus::ClientNetwork::Instance();
+            return network ? network->LocalPlayer() : nullptr;
+        };
+    auto profile = []() -> const menus::MenuPlayer* {
+        menus::MenuAccount* account = menus::MenuAccount::Current();
+        return account ? account->Player() : nullptr;
+    };
+    if (!GameplayLinks::selectedTable)
+        GameplayLinks::selectedTable = [profile] { return profile() ? profile()->selected_table : -1; };
+    if (!GameplayLinks::selectedCard)
+        GameplayLinks::selectedCard = [profile] { return profile() ? profile()->selected_card : -1; };
+}
+
 }  // namespace
 
 void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
+    LinkToApp();
     SceneObject* canvas = scene.CreateObject("Canvas");
     canvas->AddComponent<engine::RectTransform>();
     canvas->AddComponent<engine::Canvas>();
@@ -333,7 +354,6 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* templates = Element(canvas, "Templates", {0, 0}, {10, 10});
     templates->SetActive(false);
     SceneObject* faceUp = Element(templates, "FaceUpCard", {0, -400}, kHandCard);
-    Picture(faceUp, "Shadow", {6, -8}, kHandCard, {}, {0, 0, 0, 0.35f});
     auto* face = faceUp->AddComponent<engine::Image>();
     face->sprite = art.CardBack();
     auto* faceButton = faceUp->AddComponent<engine::Button>();
