@@ -8,6 +8,7 @@
 import json
 import os
 import sys
+import time
 import urllib.parse
 import urllib.request
 import uuid
@@ -41,15 +42,23 @@ def show(base, key, path):
               f"{p.get('trophies', '?')} trophies")
 
 
-def check(base, key, path, start, fee, win, lose):
-    """Each new account paid the fee once and got one reward; one of each team."""
+def check(base, key, path, start, fee, win, lose, seconds=10.0):
+    """Each new account paid the fee once and got one reward; one of each team.
+
+    The rewards are posted after the match ends, so the balances are read
+    again until they settle or the time is up."""
     with open(path) as f:
         tokens = [line.strip() for line in f if line.strip()]
-    coins = [post(base, "get_player_data.php", {"api_key": key, "token": t}).get("player", {}).get("coins")
-             for t in tokens]
     allowed = {start - fee + win, start - fee + lose}
-    if not all(c in allowed for c in coins):
-        sys.exit(f"demo: balances {coins} are not among {sorted(allowed)}")
+    deadline = time.monotonic() + seconds
+    while True:
+        coins = [post(base, "get_player_data.php", {"api_key": key, "token": t}).get("player", {}).get("coins")
+                 for t in tokens]
+        if all(c in allowed for c in coins):
+            return
+        if time.monotonic() > deadline:
+            sys.exit(f"demo: balances {coins} are not among {sorted(allowed)} after {seconds:g} s")
+        time.sleep(0.05)
 
 
 if __name__ == "__main__":

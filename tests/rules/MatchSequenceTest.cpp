@@ -70,7 +70,7 @@ TEST(MatchSequence, DealsAndTrumpChoiceOfABotHakem) {
     RecordingRoom room;
     room.core.deckArranger = DeckStartingWith({AceOfSpades});  // seat 0 is hakem
     room.Start();
-    while (room.core.phase != HokmGamePhase::WaitingForHokm) room.Run(0.01);
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase == HokmGamePhase::WaitingForHokm; }));
     // Only the hakem and the next seat hold cards while the trump is chosen.
     EXPECT_EQ(room.core.playerHands[0].size(), 5u);
     EXPECT_EQ(room.core.playerHands[1].size(), 5u);
@@ -108,7 +108,7 @@ TEST(MatchSequence, HumanHakemChoiceAndWhatIsIgnored) {
     TestPlayer hakem(0), other(1);
     room.core.SelectHokmFromPlayer(&hakem, 2);  // too early: still selecting the hakem
     EXPECT_EQ(room.Count("HokmSelected"), 0);
-    while (room.core.phase != HokmGamePhase::WaitingForHokm) room.Run(0.01);
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase == HokmGamePhase::WaitingForHokm; }));
     room.core.SelectHokmFromPlayer(&other, 2);   // not the hakem
     room.core.SelectHokmFromPlayer(&hakem, 4);   // no such suit
     room.core.SelectHokmFromPlayer(nullptr, 1);  // no player
@@ -208,7 +208,7 @@ TEST(MatchSequence, AFullTrickIsScoredOnceAndASecondCardIsRejected) {
     room.core.deckArranger = DeckStartingWith({AceOfSpades});
     room.Start();
     RunToPlay(room);
-    while (room.core.currentTrick.size() < 3) room.Run(0.01);
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick.size() >= 3; }));
     TestPlayer fourth(3);
     room.core.PlayerPlayCard(&fourth, room.core.GetLegalCards(3)[0]);
     ASSERT_EQ(room.core.currentTrick.size(), 4u);
@@ -232,7 +232,7 @@ TEST(MatchSequence, LateLoaderSnapshotHoldsHandsAndCountsButNotTheTable) {
     room.core.deckArranger = DeckStartingWith({AceOfSpades});
     room.Start();
     RunToPlay(room);
-    while (room.core.currentTrick.size() != 2) room.Run(0.01);
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick.size() == 2; }));
     TestPlayer late(2);
     room.core.SyncStateToPlayer(&late);
     room.core.SyncStateToPlayer(nullptr);

@@ -49,6 +49,15 @@ public:
             loop.RunFrame();
         }
     }
+    // Advances in frames of 0.01 s until pred holds; false when it still does
+    // not after `limitSeconds` of game time, so a regression fails the test
+    // instead of hanging it.
+    template <class Pred>
+    bool RunUntil(Pred pred, double limitSeconds = 600) {
+        double end = clock.Now() + limitSeconds;
+        while (!pred() && clock.Now() < end) Run(0.01);
+        return pred();
+    }
     double Now() const { return loop.Time().time; }
     int Count(const std::string& name) const {
         int n = 0;
