@@ -14,7 +14,7 @@ TEST_F(HiddenInformationTest, WholeMatchesLeakNoHiddenCardAndNoToken) {
     // whose time runs out, one who leaves mid-match, and late loaders.
     const int clientsCount = 24;
     for (int i = 0; i < clientsCount; ++i) {
-        protocol::HeadlessBotOptions o;
+        loadtest::HeadlessBotOptions o;
         o.username = "C" + std::to_string(i);
         o.token = "secret-session-" + std::to_string(i);
         o.tokenMarker = "secret-session-";
@@ -27,7 +27,7 @@ TEST_F(HiddenInformationTest, WholeMatchesLeakNoHiddenCardAndNoToken) {
     }
     auto allDone = [&] {
         for (auto& b : bots)
-            if (b->stage != protocol::HeadlessBot::Stage::Finished && b->stage != protocol::HeadlessBot::Stage::Left)
+            if (b->stage != loadtest::HeadlessBot::Stage::Finished && b->stage != loadtest::HeadlessBot::Stage::Left)
                 return false;
         return true;
     };
@@ -37,7 +37,7 @@ TEST_F(HiddenInformationTest, WholeMatchesLeakNoHiddenCardAndNoToken) {
         b->CheckTrafficForTokens();
         EXPECT_TRUE(b->violations.empty()) << b->violations.front();
         EXPECT_FALSE(b->traffic.empty());
-        finished += b->stage == protocol::HeadlessBot::Stage::Finished ? 1 : 0;
+        finished += b->stage == loadtest::HeadlessBot::Stage::Finished ? 1 : 0;
     }
     EXPECT_EQ(finished, clientsCount - 1);
     EXPECT_EQ(manager->FinishedMatches(), 6u);
@@ -46,12 +46,12 @@ TEST_F(HiddenInformationTest, WholeMatchesLeakNoHiddenCardAndNoToken) {
 TEST_F(HiddenInformationTest, TheTokenCheckFindsATokenWhenOneIsSent) {
     // The check itself must be able to fail: a client whose own token comes back
     // in its traffic (here: sent as its user name, which is synchronized).
-    protocol::HeadlessBotOptions o;
+    loadtest::HeadlessBotOptions o;
     o.username = "secret-session-x";
     o.token = "secret-session-x";
     o.tokenMarker = "secret-session-";
     o.captureTraffic = true;
-    protocol::HeadlessBot& bot = AddBot(o);
+    loadtest::HeadlessBot& bot = AddBot(o);
     Advance(0.5);
     bot.CheckTrafficForTokens();
     EXPECT_EQ(bot.violations.size(), 1u);

@@ -93,12 +93,12 @@ protected:
 
 TEST_F(HostileInputTest, BadConnectionsAreClosedOneByOneWhileAMatchGoesOn) {
     for (int i = 0; i < 4; ++i) {
-        protocol::HeadlessBotOptions o;
+        loadtest::HeadlessBotOptions o;
         o.username = "Good" + std::to_string(i);
         o.thinkSeconds = 0.3;
         AddBot(o);
     }
-    ASSERT_TRUE(AdvanceUntil([&] { return bots[0]->stage == protocol::HeadlessBot::Stage::InMatch; }, 5.0));
+    ASSERT_TRUE(AdvanceUntil([&] { return bots[0]->stage == loadtest::HeadlessBot::Stage::InMatch; }, 5.0));
     Advance(20.0);
 
     std::mt19937 random(1234);
@@ -159,9 +159,9 @@ TEST_F(HostileInputTest, BadConnectionsAreClosedOneByOneWhileAMatchGoesOn) {
     Advance(0.5);
 
     // The match in progress went on untouched and ends normally.
-    ASSERT_TRUE(AdvanceUntil([&] { return bots[0]->stage == protocol::HeadlessBot::Stage::Finished; }, 2000.0));
+    ASSERT_TRUE(AdvanceUntil([&] { return bots[0]->stage == loadtest::HeadlessBot::Stage::Finished; }, 2000.0));
     for (auto& b : bots) {
-        EXPECT_EQ(b->stage, protocol::HeadlessBot::Stage::Finished);
+        EXPECT_EQ(b->stage, loadtest::HeadlessBot::Stage::Finished);
         EXPECT_TRUE(b->violations.empty());
     }
     // And the server still takes newcomers.

@@ -13,7 +13,7 @@
 #include "engine/Clock.h"
 #include "engine/MainLoop.h"
 #include "net/Transport.h"
-#include "protocol/HeadlessBot.h"
+#include "loadtest/HeadlessBot.h"
 #include "protocol/HeadlessClient.h"
 #include "server/HokmNetworkManager.h"
 
@@ -212,8 +212,8 @@ protected:
         return nullptr;
     }
 
-    protocol::HeadlessBot& AddBot(protocol::HeadlessBotOptions options) {
-        bots.push_back(std::make_unique<protocol::HeadlessBot>(loop, transport, std::move(options)));
+    loadtest::HeadlessBot& AddBot(loadtest::HeadlessBotOptions options) {
+        bots.push_back(std::make_unique<loadtest::HeadlessBot>(loop, transport, std::move(options)));
         std::string error;
         EXPECT_TRUE(bots.back()->Start("127.0.0.1", port, error)) << error;
         return *bots.back();
@@ -230,7 +230,7 @@ protected:
     std::unique_ptr<server::HokmNetworkManager> manager;
     int port = 0;
     std::vector<std::unique_ptr<TestClient>> clients;
-    std::vector<std::unique_ptr<protocol::HeadlessBot>> bots;
+    std::vector<std::unique_ptr<loadtest::HeadlessBot>> bots;
 };
 
 }  // namespace servertest

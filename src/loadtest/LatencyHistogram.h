@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace net {
+namespace loadtest {
 
 class LatencyHistogram {
 public:
@@ -27,4 +27,4 @@ private:
     double maxMs_ = 0;
 };
 
-}  // namespace net
+}  // namespace loadtest

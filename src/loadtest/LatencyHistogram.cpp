@@ -1,8 +1,8 @@
-#include "net/LatencyHistogram.h"
+#include "loadtest/LatencyHistogram.h"
 
 #include <algorithm>
 
-namespace net {
+namespace loadtest {
 
 LatencyHistogram::LatencyHistogram() : buckets_(100001, 0) {}
 
@@ -40,4 +40,4 @@ void LatencyHistogram::Merge(const LatencyHistogram& other) {
     maxMs_ = std::max(maxMs_, other.maxMs_);
 }
 
-}  // namespace net
+}  // namespace loadtest

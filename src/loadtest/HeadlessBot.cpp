@@ -1,11 +1,11 @@
-#include "protocol/HeadlessBot.h"
+#include "loadtest/HeadlessBot.h"
 
 #include <algorithm>
 
 #include "net/Transport.h"
 #include "rules/HokmCard.h"
 
-namespace protocol {
+namespace loadtest {
 
 HeadlessBot::HeadlessBot(engine::MainLoop& loop, net::Transport& transport, HeadlessBotOptions options)
     : loop_(loop), options_(std::move(options)), client_(transport, this) {
@@ -46,7 +46,7 @@ void HeadlessBot::CheckTrafficForTokens() {
     if (it != traffic.end()) Violation("a session token arrived in the traffic");
 }
 
-void HeadlessBot::OnLocalPlayerReady(HokmPlayer& player) {
+void HeadlessBot::OnLocalPlayerReady(protocol::HokmPlayer& player) {
     player.recordGameplayLoadData = options_.recordGameplayLoadData;
     player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
     stage = Stage::Joined;
@@ -71,7 +71,7 @@ void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, cons
 
 engine::Routine HeadlessBot::LoadAfterDelay() {
     co_await engine::Wait(options_.loadSeconds);
-    if (HokmPlayer* p = client_.Player()) p->RequestGameplayLoaded();
+    if (protocol::HokmPlayer* p = client_.Player()) p->RequestGameplayLoaded();
 }
 
 void HeadlessBot::OnGameplayLoadCountdown(int value) { lastCountdown = value; }
@@ -96,7 +96,7 @@ engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
     std::array<int, 4> count{};
     for (int c : hand_) ++count[rules::SuitOfCard(c)];
     int best = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-    if (HokmPlayer* p = client_.Player()) p->RequestSelectHokm(best);
+    if (protocol::HokmPlayer* p = client_.Player()) p->RequestSelectHokm(best);
 }
 
 void HeadlessBot::OnHokmSelected(int suit) { Say(std::string("trump is ") + rules::SuitSymbol(suit)); }
@@ -133,7 +133,7 @@ engine::Routine HeadlessBot::PlayAfterThinking(int turnSerial, std::vector<int> 
     co_await engine::Wait(options_.thinkSeconds - options_.thinkJitterSeconds * random_.Value());
     if (turnSerial != turnSerial_ || turnSeat_ != seat) co_return;  // the turn has passed meanwhile
     int card = legalCards[static_cast<size_t>(random_.Range(0, static_cast<int>(legalCards.size())))];
-    if (HokmPlayer* p = client_.Player()) p->RequestPlayCard(card);
+    if (protocol::HokmPlayer* p = client_.Player()) p->RequestPlayCard(card);
 }
 
 void HeadlessBot::OnTurnTimer(int, float, float) {
@@ -187,4 +187,4 @@ void HeadlessBot::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int 
     CheckTrafficForTokens();
 }
 
-}  // namespace protocol
+}  // namespace loadtest

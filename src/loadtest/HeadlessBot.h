@@ -14,11 +14,11 @@
 
 #include "engine/MainLoop.h"
 #include "engine/Random.h"
-#include "net/LatencyHistogram.h"
+#include "loadtest/LatencyHistogram.h"
 #include "protocol/HeadlessClient.h"
 #include "protocol/HokmPlayerListener.h"
 
-namespace protocol {
+namespace loadtest {
 
 struct HeadlessBotOptions {
     std::string username = "Headless";
@@ -33,11 +33,11 @@ struct HeadlessBotOptions {
     int disconnectAfterTricks = -1;  // leave after this many tricks (-1: stay)
     bool captureTraffic = false;   // keep received bytes for the token check
     bool recordGameplayLoadData = true;  // off when bots run on several threads
-    net::LatencyHistogram* timerLatency = nullptr;  // shared, optional
+    LatencyHistogram* timerLatency = nullptr;  // shared, optional
     std::function<void(const std::string&)> narrate;  // prints the match, optional
 };
 
-class HeadlessBot : public HokmPlayerListener {
+class HeadlessBot : public protocol::HokmPlayerListener {
 public:
     enum class Stage { Connecting, Joined, InMatch, Finished, Left, Failed };
 
@@ -63,10 +63,10 @@ public:
     std::vector<uint8_t> traffic;   // when captureTraffic
     int lastCountdown = 0;
     const std::vector<int>& Hand() const { return hand_; }
-    HeadlessClient& Client() { return client_; }
+    protocol::HeadlessClient& Client() { return client_; }
 
     // HokmPlayerListener
-    void OnLocalPlayerReady(HokmPlayer& player) override;
+    void OnLocalPlayerReady(protocol::HokmPlayer& player) override;
     void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
                       const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
     void OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
@@ -97,7 +97,7 @@ private:
 
     engine::MainLoop& loop_;
     HeadlessBotOptions options_;
-    HeadlessClient client_;
+    protocol::HeadlessClient client_;
     engine::Random random_;
     std::vector<int> hand_;
     std::array<std::string, 4> names_;
@@ -105,4 +105,4 @@ private:
     int turnSeat_ = -1;
 };
 
-}  // namespace protocol
+}  // namespace loadtest

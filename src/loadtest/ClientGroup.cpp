@@ -1,0 +1,109 @@
+#include "loadtest/ClientGroup.h"
+
+#include <cstdio>
+#include <string>
+
+namespace loadtest {
+
+ClientGroup::ClientGroup(const LoadTestOptions& o, LoadTestShared& shared, int first, int count)
+    : o_(o), shared_(shared), first_(first), loop_(clock_) {
+    transport_.Attach(loop_);
+    slots_.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        int i = first + k;
+        slots_[k].leaver = ChosenForShare(i, o.leaveShare);
+        slots_[k].timeouter = !slots_[k].leaver && ChosenForShare(i, o.timeoutShare);
+    }
+}
+
+void ClientGroup::Run() {
+    loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { Step(); });
+    transport_.RunFrames(loop_, o_.frameRate, [this] { return !shared_.Stopping(); });
+    slots_.clear();
+}
+
+void ClientGroup::StartBot(int k) {
+    Slot& slot = slots_[k];
+    int i = first_ + k;
+    HeadlessBotOptions b;
+    b.username = "Load " + std::to_string(i);
+    b.selectedCharacter = 1 + i % 6;
+    b.userId = i + 1;
+    if (static_cast<size_t>(i) < o_.tokens.size()) {
+        b.token = o_.tokens[static_cast<size_t>(i)];
+        b.tokenMarker = b.token;  // its own token must never come back either
+    } else {
+        b.token = "loadtest-token-" + std::to_string(i) + "-" + std::to_string(slot.matchesDone);
+        b.tokenMarker = "loadtest-token-";
+    }
+    b.thinkSeconds = o_.thinkSeconds;
+    b.thinkJitterSeconds = o_.thinkJitterSeconds;
+    b.loadSeconds = o_.loadSeconds;
+    b.letTimeRunOut = slot.timeouter;
+    b.disconnectAfterTricks = slot.leaver ? o_.leaveAfterTricks : -1;
+    b.captureTraffic = o_.checkTokens;
+    b.timerLatency = &latency;
+    // Several threads: the process-wide match record would be written from all of them.
+    b.recordGameplayLoadData = o_.threads == 1;
+    if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
+    slot.bot = std::make_unique<HeadlessBot>(loop_, transport_, b);
+    std::string error;
+    if (!slot.bot->Start(o_.host, o_.port, error)) std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
+    if (slot.matchesDone == 0) ++shared_.started;
+}
+
+// Collects what a finished bot saw, then starts its next match or ends it.
+void ClientGroup::Harvest(int k) {
+    Slot& slot = slots_[k];
+    HeadlessBot& bot = *slot.bot;
+    for (const auto& v : bot.violations) {
+        if (++shared_.violations <= 10) std::fprintf(stderr, "client %d: %s\n", first_ + k, v.c_str());
+    }
+    if (bot.stage == HeadlessBot::Stage::Finished) ++shared_.finished;
+    if (bot.stage == HeadlessBot::Stage::Left) ++shared_.left;
+    bool failed = bot.stage == HeadlessBot::Stage::Failed;
+    if (failed && ++shared_.failed <= 10) {
+        std::fprintf(stderr, "client %d: lost the server before its match ended\n", first_ + k);
+    }
+    ++slot.matchesDone;
+    slot.bot.reset();
+    // A client that left on purpose or lost the server plays no more.
+    slot.done = slot.matchesDone >= o_.matches || slot.leaver || failed;
+    if (slot.done) ++shared_.done;
+    else pendingRestarts_.push_back(k);
+}
+
+void ClientGroup::Step() {
+    int count = static_cast<int>(slots_.size());
+    // Ramp up: a few new connections per frame.
+    for (int n = 0; n < o_.connectPerFrame && nextToStart_ < count; ++n) StartBot(nextToStart_++);
+    for (int n = 0; n < o_.connectPerFrame && !pendingRestarts_.empty(); ++n) {
+        StartBot(pendingRestarts_.back());
+        pendingRestarts_.pop_back();
+    }
+    int generation = shared_.measureGeneration.load();
+    if (generation != seenGeneration_) {
+        seenGeneration_ = generation;
+        latency.Clear();
+    }
+    if (loop_.Time().frameCount % 10 == 0) Scan();
+}
+
+void ClientGroup::Scan() {
+    int inMatch = 0;
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        Slot& slot = slots_[k];
+        if (slot.done || !slot.bot) continue;
+        auto stage = slot.bot->stage;
+        if (stage == HeadlessBot::Stage::Finished || stage == HeadlessBot::Stage::Left ||
+            stage == HeadlessBot::Stage::Failed) {
+            Harvest(static_cast<int>(k));
+        } else if (stage == HeadlessBot::Stage::InMatch) {
+            ++inMatch;
+        }
+    }
+    shared_.inMatch += inMatch - reportedInMatch_;
+    reportedInMatch_ = inMatch;
+}
+
+}  // namespace loadtest

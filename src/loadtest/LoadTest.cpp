@@ -1,0 +1,111 @@
+#include "loadtest/LoadTest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/Clock.h"
+
+namespace loadtest {
+
+LoadTest::LoadTest(const LoadTestOptions& o, const volatile std::sig_atomic_t* externalStop) : o_(o) {
+    shared_.externalStop = externalStop;
+    baseline_ = SampleProcess(o.serverPid);
+}
+
+int LoadTest::Run() {
+    int threads = std::max(1, std::min(o_.threads, o_.clients));
+    for (int t = 0; t < threads; ++t) {
+        int first = o_.clients * t / threads;
+        int last = o_.clients * (t + 1) / threads;
+        groups_.push_back(std::make_unique<ClientGroup>(o_, shared_, first, last - first));
+    }
+    std::vector<std::thread> workers;
+    for (auto& g : groups_) workers.emplace_back([&g] { g->Run(); });
+    Coordinate();
+    shared_.stop = true;
+    for (auto& w : workers) w.join();
+    for (auto& g : groups_) latency_.Merge(g->latency);
+    return Report();
+}
+
+void LoadTest::Coordinate() {
+    engine::RealClock clock;
+    double nextProgress = 2.0;
+    while (!shared_.Stopping()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        double now = clock.Now();
+        if (now >= nextProgress) {
+            nextProgress = now + 2.0;
+            Progress(now);
+        }
+        if (shared_.done.load() == o_.clients) return;
+        if (o_.measureSeconds > 0 && Measure(now)) return;
+        if (now > o_.timeLimit) {
+            std::fprintf(stderr, "time limit of %.0f s reached\n", o_.timeLimit);
+            timedOut_ = true;
+            return;
+        }
+    }
+}
+
+// Figures mode: the window opens a warm-up after every client is in a match.
+bool LoadTest::Measure(double now) {
+    if (allInMatchAt_ < 0) {
+        if (shared_.inMatch.load() < o_.clients) return false;
+        allInMatchAt_ = now;
+        std::printf("all %d clients in matches after %.1f s; measuring for %.0f s after %.0f s of warm-up\n",
+                    o_.clients, now, o_.measureSeconds, o_.warmupSeconds);
+    }
+    if (measureStart_ < 0) {
+        if (now - allInMatchAt_ < o_.warmupSeconds) return false;
+        measureStart_ = now;
+        ++shared_.measureGeneration;
+        windowStart_ = SampleProcess(o_.serverPid);
+        return false;
+    }
+    if (now - measureStart_ < o_.measureSeconds) return false;
+    windowEnd_ = SampleProcess(o_.serverPid);
+    measuredFor_ = now - measureStart_;
+    return true;
+}
+
+void LoadTest::Progress(double now) {
+    std::printf("[%6.1fs] started %d, in match %d, matches finished %d, left %d, failed %d, violations %d\n", now,
+                shared_.started.load(), shared_.inMatch.load(), shared_.finished.load(), shared_.left.load(),
+                shared_.failed.load(), shared_.violations.load());
+    std::fflush(stdout);
+}
+
+int LoadTest::Report() {
+    int violations = shared_.violations.load();
+    int failed = shared_.failed.load();
+    std::printf("matches finished %d, left on purpose %d, failed clients %d, violations %d\n",
+                shared_.finished.load(), shared_.left.load(), failed, violations);
+    if (latency_.Count() > 0) {
+        std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
+                    latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),
+                    static_cast<unsigned long long>(latency_.Count()));
+    }
+    if (o_.measureSeconds > 0) {
+        if (measuredFor_ <= 0) {
+            std::printf("figures: the measurement window never completed\n");
+            return 1;
+        }
+        if (windowEnd_.ok && windowStart_.ok) {
+            double cpu = (windowEnd_.cpuSeconds - windowStart_.cpuSeconds) / measuredFor_ * 100.0;
+            double perConnection = (windowEnd_.rssKb - baseline_.rssKb) * 1024.0 / o_.clients;
+            std::printf("server: %d connections, %d rooms, CPU %.1f%% of one core, RSS %.1f MB "
+                        "(%.1f MB at start), %.0f bytes per connection\n",
+                        o_.clients, o_.clients / 4, cpu, windowEnd_.rssKb / 1024.0, baseline_.rssKb / 1024.0,
+                        perConnection);
+        }
+        return violations == 0 && failed == 0 ? 0 : 1;
+    }
+    bool externallyStopped = shared_.externalStop && *shared_.externalStop != 0;
+    bool ok = !timedOut_ && !externallyStopped && violations == 0 && failed == 0;
+    return ok ? 0 : 1;
+}
+
+}  // namespace loadtest

@@ -1,0 +1,93 @@
+// The load test's own parts: the latency histogram its figures come from,
+// the spread of clients chosen for a share, and the tokens file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "loadtest/LatencyHistogram.h"
+#include "loadtest/LoadTestOptions.h"
+
+namespace {
+
+using loadtest::LatencyHistogram;
+
+TEST(LatencyHistogram, PercentilesAreWithinOneBucketOfTheSamples) {
+    LatencyHistogram h;
+    // 1,000 samples of 0.05, 0.10, ... 50.00 ms.
+    for (int i = 1; i <= 1000; ++i) h.Add(i * 0.05);
+    EXPECT_EQ(h.Count(), 1000u);
+    struct Case {
+        double share, expected;
+    };
+    for (Case c : {Case{0.0, 0.05}, Case{0.5, 25.0}, Case{0.99, 49.5}, Case{1.0, 50.0}}) {
+        EXPECT_NEAR(h.Percentile(c.share), c.expected, 0.0101) << "share " << c.share;
+        EXPECT_GE(h.Percentile(c.share), c.expected - 1e-9) << "a percentile never reads below its sample";
+    }
+    EXPECT_NEAR(h.MeanMs(), 25.025, 1e-9);
+    EXPECT_DOUBLE_EQ(h.MaxMs(), 50.0);
+}
+
+TEST(LatencyHistogram, EmptyNegativeAndOverflowSamples) {
+    LatencyHistogram h;
+    EXPECT_EQ(h.Percentile(0.99), 0.0);
+    EXPECT_EQ(h.MeanMs(), 0.0);
+    h.Add(-3.0);  // a clock step backwards counts as no delay
+    EXPECT_EQ(h.Percentile(0.5), 0.01);
+    h.Add(5000.0);  // beyond the last bucket: reported as the maximum seen
+    EXPECT_DOUBLE_EQ(h.Percentile(1.0), 5000.0);
+    EXPECT_DOUBLE_EQ(h.MaxMs(), 5000.0);
+}
+
+TEST(LatencyHistogram, MergeAddsAndClearEmpties) {
+    LatencyHistogram a, b;
+    for (int i = 0; i < 90; ++i) a.Add(1.0);
+    for (int i = 0; i < 10; ++i) b.Add(100.0);
+    a.Merge(b);
+    EXPECT_EQ(a.Count(), 100u);
+    EXPECT_NEAR(a.Percentile(0.5), 1.0, 0.0101);
+    EXPECT_NEAR(a.Percentile(0.95), 100.0, 0.0101);
+    EXPECT_DOUBLE_EQ(a.MaxMs(), 100.0);
+    a.Clear();
+    EXPECT_EQ(a.Count(), 0u);
+    EXPECT_EQ(a.Percentile(0.5), 0.0);
+}
+
+TEST(ChosenForShare, PicksTheShareSpreadEvenly) {
+    struct Case {
+        int clients;
+        double share;
+        int expected;
+    };
+    for (Case c : {Case{100, 0.0, 0}, Case{100, 0.25, 25}, Case{10, 0.5, 5}, Case{7, 1.0, 7}, Case{8, 0.3, 2}}) {
+        int chosen = 0;
+        int longestGap = 0, gap = 0;
+        for (int i = 0; i < c.clients; ++i) {
+            bool pick = loadtest::ChosenForShare(i, c.share);
+            chosen += pick;
+            gap = pick ? 0 : gap + 1;
+            longestGap = std::max(longestGap, gap);
+        }
+        EXPECT_EQ(chosen, c.expected) << c.clients << " at " << c.share;
+        if (c.share > 0) EXPECT_LE(longestGap, static_cast<int>(1.0 / c.share)) << "spread, not bunched";
+    }
+}
+
+TEST(ReadTokens, OneTokenPerLineWithoutBlanksOrLineEnds) {
+    auto path = std::filesystem::temp_directory_path() / ("hokm-tokens-" + std::to_string(::getpid()));
+    {
+        std::ofstream f(path);
+        f << "aaa\r\n\nbbb  \nccc";
+    }
+    std::vector<std::string> tokens;
+    std::string error;
+    ASSERT_TRUE(loadtest::ReadTokens(path.string(), tokens, error)) << error;
+    EXPECT_EQ(tokens, (std::vector<std::string>{"aaa", "bbb", "ccc"}));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(loadtest::ReadTokens(path.string(), tokens, error));
+    EXPECT_NE(error.find("cannot read tokens file"), std::string::npos);
+}
+
+}  // namespace
