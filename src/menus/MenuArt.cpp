@@ -1,5 +1,6 @@
 #include "menus/MenuArt.h"
 
+#include "art/CardArt.h"
 #include "art/Image.h"
 #include "art/Painter.h"
 
@@ -71,6 +72,16 @@ engine::Sprite MenuArt::Panel(int width, int height, int radius) {
     return Cached(store_, name, w, h, [w, h, radius](art::Painter& p) {
         p.FillRoundedRect(0, 0, float(w), float(h), radius / 2.0f, {255, 255, 255, 255});
     });
+}
+
+engine::Sprite MenuArt::CardFace(int design, int cardId) {
+    std::string name = "menu/card/" + std::to_string(design) + "/" + std::to_string(cardId);
+    engine::Sprite s;
+    s.texture = store_.Find(name);
+    if (s.texture != 0) return store_.WholeSprite(name);
+    art::Image face = art::CardArt::Face(design, cardId);
+    if (face.Empty()) return {};
+    return Stored(store_, name, face);
 }
 
 engine::Sprite MenuArt::Disc() {

@@ -21,6 +21,9 @@ public:
     // A white rounded rectangle of the given size and corner radius (UI units,
     // drawn at half resolution).
     engine::Sprite Panel(int width, int height, int radius);
+    // One card face of a design, made alone (the shop and the home page show
+    // a few faces of every design, not whole decks).
+    engine::Sprite CardFace(int design, int cardId);
     // A white disc.
     engine::Sprite Disc();
 

@@ -14,6 +14,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/ClientNetwork.h"
+#include "ui/UIGradientImage.h"
+#include "ui/background_sezer.h"
 #include "menus/MainMenuUI.h"
 #include "menus/MenuArt.h"
 #include "menus/costomize_panel_manager.h"
@@ -36,6 +38,7 @@ using engine::Vector2;
 constexpr float kWidth = 1080;
 constexpr float kPageHeight = 1480;   // between the header and the bar
 constexpr float kPageCentreY = 20;
+constexpr float kBarScale = 0.8f;
 const Color kWhite{1, 1, 1, 1};
 const Color kGold{1.0f, 0.78f, 0.2f, 1};
 const Color kPanel{0.07f, 0.12f, 0.22f, 0.92f};
@@ -115,6 +118,23 @@ struct Builder {
     }
 };
 
+// A deep blue gradient under a faint pattern of the four suits.
+void BuildBackground(Builder& b, SceneObject* canvas) {
+    engine::Image* bg = b.Box(canvas, "Background", {0, 0}, {kWidth, 1920}, kWhite);
+    bg->raycastTarget = false;
+    bg->Object()->AddComponent<ui::background_sezer>();
+    auto* gradient = bg->Object()->AddComponent<ui::UIGradientImage>();
+    gradient->mode = ui::GradientMode::Vertical;
+    gradient->colorA = {0.03f, 0.05f, 0.13f, 1};
+    gradient->colorB = {0.1f, 0.2f, 0.42f, 1};
+    engine::Image* pattern = b.Box(canvas, "SuitPattern", {0, 0}, {kWidth, 1920}, {1, 1, 1, 0.05f});
+    pattern->sprite = b.art.SuitStrip();
+    pattern->repeat = true;
+    pattern->uvRect = {0, 0, 3, 1920.0f / 90};
+    pattern->raycastTarget = false;
+    pattern->Object()->AddComponent<ui::background_sezer>();
+}
+
 void BuildHeader(Builder& b, SceneObject* canvas, const menus::MenuSettings& settings, MenuPagesObjects& out) {
     engine::Image* bar = b.Box(canvas, "Header", {0, 860}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
     bar->raycastTarget = false;
@@ -143,10 +163,11 @@ void BuildHeader(Builder& b, SceneObject* canvas, const menus::MenuSettings& set
 SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine::Sprite picture, Vector2 pictureSize,
                   const std::string& panelName) {
     Vector2 size{310, 400};
-    engine::Image* frame = b.Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 20, size.y + 20}, kGold, 40);
+    engine::Image* frame = b.Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 24, size.y + 24}, kGold, 56);
     frame->raycastTarget = false;
     SceneObject* tile = frame->Object();
     engine::Button* button = b.Button(tile, "Button", "", {0, 0}, size, kTile, "");
+    static_cast<engine::Image*>(button->targetGraphic)->sprite = b.icons.Panel(int(size.x), int(size.y), 48);
     button->operation = panelName + "Tile" + std::to_string(index + 1);
     SceneObject* holder = button->Object();
     b.Picture(holder, "Picture", {0, 40}, pictureSize, picture);
@@ -188,7 +209,7 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     }
     std::vector<engine::Sprite> cards, characters, tables;
     for (int id = 1; id <= MenuPages::ItemCount; ++id) {
-        cards.push_back(b.art.CardFace(id, kShowcaseCard));
+        cards.push_back(b.icons.CardFace(id, kShowcaseCard));
         characters.push_back(b.art.Character(id));
         tables.push_back(b.art.Table(id));
     }
@@ -241,19 +262,20 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Picture(page, "Table", {0, 40}, {780, 780}, b.art.Table(1));
     const Vector2 fan[] = {{-150, 20}, {-50, 45}, {50, 45}, {150, 20}};
     for (int i = 0; i < 4; ++i) {
-        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.art.CardFace(1, 13 * i + 12));
+        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.icons.CardFace(1, 13 * i + 12));
         card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
     }
     engine::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
     engine::Image* fee = b.Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
     fee->raycastTarget = false;
-    b.Picture(fee->Object(), "Coin", {-80, 0}, {56, 56}, b.icons.Coin());
-    b.Label(fee->Object(), "Amount", "ورودی 50", {30, 0}, {200, 60}, 36, kWhite, true);
+    b.Picture(fee->Object(), "Coin", {-105, 0}, {56, 56}, b.icons.Coin());
+    b.Label(fee->Object(), "Amount", "ورودی 50", {25, 0}, {200, 60}, 36, kWhite, true);
     auto* search = page->AddComponent<menus::MainMenuUI>();
     play->onClick.AddListener([search] { search->OnStartSearchClicked(); });
     SceneObject* weak = b.Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
     b.Label(weak, "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {680, 56}, 32, kWhite, true);
     weak->GetComponent<engine::Image>()->raycastTarget = false;
+    weak->SetActive(false);
     search->weakConnectionObject = weak;
     out.search = search;
     out.weakConnection = weak;
@@ -268,10 +290,11 @@ void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     const char* captions[] = {"موسیقی", "صداها"};
     for (int i = 0; i < 2; ++i) {
         float y = 100 - 200.0f * i;
-        b.Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {300, y}, {260, 80}, 50, kWhite, true);
-        engine::Image* track = b.Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-120, y}, {560, 40},
+        b.Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {320, y}, {240, 80}, 50, kWhite, true);
+        engine::Image* track = b.Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-130, y}, {540, 40},
                                      {0, 0, 0, 0.5f}, 20);
-        engine::Image* fill = b.Box(track->Object(), "Fill", {0, 0}, {560, 40}, kGold, 20);
+        engine::Image* fill = b.Box(track->Object(), "Fill", {0, 0}, {540, 40}, kGold, 20);
+        fill->GetRectTransform()->Stretch();
         engine::Image* handle = b.Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
         handle->sprite = b.icons.Disc();
         auto* slider = track->Object()->AddComponent<engine::Slider>();
@@ -313,8 +336,11 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
 // mirrored vertically, so their contents are flipped back upright.
 void BuildBar(Builder& b, SceneObject* canvas, menus::menu_bar* bar) {
     engine::Image* back = b.Box(canvas, "Bar", {0, -840}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
-    SceneObject* root = back->Object();
-    engine::Image* highlight = b.Box(root, "Highlight", {0, 0}, {262, 240}, kWhite, 36);
+    b.Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
+    // The bar's positions span 1190 units; its content is scaled to fit the width.
+    SceneObject* root = b.Element(back->Object(), "Content", {0, 20}, {kWidth / kBarScale, 240 / kBarScale});
+    root->GetComponent<engine::RectTransform>()->localScale = {kBarScale, kBarScale};
+    engine::Image* highlight = b.Box(root, "Highlight", {0, -25}, {262, 300}, kWhite, 40);
     highlight->raycastTarget = false;
     bar->back_bar = highlight->GetRectTransform();
     for (int i = 0; i < 4; ++i) {
@@ -325,10 +351,10 @@ void BuildBar(Builder& b, SceneObject* canvas, menus::menu_bar* bar) {
     const char* icons[] = {"♦", "♛", "♠", "⚙", "✉"};
     const char* names[] = {"فروشگاه", "رده‌بندی", "بازی", "تنظیمات", "ارتباط"};
     for (int i = 0; i < 5; ++i) {
-        SceneObject* o = b.Element(root, "Button" + std::to_string(i + 1), {0, 40}, {110, 100});
-        engine::Text* label = b.Label(o, "Label", names[i], {0, 42}, {140, 30}, 20, kWhite, true);
+        SceneObject* o = b.Element(root, "Button" + std::to_string(i + 1), {0, 40}, {90, 90});
+        engine::Text* label = b.Label(o, "Label", names[i], {0, 30}, {120, 26}, 19, kWhite, true);
         label->GetRectTransform()->localScale = {1, -1};
-        engine::Text* icon = b.Label(o, "Icon", icons[i], {0, -6}, {100, 70}, 52, kWhite);
+        engine::Text* icon = b.Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
         icon->GetRectTransform()->localScale = {1, -1};
         auto* hit = o->AddComponent<engine::Image>();
         hit->color = {0, 0, 0, 0};
@@ -346,7 +372,7 @@ void BuildWaiting(Builder& b, SceneObject* canvas, art::ArtLibrary& art, MenuPag
     auto* waiting = canvas->AddComponent<menus::matching_manager>();
     waiting->matching_obj = panel;
     waiting->mainMenuUI = out.search;
-    const Vector2 at[] = {{0, -250}, {-300, 100}, {0, 250}, {300, 100}};  // me at the bottom, then around the table
+    const Vector2 at[] = {{0, -190}, {-300, 90}, {0, 300}, {300, 90}};  // me at the bottom, then around the table
     b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
     for (int i = 0; i < 4; ++i) {
         engine::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
@@ -358,6 +384,7 @@ void BuildWaiting(Builder& b, SceneObject* canvas, art::ArtLibrary& art, MenuPag
     }
     for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.Character(id));
     engine::Button* cancel = b.Button(card, "Cancel", "لغو", {0, -480}, {420, 130}, kRed, "OnCancelSearchClicked", 60);
+    cancel->Object()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -490};
     menus::MainMenuUI* search = out.search;
     cancel->onClick.AddListener([search] { search->OnCancelSearchClicked(); });
     out.waiting = waiting;
@@ -385,6 +412,7 @@ MenuPagesObjects MenuPages::Build(SceneObject* canvas, art::ArtLibrary& art, con
     }
     Builder b{art, menus::MenuArt()};
     MenuPagesObjects out;
+    BuildBackground(b, canvas);
     SceneObject* strip = b.Element(canvas, "Pages", {0, 0}, {kWidth, 1920});
     out.pages = strip;
     for (int i = 1; i <= 5; ++i)

@@ -211,11 +211,12 @@ TEST_F(MenuBarTest, MouseDragSwipesAndABarTapSelectsItsPage) {
     Frame();
     Settle();
     EXPECT_EQ(bar->index_menu, 2);
-    // A tap on button 5 of the bar, where it rests on page 2.
-    engine::Vector2 at = {594.64f, -840 + 41.7f};
-    input.FeedMouseDown(Px(at));
+    // A tap on the middle of button 5 of the bar, where it rests on page 2.
+    auto c = bar->buttons[4]->ScreenCorners();
+    engine::Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    input.FeedMouseDown(at);
     Frame();
-    input.FeedMouseUp(Px(at));
+    input.FeedMouseUp(at);
     Frame();
     Settle();
     EXPECT_EQ(bar->index_menu, 5);

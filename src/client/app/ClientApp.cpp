@@ -21,6 +21,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/TouchInput.h"
 #include "engine/ui/UiRenderer.h"
+#include "menus/MenuSettings.h"
 #include "scenes/ClientScenes.h"
 
 namespace client {
@@ -56,6 +57,7 @@ void DefineShellSettings(engine::Settings& s) {
 using SettingsDefinition = void (*)(engine::Settings&);
 const SettingsDefinition kSubsystemSettings[] = {
     &DefineShellSettings,
+    &menus::MenuSettings::DefineSettings,
 };
 
 }  // namespace
