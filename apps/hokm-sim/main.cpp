@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -25,7 +26,21 @@ double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Times every search decision, to show how the budget holds.
+// Processor time of this thread: a decision's own work, without the time the
+// thread spent waiting for a core on a busy machine.
+double ThreadCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct DecisionTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+// Times every search decision (wall clock and processor time), to show how
+// the budget holds.
 class TimedPolicy : public rules::SeatPolicy {
 public:
     TimedPolicy(rules::ServerSeatPolicy& inner, std::function<bool(int)> searches)
@@ -33,36 +48,43 @@ public:
 
     int ChooseCard(const rules::HokmCore& core, int seat, const std::vector<int>& legal) override {
         if (!searches_(seat) || legal.size() < 2) return inner_.ChooseCard(core, seat, legal);
-        double start = Now();
+        double start = Now(), cpuStart = ThreadCpuNow();
         int card = inner_.ChooseCard(core, seat, legal);
-        cardTimes.push_back(Now() - start);
+        cards.cpu.push_back(ThreadCpuNow() - cpuStart);
+        cards.wall.push_back(Now() - start);
         return card;
     }
     int ChooseTrump(const rules::HokmCore& core, int hakem) override {
         if (!searches_(hakem)) return inner_.ChooseTrump(core, hakem);
-        double start = Now();
+        double start = Now(), cpuStart = ThreadCpuNow();
         int suit = inner_.ChooseTrump(core, hakem);
-        trumpTimes.push_back(Now() - start);
+        trumps.cpu.push_back(ThreadCpuNow() - cpuStart);
+        trumps.wall.push_back(Now() - start);
         return suit;
     }
 
-    std::vector<double> cardTimes;
-    std::vector<double> trumpTimes;
+    DecisionTimes cards;
+    DecisionTimes trumps;
 
 private:
     rules::ServerSeatPolicy& inner_;
     std::function<bool(int)> searches_;
 };
 
-void PrintTimes(const char* what, std::vector<double> times) {
+void PrintTimes(const char* what, const char* clock, std::vector<double> times) {
     if (times.empty()) return;
     std::sort(times.begin(), times.end());
     double total = 0;
     for (double t : times) total += t;
     size_t p99 = std::min(times.size() - 1, static_cast<size_t>(std::ceil(times.size() * 0.99)) - 1);
-    std::printf("%s decisions by search: %zu, mean %.3f ms, p99 %.3f ms, max %.3f ms, %.0f per second\n", what,
-                times.size(), 1000 * total / times.size(), 1000 * times[p99], 1000 * times.back(),
+    std::printf("%s decisions by search: %zu, %s mean %.3f ms, p99 %.3f ms, max %.3f ms, %.0f per second\n", what,
+                times.size(), clock, 1000 * total / times.size(), 1000 * times[p99], 1000 * times.back(),
                 total > 0 ? times.size() / total : 0.0);
+}
+
+void PrintTimes(const char* what, const DecisionTimes& times) {
+    PrintTimes(what, "wall", times.wall);
+    PrintTimes(what, "cpu", times.cpu);
 }
 
 // Wilson score interval at 95 %.
@@ -182,8 +204,8 @@ int main(int argc, char** argv) {
     if (policies[0] == rules::BotPolicyKind::Search || policies[1] == rules::BotPolicyKind::Search) {
         std::printf("search: %d samples at most, budget %.3f ms; cards refused by the rules: %lld\n", search.samples,
                     search.budgetSeconds * 1000, refused);
-        PrintTimes("card", timed.cardTimes);
-        PrintTimes("trump", timed.trumpTimes);
+        PrintTimes("card", timed.cards);
+        PrintTimes("trump", timed.trumps);
     }
     double low = 0, high = 0;
     Interval(static_cast<double>(policy0Wins), static_cast<double>(matches), low, high);

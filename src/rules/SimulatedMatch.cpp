@@ -71,7 +71,8 @@ void SimulatedMatch::BroadcastNewRoundStarted(int hakemIndex) {
 
 void SimulatedMatch::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
     // The owner is sent the card; the other seats are sent -1 for it.
-    if (printer_) Print("deal: seat " + std::to_string(ownerPlayerIndex) + " is sent " + CardName(cardId));
+    if (printer_)
+        Print("deal: seat " + std::to_string(ownerPlayerIndex) + " is sent " + CardName(cardId) + " (others: -1)");
 }
 
 void SimulatedMatch::BroadcastHokmSelectionStarted(int hakemIndex, int) {
