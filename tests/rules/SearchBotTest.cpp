@@ -277,4 +277,37 @@ TEST(SearchBot, EqualCardsOfARunAreOneCandidateAndTheLowestIsPlayed) {
     EXPECT_EQ(bot.Stats().decisions, 0);  // nothing to compare
 }
 
+TEST(SearchBot, AViewNoDealFitsIsLeftToTheFixedPolicy) {
+    SeatView lead;
+    lead.seat = 2;
+    lead.hakem = 2;
+    lead.trump = 1;
+    lead.hand = {0, 5, 14, 30, 44};
+    SeatView noTrump = lead;
+    noTrump.trump = -1;
+    SeatView wrongCounts = lead;  // five cards in hand, yet nobody has played
+    // Seat 3 failed to follow each of the four suits and still holds nine cards.
+    SeatView outOfEverything = lead;
+    outOfEverything.hand = {0, 1, 2, 3, 13, 14, 15, 26, 27};
+    outOfEverything.roundPlays = {{0, 12}, {1, 11}, {2, 10}, {3, 25}, {0, 24}, {1, 23}, {2, 22}, {3, 38},
+                                  {0, 37}, {1, 36}, {2, 35}, {3, 51}, {0, 50}, {1, 49}, {2, 48}, {3, 9}};
+    struct Case {
+        const char* name;
+        SeatView view;
+    };
+    for (const Case& c : {Case{"no trump yet", noTrump}, Case{"hand sizes do not add up", wrongCounts},
+                          Case{"a seat out of every suit", outOfEverything}}) {
+        SearchBot bot(Small(10));
+        EXPECT_EQ(bot.ChooseCard(c.view, c.view.hand), rules::NoCard) << c.name;
+        EXPECT_EQ(bot.Stats().fallbacks, 1) << c.name;
+    }
+    // The same view where seat 3 followed the last three leads deals and decides.
+    outOfEverything.roundPlays[7].cardId = 21;
+    outOfEverything.roundPlays[11].cardId = 34;
+    outOfEverything.roundPlays[15].cardId = 47;
+    SearchBot bot(Small(10));
+    EXPECT_NE(bot.ChooseCard(outOfEverything, outOfEverything.hand), rules::NoCard);
+    EXPECT_EQ(bot.Stats().fallbacks, 0);
+}
+
 }  // namespace
