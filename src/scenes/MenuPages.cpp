@@ -135,10 +135,9 @@ void BuildBackground(Builder& b, SceneObject* canvas) {
     pattern->Object()->AddComponent<ui::background_sezer>();
 }
 
-void BuildHeader(Builder& b, SceneObject* canvas, const menus::MenuSettings& settings, MenuPagesObjects& out) {
-    engine::Image* bar = b.Box(canvas, "Header", {0, 860}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
-    bar->raycastTarget = false;
-    SceneObject* h = bar->Object();
+void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings, MenuPagesObjects& out) {
+    engine::Image* band = b.Box(h, "Band", {0, 0}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
+    band->raycastTarget = false;
     auto* header = h->AddComponent<menus::manager_menu>();
     header->links = settings;
     // Level badge with the level bar and its caption.
@@ -334,8 +333,8 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
 
 // The bottom bar: highlight, separator lines and the five buttons, drawn
 // mirrored vertically, so their contents are flipped back upright.
-void BuildBar(Builder& b, SceneObject* canvas, menus::menu_bar* bar) {
-    engine::Image* back = b.Box(canvas, "Bar", {0, -840}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
+void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
+    engine::Image* back = b.Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
     b.Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
     // The bar's positions span 1190 units; its content is scaled to fit the width.
     SceneObject* root = b.Element(back->Object(), "Content", {0, 20}, {kWidth / kBarScale, 240 / kBarScale});
@@ -365,11 +364,11 @@ void BuildBar(Builder& b, SceneObject* canvas, menus::menu_bar* bar) {
     }
 }
 
-void BuildWaiting(Builder& b, SceneObject* canvas, art::ArtLibrary& art, MenuPagesObjects& out) {
+void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPagesObjects& out) {
     SceneObject* card = nullptr;
-    SceneObject* panel = b.Overlay(canvas, "Waiting", {980, 1180}, card);
+    SceneObject* panel = b.Overlay(overlay, "Waiting", {980, 1180}, card);
     b.Label(card, "Title", "در جستجوی بازیکن...", {0, 480}, {900, 100}, 60, kGold, true);
-    auto* waiting = canvas->AddComponent<menus::matching_manager>();
+    auto* waiting = overlay->AddComponent<menus::matching_manager>();
     waiting->matching_obj = panel;
     waiting->mainMenuUI = out.search;
     const Vector2 at[] = {{0, -190}, {-300, 90}, {0, 300}, {300, 90}};  // me at the bottom, then around the table
@@ -391,10 +390,10 @@ void BuildWaiting(Builder& b, SceneObject* canvas, art::ArtLibrary& art, MenuPag
     out.waitingPanel = panel;
 }
 
-SceneObject* Notice(Builder& b, SceneObject* canvas, const std::string& name, const std::string& text,
+SceneObject* Notice(Builder& b, SceneObject* overlay, const std::string& name, const std::string& text,
                     const std::string& operation) {
     SceneObject* card = nullptr;
-    SceneObject* panel = b.Overlay(canvas, name, {900, 560}, card);
+    SceneObject* panel = b.Overlay(overlay, name, {900, 560}, card);
     b.Label(card, "Text", text, {0, 90}, {820, 200}, 50, kWhite, true);
     engine::Button* close = b.Button(card, "Close", "باشه", {0, -170}, {360, 120}, kGreen, operation, 56);
     close->onClick.AddListener([panel] { panel->SetActive(false); });
@@ -403,36 +402,51 @@ SceneObject* Notice(Builder& b, SceneObject* canvas, const std::string& name, co
 
 }  // namespace
 
-MenuPagesObjects MenuPages::Build(SceneObject* canvas, art::ArtLibrary& art, const menus::MenuSettings& settings) {
-    engine::Scene* scene = canvas->GetScene();
+MenuFrame MenuPages::MakeFrame(SceneObject* canvas, art::ArtLibrary& art) {
+    Builder b{art, menus::MenuArt()};
+    BuildBackground(b, canvas);
+    MenuFrame frame;
+    frame.canvas = canvas;
+    SceneObject* area = b.Element(canvas, "PageArea", {0, kPageCentreY}, {kWidth, kPageHeight});
+    frame.strip = b.Element(area, "Strip", {0, 0}, {kWidth * 5, kPageHeight});
+    for (int i = 1; i <= 5; ++i)
+        frame.pages.push_back(b.Element(frame.strip, "Page" + std::to_string(i), {(i - 3) * kWidth, 0}, {kWidth, kPageHeight}));
+    frame.header = b.Element(canvas, "Header", {0, 860}, {kWidth, 200});
+    frame.bottomBar = b.Element(canvas, "BottomBar", {0, -840}, {kWidth, 240});
+    frame.overlay = b.Element(canvas, "Overlay", {0, 0}, {kWidth, 1920});
+    frame.overlay->GetComponent<engine::RectTransform>()->Stretch();
+    return frame;
+}
+
+MenuPagesObjects MenuPages::Build(const MenuFrame& frame, art::ArtLibrary& art, const menus::MenuSettings& settings) {
+    MenuPagesObjects out;
+    if (!frame.canvas || !frame.header || !frame.strip || frame.pages.size() != 5 || !frame.bottomBar || !frame.overlay)
+        return out;
+    engine::Scene* scene = frame.canvas->GetScene();
     if (!menus::ClientNetwork::Instance() && scene && scene->Manager()) {
         SceneObject* network = scene->CreateObject("ClientNetwork");
         network->AddComponent<menus::ClientNetwork>();
         scene->Manager()->MarkPersistent(network);
     }
     Builder b{art, menus::MenuArt()};
-    MenuPagesObjects out;
-    BuildBackground(b, canvas);
-    SceneObject* strip = b.Element(canvas, "Pages", {0, 0}, {kWidth, 1920});
-    out.pages = strip;
-    for (int i = 1; i <= 5; ++i)
-        out.page.push_back(b.Element(strip, "Page" + std::to_string(i), {(i - 3) * kWidth, kPageCentreY}, {kWidth, kPageHeight}));
+    out.pages = frame.strip;
+    out.page = frame.pages;
 
-    BuildHeader(b, canvas, settings, out);
-    auto* bar = canvas->AddComponent<menus::menu_bar>();
+    BuildHeader(b, frame.header, settings, out);
+    auto* bar = frame.bottomBar->AddComponent<menus::menu_bar>();
     out.bar = bar;
-    bar->panels = strip->GetComponent<engine::RectTransform>();
-    BuildBar(b, canvas, bar);
+    bar->panels = frame.strip->GetComponent<engine::RectTransform>();
+    BuildBar(b, frame.bottomBar, bar);
 
-    out.noGem = Notice(b, canvas, "NoGem", "جواهر کافی ندارید", "CloseNoGem");
-    out.noCoin = Notice(b, canvas, "NoCoin", "برای بازی دست‌کم 50 سکه لازم است", "CloseNoCoin");
+    out.noGem = Notice(b, frame.overlay, "NoGem", "جواهر کافی ندارید", "CloseNoGem");
+    out.noCoin = Notice(b, frame.overlay, "NoCoin", "برای بازی دست‌کم 50 سکه لازم است", "CloseNoCoin");
     BuildShop(b, out.page[0], out.noGem, out);
     BuildLeaderboard(b, out.page[1], out);
     BuildHome(b, out.page[2], out);
     BuildSettings(b, out.page[3], out);
     BuildLinks(b, out.page[4], out.header);
-    BuildWaiting(b, canvas, art, out);
-    // Overlays above everything else.
+    BuildWaiting(b, frame.overlay, art, out);
+    // The notices above the waiting panel.
     for (SceneObject* o : {out.noGem, out.noCoin}) o->SetAsLastSibling();
 
     out.search->nocoin = out.noCoin;

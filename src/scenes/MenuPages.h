@@ -53,13 +53,29 @@ struct MenuPagesObjects {
     engine::SceneObject* weakConnection = nullptr;
 };
 
+// Where the menu's parts go: the scene's canvas, the header band, the strip
+// with its five page slots (page i at x (i - 3) x 1080), the bottom band and
+// the overlay above everything for modal panels.
+struct MenuFrame {
+    engine::SceneObject* canvas = nullptr;
+    engine::SceneObject* header = nullptr;
+    engine::SceneObject* strip = nullptr;
+    std::vector<engine::SceneObject*> pages;
+    engine::SceneObject* bottomBar = nullptr;
+    engine::SceneObject* overlay = nullptr;
+};
+
 class MenuPages {
 public:
     static constexpr int ItemCount = 5;
 
-    // Builds everything under the canvas and returns the parts (for the
-    // menu scene's other builders and for tests).
-    static MenuPagesObjects Build(engine::SceneObject* canvas, art::ArtLibrary& art, const menus::MenuSettings& settings);
+    // A frame of the menu scene's layout on a canvas of its own (header 1080 x
+    // 200 at y 860, pages 1080 x 1480 at y 20, bar 1080 x 240 at y -840), with
+    // the background; the overlay is its last child.
+    static MenuFrame MakeFrame(engine::SceneObject* canvas, art::ArtLibrary& art);
+    // Builds everything into the frame and returns the parts (for the menu
+    // scene's other builders and for tests).
+    static MenuPagesObjects Build(const MenuFrame& frame, art::ArtLibrary& art, const menus::MenuSettings& settings);
 };
 
 }  // namespace client

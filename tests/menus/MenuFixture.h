@@ -105,7 +105,7 @@ protected:
         scaler->matchWidthOrHeight = 1;
         canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
         scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>()->input = &input;
-        menu = client::MenuPages::Build(canvas, art, settings);
+        menu = client::MenuPages::Build(client::MenuPages::MakeFrame(canvas, art), art, settings);
         menu.bar->input = &input;
         Frame();
     }
