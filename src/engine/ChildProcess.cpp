@@ -90,6 +90,9 @@ bool ChildProcess::Start(const Options& options, std::string& error) {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // The child gets fds 0 to 2 only: an inherited listening socket or client
+    // connection would outlive this process in any job the child leaves behind.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::vector<std::string> args{options.program};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());

@@ -1,6 +1,6 @@
 #pragma once
 // A child process started directly (posix_spawn, no shell) with its standard
-// input, output and error on pipes. Nothing blocks: Start writes what the
+// input, output and error on pipes and no other descriptor of this process. Nothing blocks: Start writes what the
 // stdin pipe takes at once, and Poll (call it once per frame) writes the rest,
 // drains both output pipes while the child runs, so a large reply never stalls
 // it, and notices its exit. Output beyond the configured bound is drained and

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/ChildProcess.h"
 
@@ -82,4 +83,20 @@ TEST(ChildProcess, AChildThatIgnoresItsInputStillReportsItsOutput) {
     child.Start(o, error);  // may or may not see the closed pipe yet
     ASSERT_TRUE(PollUntilExit(child));
     EXPECT_EQ(child.Output(), "done\n");
+}
+
+TEST(ChildProcess, TheChildHoldsNoDescriptorOfTheParentBeyondItsThreePipes) {
+    // Descriptors without close-on-exec, as a library might leave them.
+    int leaked[2];
+    ASSERT_EQ(pipe(leaked), 0);
+    ChildProcess child;
+    std::string check;
+    for (int fd : leaked) check += "test -e /proc/$$/fd/" + std::to_string(fd) + " && echo held " + std::to_string(fd) + ";";
+    ChildProcess::Options o = Shell(check + "ls /proc/$$/fd | wc -l");
+    std::string error;
+    ASSERT_TRUE(child.Start(o, error)) << error;
+    ASSERT_TRUE(PollUntilExit(child));
+    close(leaked[0]);
+    close(leaked[1]);
+    EXPECT_EQ(child.Output().find("held"), std::string::npos) << child.Output();
 }
