@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 
 #include "engine/Log.h"
 #include "net/Transport.h"
@@ -9,16 +10,24 @@
 namespace net {
 
 namespace {
-std::string NameOf(const asio::ip::tcp::socket& socket) {
+std::string AddressOf(const asio::ip::tcp::socket& socket) {
     std::error_code ec;
     auto endpoint = socket.remote_endpoint(ec);
     if (ec) return "?";
-    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    return endpoint.address().to_string();
 }
 }  // namespace
 
+void SetCloseOnExec(int fd) {
+    int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 Connection::Connection(Transport& transport, asio::ip::tcp::socket socket, uint32_t id)
-    : transport_(transport), socket_(std::move(socket)), id_(id) {}
+    : transport_(transport), socket_(std::move(socket)), id_(id) {
+    openedAt = transport_.Now();
+    if (socket_.is_open()) SetCloseOnExec(socket_.native_handle());
+}
 
 bool Connection::NoDelayEnabled() const {
     asio::ip::tcp::no_delay option;
@@ -33,13 +42,20 @@ void Connection::Start() {
     std::error_code ec;
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
     socket_.non_blocking(true, ec);
-    peer_ = NameOf(socket_);
+    address_ = AddressOf(socket_);
+    std::error_code portError;
+    auto endpoint = socket_.remote_endpoint(portError);
+    peer_ = portError ? address_ : address_ + ":" + std::to_string(endpoint.port());
     WatchReadable();
 }
 
 void Connection::Connect(const asio::ip::tcp::endpoint& endpoint) {
     auto self = shared_from_this();
-    peer_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    address_ = endpoint.address().to_string();
+    peer_ = address_ + ":" + std::to_string(endpoint.port());
+    std::error_code openError;
+    socket_.open(endpoint.protocol(), openError);
+    if (!openError) SetCloseOnExec(socket_.native_handle());
     socket_.async_connect(endpoint, [self](const std::error_code& ec) {
         if (!self->open_) return;
         if (ec) {
@@ -117,6 +133,9 @@ void Connection::DispatchFrames() {
         const char* problem = owner->OnFrame(*this, p + FrameHeaderBytes, length);
         if (problem) Close(problem);
     }
+    // A frame that began arriving must end within the manager's deadline.
+    if (in_.size() == inPos_) partialFrameSince = -1;
+    else if (inPos_ > 0 || partialFrameSince < 0) partialFrameSince = transport_.Now();
     // Drop what was consumed; keep the buffer small between bursts.
     in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inPos_));
     inPos_ = 0;
@@ -218,6 +237,7 @@ void Connection::OnWriteDone(const std::error_code& error, size_t bytes) {
 void Connection::Close(const std::string& reason) {
     if (!open_) return;
     open_ = false;
+    repeatedLog.Flush();
     if (!reason.empty()) {
         engine::Log::Warning("[Net] Closing connection " + std::to_string(id_) + " (" + peer_ + "): " + reason);
     }

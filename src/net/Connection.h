@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/ByteWriter.h"
+#include "net/RepeatedLog.h"
 #include "net/WireFormat.h"
 
 namespace net {
@@ -19,6 +20,9 @@ namespace net {
 class Transport;
 class Connection;
 class NetworkObject;
+
+// Sets close-on-exec on a socket, so no child process inherits it.
+void SetCloseOnExec(int fd);
 
 // Who hears about a connection's frames and its end.
 class ConnectionOwner {
@@ -43,6 +47,8 @@ public:
 
     uint32_t Id() const { return id_; }
     const std::string& PeerName() const { return peer_; }
+    // The peer's IP address alone (no port); per-address limits count by it.
+    const std::string& PeerAddress() const { return address_; }
     bool IsOpen() const { return open_; }
     bool IsConnected() const { return connected_; }
     // Reads TCP_NODELAY back from the socket.
@@ -76,6 +82,12 @@ public:
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
     uint64_t writes = 0;
+    double openedAt = 0;                 // transport time the connection began
+    // Transport time the first byte of a frame still incomplete arrived; -1
+    // while the input ends on a frame boundary.
+    double partialFrameSince = -1;
+    // Lines this connection causes again and again are logged through this.
+    RepeatedLog repeatedLog;
     // Tests and checks: when set, every received byte is appended here.
     std::vector<uint8_t>* captureInput = nullptr;
 
@@ -93,6 +105,7 @@ private:
     asio::ip::tcp::socket socket_;
     uint32_t id_;
     std::string peer_;
+    std::string address_;
     bool open_ = true;
     bool connected_ = false;
     bool watching_ = false;

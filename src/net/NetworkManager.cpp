@@ -1,8 +1,19 @@
 #include "net/NetworkManager.h"
 
+#include <cstdio>
+
 #include "engine/Log.h"
+#include "net/DescriptorLimit.h"
 
 namespace net {
+
+namespace {
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+}  // namespace
 
 NetworkManager::NetworkManager(Transport& transport) : transport_(transport) {}
 
@@ -42,7 +53,9 @@ bool NetworkManager::StartServer(const std::string& address, int port, std::stri
     asio::ip::tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
     auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(transport_.Context());
     acceptor->open(endpoint.protocol(), ec);
+    if (!ec) SetCloseOnExec(acceptor->native_handle());
     if (!ec) acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+    if (!ec && reusePort) acceptor->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
@@ -51,6 +64,14 @@ bool NetworkManager::StartServer(const std::string& address, int port, std::stri
     }
     listenPort_ = acceptor->local_endpoint().port();
     acceptor_ = std::move(acceptor);
+    acceptRetry_ = std::make_unique<asio::steady_timer>(transport_.Context());
+    fitConnections_ = ConnectionsThatFit(DescriptorLimit());
+    size_t cap = ConnectionCap();
+    if (cap < maxConnections) {
+        engine::Log::Warning("[Net] Connection cap lowered from " + std::to_string(maxConnections) + " to " +
+                             std::to_string(cap) + " to stay under the descriptor limit of " +
+                             std::to_string(DescriptorLimit()));
+    }
     serverActive_ = true;
     Accept();
     return true;
@@ -61,29 +82,92 @@ void NetworkManager::StopServer() {
     serverActive_ = false;
     std::error_code ec;
     acceptor_->close(ec);
+    if (acceptRetry_) acceptRetry_->cancel();
     for (auto& [id, peer] : peers_) peer.connection->Close("");
 }
 
 void NetworkManager::Accept() {
     std::weak_ptr<int> life = life_;
     acceptor_->async_accept([this, life](const std::error_code& ec, asio::ip::tcp::socket socket) {
-        if (life.expired() || !serverActive_) return;
-        if (!ec) {
-            auto connection = std::make_shared<Connection>(transport_, std::move(socket), transport_.NextConnectionId());
-            connection->owner = this;
-            connection->Start();
-            if (peers_.size() >= maxConnections) {
-                connection->owner = nullptr;
-                connection->Close("connection limit of " + std::to_string(maxConnections) + " reached");
-            } else {
-                peers_[connection->Id()] = Peer{connection, nullptr};
-                OnServerConnect(*connection);
-            }
-        } else if (ec == asio::error::operation_aborted) {
+        if (life.expired() || !serverActive_ || ec == asio::error::operation_aborted) return;
+        if (ec) {
+            RetryAcceptLater(ec);
             return;
         }
+        OnAccepted(std::move(socket));
         Accept();
     });
+}
+
+void NetworkManager::RetryAcceptLater(const std::error_code& error) {
+    // Out of descriptors the pending connection stays queued and the next
+    // accept fails at once: retrying at once would spin and starve the loop.
+    acceptLog_.Write(engine::LogLevel::Warning, "[Net] Accepting a connection failed: " + error.message() +
+                                                    "; accepting again shortly", transport_.Now());
+    std::weak_ptr<int> life = life_;
+    acceptRetry_->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(acceptRetrySeconds)));
+    acceptRetry_->async_wait([this, life](const std::error_code& ec) {
+        if (life.expired() || !serverActive_ || ec) return;
+        Accept();
+    });
+}
+
+void NetworkManager::OnAccepted(asio::ip::tcp::socket socket) {
+    auto connection = std::make_shared<Connection>(transport_, std::move(socket), transport_.NextConnectionId());
+    connection->Start();
+    if (Refuse(*connection)) {
+        ++refusedConnections;
+        connection->Close("");
+        return;
+    }
+    connection->owner = this;
+    ++perAddress_[connection->PeerAddress()];
+    peers_[connection->Id()] = Peer{connection, nullptr};
+    OnServerConnect(*connection);
+}
+
+bool NetworkManager::Refuse(Connection& connection) {
+    if (peers_.size() >= ConnectionCap()) {
+        acceptLog_.Write(engine::LogLevel::Warning,
+                         "[Net] Refusing newcomers: connection limit of " + std::to_string(ConnectionCap()) + " reached",
+                         transport_.Now());
+        return true;
+    }
+    if (maxConnectionsPerAddress == 0) return false;
+    auto it = perAddress_.find(connection.PeerAddress());
+    if (it == perAddress_.end() || it->second < maxConnectionsPerAddress) return false;
+    acceptLog_.Write(engine::LogLevel::Warning,
+                     "[Net] A client address holds " + std::to_string(maxConnectionsPerAddress) +
+                         " connections, the most allowed; refusing more from it",
+                     transport_.Now());
+    return true;
+}
+
+size_t NetworkManager::CloseExpiredConnections() {
+    double now = transport_.Now();
+    size_t idle = 0, unfinished = 0;
+    for (auto& [id, peer] : peers_) {
+        Connection& c = *peer.connection;
+        if (!c.IsOpen()) continue;
+        if (idleSeconds > 0 && !c.player && now - c.openedAt >= idleSeconds) {
+            c.Close("");
+            ++idle;
+        } else if (frameSeconds > 0 && c.partialFrameSince >= 0 && now - c.partialFrameSince >= frameSeconds) {
+            c.Close("");
+            ++unfinished;
+        }
+    }
+    // One line per sweep, however many went.
+    if (idle) {
+        engine::Log::Info("[Net] Closed " + std::to_string(idle) + " connections that asked for no player within " +
+                          Seconds(idleSeconds) + " s");
+    }
+    if (unfinished) {
+        engine::Log::Warning("[Net] Closed " + std::to_string(unfinished) +
+                             " connections that left a frame unfinished for " + Seconds(frameSeconds) + " s");
+    }
+    return idle + unfinished;
 }
 
 void NetworkManager::AddPlayerForConnection(Connection& connection, std::unique_ptr<NetworkObject> player) {
@@ -154,7 +238,10 @@ void NetworkManager::OnConnectionClosed(Connection& connection) {
         OnClientDisconnect();
         return;
     }
-    if (peers_.count(connection.Id())) OnServerDisconnect(connection);
+    if (!peers_.count(connection.Id())) return;
+    auto count = perAddress_.find(connection.PeerAddress());
+    if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+    OnServerDisconnect(connection);
 }
 
 void NetworkManager::BeforeFlush(Connection& connection) {

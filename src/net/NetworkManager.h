@@ -6,6 +6,7 @@
 // On* hooks. Frames of all connections are read and written by the shared
 // Transport; the manager only handles them.
 #include <asio.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +35,30 @@ public:
     bool IsServerActive() const { return serverActive_; }
     int ListenPort() const { return listenPort_; }
     size_t ConnectionCount() const { return peers_.size(); }
+
+    // Limits of the server side (set before StartServer).
+    // Connections accepted at once; StartServer lowers it to what fits under
+    // the descriptor limit (ConnectionCap tells the cap in force).
     size_t maxConnections = 20000;
+    // Connections from one client address at once; 0 = no cap.
+    size_t maxConnectionsPerAddress = 0;
+    // A connection that has not asked for its player object this long after
+    // it opened is closed; 0 = never.
+    double idleSeconds = 0;
+    // A frame whose first byte has arrived must be complete this long after;
+    // 0 = no deadline.
+    double frameSeconds = 0;
+    // Listen with SO_REUSEPORT, so several processes share one port.
+    bool reusePort = false;
+    // Real seconds to wait before accepting again after an accept error
+    // (descriptors exhausted, ...), instead of retrying at once.
+    double acceptRetrySeconds = 0.1;
+    size_t ConnectionCap() const { return std::min(maxConnections, fitConnections_); }
+    // Closes the connections past their idle time or frame deadline (call it a
+    // few times a second); returns how many it closed.
+    size_t CloseExpiredConnections();
+    // Connections refused so far (cap, per-address cap).
+    uint64_t refusedConnections = 0;
 
     // Client. The attempt runs in the background; OnClientConnect or
     // OnClientDisconnect tells how it went.
@@ -75,6 +99,9 @@ private:
         std::unique_ptr<NetworkObject> player;
     };
     void Accept();
+    void OnAccepted(asio::ip::tcp::socket socket);
+    void RetryAcceptLater(const std::error_code& error);
+    bool Refuse(Connection& connection);
     const char* OnServerFrame(Connection& connection, MessageKind kind, ByteReader& in);
     const char* OnClientFrame(Connection& connection, MessageKind kind, ByteReader& in);
 
@@ -84,6 +111,10 @@ private:
     bool serverActive_ = false;
     int listenPort_ = 0;
     std::unordered_map<uint32_t, Peer> peers_;
+    std::unordered_map<std::string, size_t> perAddress_;
+    size_t fitConnections_ = 0;  // what fits under the descriptor limit
+    std::unique_ptr<asio::steady_timer> acceptRetry_;
+    RepeatedLog acceptLog_;
     uint32_t lastObjectId_ = 0;
 
     std::shared_ptr<Connection> server_;

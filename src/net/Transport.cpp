@@ -36,6 +36,7 @@ void Transport::Detach() {
 }
 
 void Transport::Poll() {
+    if (loop_) now_ = loop_->Time().realtime;
     context_.poll();
     // One pass per frame: connections that become ready again while their
     // frames are handled (a peer that keeps sending) wait for the next frame,

@@ -44,6 +44,9 @@ public:
     void RunFrames(engine::MainLoop& loop, double framesPerSecond, const std::function<bool()>& keepRunning);
 
     uint32_t NextConnectionId() { return ++lastConnectionId_; }
+    // Real time in seconds as the attached loop's clock tells it at the start
+    // of the current Poll (a manual clock in tests); connection deadlines use it.
+    double Now() const { return now_; }
     // Shared scratch space for non-blocking reads.
     std::vector<uint8_t>& ReadScratch() { return readScratch_; }
 
@@ -70,6 +73,7 @@ private:
     std::vector<std::shared_ptr<Connection>> closed_;
     std::vector<uint8_t> readScratch_;
     uint32_t lastConnectionId_ = 0;
+    double now_ = 0;
     engine::MainLoop* loop_ = nullptr;
     int pollHandler_ = 0;
     int flushHandler_ = 0;

@@ -26,6 +26,7 @@ HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& t
         double now = loop_.Time().realtime;
         if (now - lastSweep_ < 0.1) return;
         lastSweep_ = now;
+        CloseExpiredConnections();
         DropSpentRooms();
     });
 }
@@ -48,7 +49,9 @@ bool HokmNetworkManager::CheckServerActive(const char* operation) const {
 
 void HokmNetworkManager::OnServerAddPlayer(net::Connection& connection) {
     if (connection.player) {
-        Log::Info("Connection already has player. Skipping.");
+        // A client repeating the request would otherwise write a line each time.
+        connection.repeatedLog.Write(engine::LogLevel::Info, "Connection already has player. Skipping.",
+                                     GetTransport().Now());
         return;
     }
     if (!CheckServerActive("OnServerAddPlayer")) return;

@@ -3,6 +3,10 @@
 // before the next call, commands only on the sender's own object.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
@@ -195,6 +199,24 @@ TEST_F(NetworkLayerTest, ConnectionLimitTurnsAwayTheExtraClient) {
     ASSERT_TRUE(PumpUntil([&] { return b.clientDisconnects == 1; }));
     EXPECT_EQ(log.Count("connection limit of 1 reached"), 1);
     EXPECT_EQ(server.ConnectionCount(), 1u);
+}
+
+TEST_F(NetworkLayerTest, EverySocketIsClosedOnExec) {
+    // The listener, the accepted connection and the client's own socket: a
+    // child process started later must inherit none of them.
+    auto client = NewClient();
+    int sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (ec || target.rfind("socket:", 0) != 0) continue;
+        int fd = std::stoi(entry.path().filename().string());
+        int flags = fcntl(fd, F_GETFD);
+        if (flags < 0) continue;  // the directory's own descriptor, gone already
+        ++sockets;
+        EXPECT_TRUE(flags & FD_CLOEXEC) << "socket fd " << fd << " lacks close-on-exec";
+    }
+    EXPECT_GE(sockets, 3);
 }
 
 TEST_F(NetworkLayerTest, BadListenSettingsAreReportedNotThrown) {
