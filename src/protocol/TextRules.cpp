@@ -30,7 +30,30 @@ bool IsSpace(uint32_t cp) {
     return cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+// Characters that change how the text around them is shown or break the line:
+// C0 and C1 controls, DEL, the bidirectional marks, embeddings, overrides and
+// isolates, and the line and paragraph separators. The joiners (U+200C, U+200D)
+// stay: Persian names need them.
+bool IsControl(uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;
+    if (cp == 0x061C || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029) return true;
+    if (cp >= 0x202A && cp <= 0x202E) return true;
+    return cp >= 0x2066 && cp <= 0x2069;
+}
+
 }  // namespace
+
+std::string RemoveControlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = SequenceLength(static_cast<uint8_t>(text[i]));
+        if (i + n > text.size()) n = text.size() - i;
+        if (!IsControl(DecodeAt(text, i, n))) out.append(text, i, n);
+        i += n;
+    }
+    return out;
+}
 
 std::string Trim(const std::string& text) {
     size_t begin = 0;
@@ -60,7 +83,7 @@ std::string CutToCharacters(const std::string& text, size_t count) {
 }
 
 std::string SanitizeName(const std::string& text, const std::string& fallback) {
-    std::string trimmed = Trim(text);
+    std::string trimmed = Trim(RemoveControlCharacters(text));
     if (trimmed.empty()) return fallback;
     return CutToCharacters(trimmed, 20);
 }

@@ -70,6 +70,18 @@ TEST_F(MatchmakingTest, JoinValuesAreSanitized) {
     }
 }
 
+TEST_F(MatchmakingTest, ControlCharactersInANameNeverReachTheOtherSeats) {
+    TestClient& first = Join("Sara");
+    // A right-to-left override, NUL, an escape sequence and a line break.
+    Join(std::string("Ali\xE2\x80\xAE" "exe.\0\x1B[2J\r\nRoot", 21));
+    ASSERT_FALSE(first.recorder.statuses.empty());
+    const auto& seen = first.recorder.statuses.back().names;
+    EXPECT_EQ(seen[1], "Aliexe.[2JRoot");
+    for (const std::string& name : seen)
+        for (unsigned char ch : name) EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "control byte in '" << name << "'";
+    EXPECT_EQ(seen[1].find("\xE2\x80\xAE"), std::string::npos);
+}
+
 TEST_F(MatchmakingTest, LeavingFreesTheSeatForTheNextJoinerAtTheLowestFreeSeat) {
     Join("A");
     TestClient& b = Join("B");
