@@ -10,9 +10,11 @@
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "engine/Settings.h"
+#include "net/DescriptorLimit.h"
 #include "net/Transport.h"
 #include "rules/BotPolicySettings.h"
 #include "server/HokmNetworkManager.h"
+#include "server/LogWriter.h"
 #include "server/MatchEconomyService.h"
 
 namespace {
@@ -23,7 +25,11 @@ void OnSignal(int) { g_stop = 1; }
 void DefineSettings(engine::Settings& s) {
     s.DefineString("server.address", "127.0.0.1", "address to listen on");
     s.DefineInt("server.port", 7777, "TCP port to listen on (0 picks a free one)");
-    s.DefineInt("server.max_connections", 20000, "client connections accepted at once");
+    s.DefineInt("server.max_connections", 20000,
+                "client connections accepted at once (lowered to stay under the descriptor limit)");
+    s.DefineInt("server.max_connections_per_address", 100, "connections from one client address at once (0 = no cap)");
+    s.DefineDouble("server.idle_seconds", 10.0, "a connection that asks for no player this long is closed (0 = never)");
+    s.DefineDouble("server.frame_seconds", 10.0, "a message must arrive whole within this long of its first byte (0 = no deadline)");
     s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
@@ -41,11 +47,15 @@ void DefineSettings(engine::Settings& s) {
     s.Alias("server.frame_rate", "frame-rate");
 }
 
+// Log lines and operator lines go to stderr through a writer thread, so a
+// slow reader of stderr cannot hold up the game.
+server::LogWriter* g_log = nullptr;
+
 // Operator lines (listening address, status, stop) are printed whatever the
 // log level, so scripts can read the chosen port.
 void Status(const std::string& line) {
-    std::fprintf(stderr, "[Server] %s\n", line.c_str());
-    std::fflush(stderr);
+    g_log->WriteLine("[Server] " + line);
+    g_log->Flush();
 }
 
 }  // namespace
@@ -61,6 +71,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Log::SetMinimumLevel(level);
+    server::LogWriter logWriter(2);
+    logWriter.Install();
+    g_log = &logWriter;
+    size_t descriptors = net::RaiseDescriptorLimit();
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -71,6 +85,7 @@ int main(int argc, char** argv) {
     loop.SetTimeScale(settings.GetDouble("time_scale"));
     net::Transport transport;
     transport.Attach(loop);
+    loop.AddHandler(engine::FramePhase::EndOfFrame, [&logWriter] { logWriter.Flush(); });
     transport.stampBatches = settings.GetBool("stamp_batches");
 
     rules::BotPolicySettings botPolicy;  // outlives the rooms that use it
@@ -81,6 +96,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<server::MatchEconomyService> economy;  // outlives the rooms that use it
     server::HokmNetworkManager manager(loop, transport);
     manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
+    manager.maxConnectionsPerAddress =
+        static_cast<size_t>(std::max<int64_t>(0, settings.GetInt("server.max_connections_per_address")));
+    manager.idleSeconds = settings.GetDouble("server.idle_seconds");
+    manager.frameSeconds = settings.GetDouble("server.frame_seconds");
     int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
     manager.botPolicy = &botPolicy;
     manager.enableTestBots = bots > 0;
@@ -106,6 +125,8 @@ int main(int argc, char** argv) {
     // The chosen port on one line of its own, for scripts that asked for port 0.
     Status("Listening on " + settings.GetString("server.address") + ":" + std::to_string(manager.ListenPort()) +
            " with " + std::to_string(bots) + " test bots per room");
+    Status("Connection cap " + std::to_string(manager.ConnectionCap()) + " (descriptor limit " +
+           std::to_string(descriptors) + ")");
 
     if (botPolicy.AnySearch()) {
         Status(std::string("Seats played by the server: test bots ") + rules::BotPolicyName(botPolicy.testBots) +

@@ -20,7 +20,8 @@ server=$build/apps/hokm-server/hokm-server
 loadtest=$build/apps/hokm-loadtest/hokm-loadtest
 for clients in "${counts[@]}"; do
   log=$(mktemp)
-  "$server" --port 0 --log-level warning --status-interval 0 --stamp-batches --frame-rate 1000 2>"$log" &
+  "$server" --port 0 --log-level warning --status-interval 0 --stamp-batches --frame-rate 1000 \
+    --server-max-connections-per-address 0 2>"$log" &
   pid=$!
   port=""
   for _ in $(seq 1 100); do
