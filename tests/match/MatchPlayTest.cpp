@@ -1,0 +1,240 @@
+// The match scene against the game server with three test bots, in one
+// process on the manual clock over loopback: the client plays by tapping its
+// cards and the trump panel through touch input and the event system, and at
+// every trick the scene's hands, table markers and scores must agree with
+// what the server told it; it never shows a face it was not sent.
+#include <algorithm>
+#include <set>
+
+#include "MatchSceneFixture.h"
+#include "client/match/GameplayCallRouter.h"
+#include "protocol/HokmPlayer.h"
+#include "server/HokmNetworkManager.h"
+
+namespace matchtest {
+namespace {
+
+// What the server told the client, kept independently of the scene.
+class ServerStory : public protocol::HokmPlayerListener {
+public:
+    int mySeat = -1, myTeam = -1;
+    std::set<int> facesSent;  // every card id the client was told of
+    std::vector<int> myHand;
+    std::array<int, 4> handCounts{};
+    int team0Tricks = 0, team1Tricks = 0, team0Rounds = 0, team1Rounds = 0;
+    int tricks = 0, syncs = 0, winner = -1, myPlays = 0;
+    bool matchFound = false;
+    std::function<void()> onMatchFound;
+
+    void OnMatchFound(const std::string&, int seat, int team, const std::array<std::string, 4>&,
+                      const std::array<int, 4>&) override {
+        mySeat = seat;
+        myTeam = team;
+        matchFound = true;
+        if (onMatchFound) onMatchFound();
+    }
+    void OnHakemSelectionCard(int, int card, int, int) override { facesSent.insert(card); }
+    void OnNewRoundStarted(int) override {
+        myHand.clear();
+        handCounts = {};
+        team0Tricks = team1Tricks = 0;
+    }
+    void OnCardDealt(int owner, int card, bool mine) override {
+        ++handCounts[owner];
+        if (!mine) return;
+        myHand.push_back(card);
+        facesSent.insert(card);
+    }
+    void OnCardPlayed(int seat, int card) override {
+        facesSent.insert(card);
+        --handCounts[seat];
+        if (seat != mySeat) return;
+        ++myPlays;
+        myHand.erase(std::remove(myHand.begin(), myHand.end(), card), myHand.end());
+    }
+    void OnTrickFinished(int, int, int t0, int t1) override {
+        team0Tricks = t0;
+        team1Tricks = t1;
+        ++tricks;
+    }
+    void OnMatchScoreUpdated(int r0, int r1) override {
+        team0Rounds = r0;
+        team1Rounds = r1;
+    }
+    void OnSyncCurrentGameState(int, int, int, const std::vector<int>& own, const std::array<int, 4>& counts, int t0,
+                                int t1, int) override {
+        ++syncs;
+        myHand = own;
+        for (int id : own) facesSent.insert(id);
+        handCounts = counts;
+        team0Tricks = t0;
+        team1Tricks = t1;
+    }
+    void OnMatchFinished(int w, int r0, int r1) override {
+        winner = w;
+        team0Rounds = r0;
+        team1Rounds = r1;
+    }
+};
+
+class MatchPlay : public MatchSceneFixture {
+protected:
+    void SetUp() override {
+        MatchSceneFixture::SetUp();
+        server = std::make_unique<server::HokmNetworkManager>(loop, transport);
+        server->enableTestBots = true;
+        server->testBots.assign(3, server::TestBotPlayerConfig{true});
+        std::string error;
+        ASSERT_TRUE(server->StartServer("127.0.0.1", 0, error)) << error;
+        client = std::make_unique<server::HokmNetworkManager>(loop, transport);
+        ASSERT_TRUE(client->StartClient("127.0.0.1", server->ListenPort(), error)) << error;
+        for (int i = 0; i < 3000 && !Player(); ++i) {
+            loop.RunFrame();
+            transport.WaitForTraffic(0.001);
+        }
+        ASSERT_TRUE(Player());
+        Player()->AddListener(&story);
+        client::GameplayLinks::localPlayer = [this] { return Player(); };
+    }
+    void TearDown() override {
+        client::GameplayLinks::Reset();
+        MatchSceneFixture::TearDown();
+    }
+    protocol::HokmPlayer* Player() { return client ? static_cast<protocol::HokmPlayer*>(client->LocalPlayer()) : nullptr; }
+
+    // One step of play as a person would: tap the trump panel when it is
+    // offered, else a card that can be played. True when it tapped something.
+    bool PlayAsAPerson() {
+        if (!client::HokmGameplayUI::Instance) return false;
+        client::HokmGameplayUI& view = View();
+        if (view.hakemChooseHokmRoot->ActiveSelf()) {
+            // The suit of the hand's first card: the hakem holds five cards here.
+            int suit = view.myHandCards.empty() ? 0 : view.myHandCards.front().cardId / 13;
+            const char* names[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
+            EXPECT_TRUE(Tap(view.hakemChooseHokmRoot->Find(std::string("Panel/") + names[suit])));
+            ++trumpTaps;
+            return true;
+        }
+        std::vector<client::HandCardView> legal = Clickable();
+        if (legal.empty()) return false;
+        if (!Tap(legal.front().cardObject)) {
+            ADD_FAILURE() << "a legal card cannot be reached by a finger";
+            return false;
+        }
+        ++cardTaps;
+        return true;
+    }
+
+    // The scene against the story: hands, markers and match score.
+    void ExpectSceneAgrees(const std::string& when) {
+        SCOPED_TRACE(when);
+        std::vector<int> drawn = OwnHandDrawn(), told = story.myHand;
+        std::sort(drawn.begin(), drawn.end());
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(drawn, told);
+        for (int s = 0; s < 4; ++s) {
+            if (s == story.mySeat) continue;
+            EXPECT_EQ(HandSize(client::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s)), story.handCounts[s])
+                << "server seat " << s;
+        }
+        bool team1 = story.myTeam == 1;
+        EXPECT_EQ(ActiveChildren(View().myTeamTrickScoreRoot), team1 ? story.team1Tricks : story.team0Tricks);
+        EXPECT_EQ(ActiveChildren(View().enemyTeamTrickScoreRoot), team1 ? story.team0Tricks : story.team1Tricks);
+        EXPECT_EQ(Manager().myTeamMatchScoreText->text, std::to_string(team1 ? story.team1Rounds : story.team0Rounds));
+        EXPECT_EQ(Manager().enemyTeamMatchScoreText->text,
+                  std::to_string(team1 ? story.team0Rounds : story.team1Rounds));
+    }
+    void ExpectOnlySentFaces() {
+        for (int id : FacesShown())
+            if (!story.facesSent.count(id)) {
+                ADD_FAILURE() << "card " << id << " is drawn face up but was never sent";
+                return;
+            }
+    }
+
+    // Plays until the match ends (or `limit` seconds of game time), checking
+    // the scene the frame after every trick and the faces every frame.
+    void PlayToTheEnd(double limit) {
+        int checkedTricks = story.tricks;
+        for (double t = 0; t < limit && story.winner < 0; t += kStep) {
+            Frames(1, kStep);
+            PlayAsAPerson();
+            ExpectOnlySentFaces();
+            if (story.tricks != checkedTricks && client::HokmGameplayUI::Instance) {
+                checkedTricks = story.tricks;
+                ExpectSceneAgrees("after trick " + std::to_string(checkedTricks));
+            }
+            if (HasFatalFailure()) return;
+        }
+        Frames(5, kStep);
+    }
+
+    static constexpr double kStep = 1.0 / 30;
+    std::unique_ptr<server::HokmNetworkManager> server;
+    std::unique_ptr<server::HokmNetworkManager> client;
+    ServerStory story;
+    int cardTaps = 0, trumpTaps = 0;
+};
+
+TEST_F(MatchPlay, ClientPlaysAWholeMatchByTappingAndAgreesWithTheServerAtEveryTrick) {
+    story.onMatchFound = [this] { scenes.LoadScene(client::GameplayScene::kName); };
+    Player()->RequestJoinMatchmaking("Tester", 2, 7, "");
+    PlayToTheEnd(900);
+    ASSERT_GE(story.winner, 0) << "the match did not end";
+    // Ended by the rules: one team won three rounds.
+    EXPECT_EQ(std::max(story.team0Rounds, story.team1Rounds), 3);
+    EXPECT_EQ(story.winner, story.team0Rounds == 3 ? 0 : 1);
+    bool won = story.winner == story.myTeam;
+    EXPECT_EQ(Manager().winObject->ActiveSelf(), won);
+    EXPECT_EQ(Manager().loseObject->ActiveSelf(), !won);
+    // Every card of this seat came from a tap: the server never played for it.
+    EXPECT_EQ(story.myPlays, cardTaps);
+    EXPECT_GT(cardTaps, 20);
+    EXPECT_EQ(story.syncs, 0);
+    EXPECT_EQ(Manager().router->ignoredCalls, 0);
+}
+
+TEST_F(MatchPlay, LateLoaderGetsTheStateAndPlaysOn) {
+    Player()->RequestJoinMatchmaking("Late", 1, 8, "");
+    for (int i = 0; i < 3000 && !story.matchFound; ++i) Frames(1, kStep);
+    ASSERT_TRUE(story.matchFound);
+    // The server plays this seat while the scene is not there; load well into the first round.
+    for (int i = 0; i < 3000 && story.tricks < 2; ++i) Frames(1, kStep);
+    ASSERT_EQ(story.tricks, 2);
+    ASSERT_TRUE(scenes.LoadScene(client::GameplayScene::kName));
+    for (int i = 0; i < 300 && story.syncs == 0; ++i) Frames(1, kStep);
+    ASSERT_EQ(story.syncs, 1);
+    Frames(1, kStep);
+    ExpectSceneAgrees("after the sync");
+    EXPECT_EQ(View().hokmSuitImage->sprite.texture, View().hokmSuitSprites[protocol::GameplayLoadData::hokmSuit].texture);
+    int before = story.myPlays;
+    PlayToTheEnd(900);
+    ASSERT_GE(story.winner, 0) << "the match did not end";
+    EXPECT_EQ(story.myPlays - before, cardTaps);
+    EXPECT_GT(cardTaps, 10);
+    EXPECT_TRUE(Manager().winObject->ActiveSelf() || Manager().loseObject->ActiveSelf());
+}
+
+TEST_F(MatchPlay, ServerDroppingMidMatchShowsTheConnectionAlertAndNothingBreaks) {
+    story.onMatchFound = [this] { scenes.LoadScene(client::GameplayScene::kName); };
+    Player()->RequestJoinMatchmaking("Tester", 2, 7, "");
+    for (int i = 0; i < 30000 && story.tricks < 3; ++i) {
+        Frames(1, kStep);
+        PlayAsAPerson();
+    }
+    ASSERT_EQ(story.tricks, 3);
+    server->StopServer();
+    Frames(60, kStep);
+    ASSERT_EQ(bridge.alerts.size(), 1u);
+    EXPECT_EQ(bridge.alerts[0].title, "خطای اتصال");
+    EXPECT_EQ(bridge.alerts[0].button, "شروع دوباره");
+    EXPECT_EQ(Player(), nullptr);
+    // The scene runs on without its player object; a tap on a card sends nothing and breaks nothing.
+    EXPECT_EQ(Manager().router->Attached(), nullptr);
+    for (const auto& card : View().myHandCards) View().OnMyHandCardClicked(card.cardId);
+    Frames(120, kStep);
+    EXPECT_EQ(bridge.alerts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace matchtest
