@@ -131,7 +131,7 @@ void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& 
     art::ArtLibrary* art = services.art;
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
     scenes.Register(kLoading, [art](engine::Scene& s) { BuildLoading(s, *art); });
-    scenes.Register(GameplayScene::kName, [art](engine::Scene& s) { GameplayScene::Build(s, *art); });
+    GameplayScene::Register(scenes, *art);
 }
 
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {

@@ -13,6 +13,7 @@
 #include "client/match/GameplayManager.h"
 #include "client/match/HokmGameplayAudio.h"
 #include "client/match/HokmGameplayUI.h"
+#include "client/match/PlayMatchStep.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
@@ -278,6 +279,11 @@ void LinkToApp() {
 }
 
 }  // namespace
+
+void GameplayScene::Register(engine::SceneManager& scenes, art::ArtLibrary& art) {
+    scenes.Register(kName, [&art](engine::Scene& s) { Build(s, art); });
+    RegisterPlayMatchStep();
+}
 
 void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     LinkToApp();

@@ -7,6 +7,7 @@
 // with the way back to "Menu". The controller, view, router and audio are the
 // components of src/client/match; this file only builds and wires them.
 #include "engine/Scene.h"
+#include "engine/SceneManager.h"
 
 namespace art {
 class ArtLibrary;
@@ -17,6 +18,9 @@ namespace client {
 class GameplayScene {
 public:
     static constexpr const char* kName = "Gameplay";
+    // Registers the scene and the scripted player's match step; the art
+    // library must outlive the manager.
+    static void Register(engine::SceneManager& scenes, art::ArtLibrary& art);
     // Builds the scene's objects; the art library must outlive the scene.
     static void Build(engine::Scene& scene, art::ArtLibrary& art);
 };

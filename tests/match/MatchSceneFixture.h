@@ -14,6 +14,7 @@
 #include "client/match/GameplayLinks.h"
 #include "client/match/GameplayManager.h"
 #include "client/match/HokmGameplayUI.h"
+#include "client/match/TapPoint.h"
 #include "engine/Clock.h"
 #include "engine/MainLoop.h"
 #include "engine/PlatformBridge.h"
@@ -133,27 +134,10 @@ protected:
 
     // ---- fingers ----
 
-    // A window point where a finger lands on `object` itself (not on a card
-    // over it); false when no part of it can be reached.
-    bool ReachablePoint(engine::SceneObject* object, engine::Vector2& point) {
-        auto* rt = engine::RectTransform::Of(object);
-        if (!rt) return false;
-        engine::Rect r = rt->LocalRect();
-        for (float fy : {0.8f, 0.6f, 0.4f, 0.2f})
-            for (float fx : {0.1f, 0.2f, 0.3f, 0.5f, 0.7f, 0.9f}) {
-                engine::Vector2 p = rt->LocalToScreen().Apply({r.x + r.width * fx, r.y + r.height * fy});
-                std::vector<engine::UiHit> hits = engine::RaycastAll(scenes, p);
-                if (!hits.empty() && hits.front().object == object) {
-                    point = p;
-                    return true;
-                }
-            }
-        return false;
-    }
     // A finger down and up on the object, as a person taps; false when unreachable.
     bool Tap(engine::SceneObject* object) {
         engine::Vector2 p;
-        if (!ReachablePoint(object, p)) return false;
+        if (!client::TapPoint(scenes, object, p)) return false;
         input.FeedFingerDown(1, p);
         Frames(1);
         input.FeedFingerUp(1, p);

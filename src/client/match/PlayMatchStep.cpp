@@ -1,0 +1,73 @@
+#include "client/match/PlayMatchStep.h"
+
+#include <string>
+
+#include "client/match/GameplayManager.h"
+#include "client/match/HokmGameplayUI.h"
+#include "client/match/TapPoint.h"
+#include "client/script/ScriptPlayer.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Button.h"
+
+namespace client {
+
+namespace {
+
+constexpr double kDefaultSeconds = 600;
+const char* const kSuitOperations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts",
+                                        "SelectHokmSpades"};
+
+bool InMatch(ScriptPlayer& p) {
+    return p.Scenes().ActiveScene().Name() == "Gameplay" && HokmGameplayUI::Instance && GameplayManager::Instance;
+}
+
+bool Ended() {
+    GameplayManager* m = GameplayManager::Instance;
+    return m && ((m->winObject && m->winObject->ActiveInHierarchy()) ||
+                 (m->loseObject && m->loseObject->ActiveInHierarchy()));
+}
+
+// What a person would tap now: the trump panel's suit of the first own card,
+// else the first card of the hand that can be played; nullptr when nothing.
+engine::SceneObject* NextTarget() {
+    HokmGameplayUI& view = *HokmGameplayUI::Instance;
+    if (view.hakemChooseHokmRoot && view.hakemChooseHokmRoot->ActiveInHierarchy()) {
+        int suit = view.myHandCards.empty() ? 0 : HokmGameplayUI::GetCardSuit(view.myHandCards.front().cardId);
+        return view.hakemChooseHokmRoot->Find(std::string("Panel/") + kSuitOperations[suit]);
+    }
+    for (const HandCardView& card : view.myHandCards)
+        if (card.button && card.button->IsInteractable()) return card.cardObject;
+    return nullptr;
+}
+
+engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
+    double seconds = kDefaultSeconds;
+    if (!step.args.empty()) ScriptPlayer::ParseNumber(step.args[0], seconds);
+    p.SetTimeout(seconds);
+    std::function<bool()> inMatch = [&p] {
+        p.SetWaitingFor("the match scene \"Gameplay\" (active scene: \"" + p.Scenes().ActiveScene().Name() + "\")");
+        return InMatch(p);
+    };
+    if (!inMatch()) co_await engine::WaitUntil(inMatch);
+    int taps = 0;
+    while (!Ended()) {
+        if (!InMatch(p)) {
+            p.Fail("the match scene was left before the match ended");
+            co_return;
+        }
+        p.SetWaitingFor("the win or lose panel (" + std::to_string(taps) + " taps so far)");
+        engine::Vector2 point;
+        if (engine::SceneObject* target = NextTarget(); target && TapPoint(p.Scenes(), target, point)) {
+            co_await p.Tap(point);
+            ++taps;
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+}  // namespace
+
+void RegisterPlayMatchStep() { ScriptPlayer::RegisterStep("play-match", PlayMatch); }
+
+}  // namespace client
