@@ -71,6 +71,8 @@ TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndEndsOnTheWinOrLosePanel) {
     ASSERT_NE(client::GameplayManager::Instance, nullptr);
     EXPECT_TRUE(client::GameplayManager::Instance->winObject->ActiveSelf() ||
                 client::GameplayManager::Instance->loseObject->ActiveSelf());
+    // The server counts a match when it sweeps its finished rooms, a moment later.
+    for (int i = 0; i < 100 && server.FinishedMatches() == 0; ++i) app.RunFrame();
     EXPECT_EQ(server.FinishedMatches(), 1u);
 
     server.StopServer();
