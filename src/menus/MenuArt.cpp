@@ -3,6 +3,7 @@
 #include "art/CardArt.h"
 #include "art/Image.h"
 #include "art/Painter.h"
+#include "art/SuitIconArt.h"
 
 namespace menus {
 
@@ -82,6 +83,22 @@ engine::Sprite MenuArt::CardFace(int design, int cardId) {
     art::Image face = art::CardArt::Face(design, cardId);
     if (face.Empty()) return {};
     return Stored(store_, name, face);
+}
+
+engine::Sprite MenuArt::Background() {
+    return Cached(store_, "menu/background", 540, 960, [](art::Painter& p) {
+        p.VerticalGradient({26, 51, 107, 255}, {8, 13, 33, 255});
+        // The suits in 45-pixel cells, four to a strip, a twentieth strong.
+        const int cell = 45;
+        art::Image strip = art::SuitIconArt::Strip(cell, {255, 255, 255, 255});
+        art::Image& target = p.Target();
+        for (int y = 0; y < target.Height(); ++y) {
+            for (int x = 0; x < target.Width(); ++x) {
+                art::Rgba ink = strip.At(x % strip.Width(), y % strip.Height());
+                if (ink.a > 0) target.Blend(x, y, ink, 0.05f);
+            }
+        }
+    });
 }
 
 engine::Sprite MenuArt::Disc() {

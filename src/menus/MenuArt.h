@@ -24,6 +24,10 @@ public:
     // One card face of a design, made alone (the shop and the home page show
     // a few faces of every design, not whole decks).
     engine::Sprite CardFace(int design, int cardId);
+    // The menu's whole-screen background: a deep blue gradient under a faint
+    // pattern of the four suits, one texture at half the 1080 x 1920 size (one
+    // full-screen quad to draw instead of two blended layers).
+    engine::Sprite Background();
     // A white disc.
     engine::Sprite Disc();
 

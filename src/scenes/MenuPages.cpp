@@ -14,7 +14,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/ClientNetwork.h"
-#include "ui/UIGradientImage.h"
 #include "ui/background_sezer.h"
 #include "menus/MainMenuUI.h"
 #include "menus/MenuArt.h"
@@ -121,18 +120,9 @@ struct Builder {
 // A deep blue gradient under a faint pattern of the four suits.
 void BuildBackground(Builder& b, SceneObject* canvas) {
     engine::Image* bg = b.Box(canvas, "Background", {0, 0}, {kWidth, 1920}, kWhite);
+    bg->sprite = b.icons.Background();
     bg->raycastTarget = false;
     bg->Object()->AddComponent<ui::background_sezer>();
-    auto* gradient = bg->Object()->AddComponent<ui::UIGradientImage>();
-    gradient->mode = ui::GradientMode::Vertical;
-    gradient->colorA = {0.03f, 0.05f, 0.13f, 1};
-    gradient->colorB = {0.1f, 0.2f, 0.42f, 1};
-    engine::Image* pattern = b.Box(canvas, "SuitPattern", {0, 0}, {kWidth, 1920}, {1, 1, 1, 0.05f});
-    pattern->sprite = b.art.SuitStrip();
-    pattern->repeat = true;
-    pattern->uvRect = {0, 0, 3, 1920.0f / 90};
-    pattern->raycastTarget = false;
-    pattern->Object()->AddComponent<ui::background_sezer>();
 }
 
 void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings, MenuPagesObjects& out) {
