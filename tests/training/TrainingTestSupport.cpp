@@ -98,4 +98,45 @@ std::vector<training::TrainingSample> NumberedSamples(int from, int count) {
     return out;
 }
 
+training::TrainingSample GoldenSample() {
+    training::TrainingSample s;
+    training::TrainingObservation& o = s.observation;
+    o.playerIndex = 3;
+    o.myTeam = 1;
+    o.partnerIndex = 1;
+    o.hakemTeam = 0;
+    o.firstTrickWinnerTeam = -1;
+    o.koodEligibleTeam = 1;
+    o.trickLeaderIndex = 2;
+    o.currentTurnIndexInTrick = 1;
+    o.trickCardsOrdered = {38, -1, -1, -1};
+    o.trickPlayersOrdered = {2, -1, -1, -1};
+    o.trickCardsHumanOrdered = {"Clubs_Ace", "", "", ""};
+    o.trumpSuit = 3;
+    o.trumpSuitHuman = "Spades";
+    o.hasLeadSuit = true;
+    o.leadSuit = 2;
+    o.leadSuitHuman = "Clubs \"quoted\" \\ \n\t\x01";
+    o.teamTricks = {4, 11};
+    o.canStillKood_Team0 = 0;
+    o.canStillKood_Team1 = 1;
+    o.labelGoForKood = 1;
+    o.labelKoodConfidence = 0.3f;
+    for (int i = 0; i < 52; ++i) {
+        o.handMask[i] = i % 3 == 0 ? 1 : 0;
+        o.trickMask[i] = i == 38 ? 1 : 0;
+        o.playedMask[i] = i % 7 == 0 ? 1 : 0;
+    }
+    o.handCardIds = {0, 13, 26, 39, 51};
+    o.handCardsHuman = {"Hearts_Two", "Diamonds_Two", "Clubs_Two", "Spades_Two", "Spades_Ace"};
+    o.voidSuitMaskByPlayer = {0, 5, 15, 8};
+    o.trumpPlayedCountByPlayer = {1, 0, 12, 3};
+    o.declinedTrumpCountByPlayer = {0, 2, 0, 10};
+    o.voidEventsCountByPlayer = {-3, 4, 0, 1};
+    for (int i = 0; i < 208; ++i) o.playedByPlayerMaskFlat[i] = i % 11 == 0 ? 1 : 0;
+    s.actionCard = 39;
+    s.actionCardHuman = "Spades_Two";
+    return s;
+}
+
 }  // namespace trainingtest

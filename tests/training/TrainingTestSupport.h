@@ -42,5 +42,9 @@ engine::Json ParseFile(const std::string& path);
 // A sample whose values identify it: actionCard = n % 52, playerIndex = n % 4.
 training::TrainingSample NumberedSample(int n);
 std::vector<training::TrainingSample> NumberedSamples(int from, int count);
+// A sample with a distinct value in every member (negative and two-digit
+// numbers, a fractional confidence, text that needs escaping), for checks of
+// the exact bytes the file holds.
+training::TrainingSample GoldenSample();
 
 }  // namespace trainingtest
