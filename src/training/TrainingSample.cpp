@@ -46,7 +46,8 @@ void AppendString(std::string& out, const std::string& s) {
     out.push_back('"');
 }
 
-// Writes members of one object, each on its own line, commas between.
+// Writes the members of one object, each on its own line, commas between;
+// called by a record's Fields with each member in turn.
 class ObjectWriter {
 public:
     ObjectWriter(std::string& out, int indent) : out_(out), indent_(indent) {}
@@ -60,10 +61,30 @@ public:
         out_.append(key);
         out_.append("\": ");
     }
-    void Int(const char* key, int v) { Key(key); AppendInt(out_, v); }
-    void Bool(const char* key, bool v) { Key(key); out_.append(v ? "true" : "false"); }
-    void Float(const char* key, float v) { Key(key); AppendFloat(out_, v); }
-    void String(const char* key, const std::string& v) { Key(key); AppendString(out_, v); }
+    void operator()(const char* key, int v) { Key(key); AppendInt(out_, v); }
+    void operator()(const char* key, bool v) { Key(key); out_.append(v ? "true" : "false"); }
+    void operator()(const char* key, float v) { Key(key); AppendFloat(out_, v); }
+    void operator()(const char* key, const std::string& v) { Key(key); AppendString(out_, v); }
+    template <size_t N>
+    void operator()(const char* key, const std::array<int, N>& v) { Ints(key, v); }
+    void operator()(const char* key, const std::vector<int>& v) { Ints(key, v); }
+    template <size_t N>
+    void operator()(const char* key, const std::array<std::string, N>& v) { Strings(key, v); }
+    void operator()(const char* key, const std::vector<std::string>& v) { Strings(key, v); }
+    // A record inside this one: its members one level deeper.
+    template <class R>
+        requires requires(const R& r, ObjectWriter& w) { r.Fields(w); }
+    void operator()(const char* key, const R& record) {
+        Key(key);
+        out_.push_back('{');
+        ObjectWriter inner(out_, indent_ + 2);
+        record.Fields(inner);
+        out_.push_back('\n');
+        out_.append(indent_, ' ');
+        out_.push_back('}');
+    }
+
+private:
     template <class Container>
     void Ints(const char* key, const Container& values) {
         Key(key);
@@ -107,54 +128,45 @@ public:
         out_.push_back(']');
     }
 
-private:
     std::string& out_;
     int indent_;
     bool first_ = true;
 };
 
-void AppendObservationMembers(std::string& out, const TrainingObservation& o, int indent) {
-    ObjectWriter w(out, indent);
-    w.Int("playerIndex", o.playerIndex);
-    w.Int("myTeam", o.myTeam);
-    w.Int("partnerIndex", o.partnerIndex);
-    w.Int("hakemTeam", o.hakemTeam);
-    w.Int("firstTrickWinnerTeam", o.firstTrickWinnerTeam);
-    w.Int("koodEligibleTeam", o.koodEligibleTeam);
-    w.Int("trickLeaderIndex", o.trickLeaderIndex);
-    w.Int("currentTurnIndexInTrick", o.currentTurnIndexInTrick);
-    w.Ints("trickCardsOrdered", o.trickCardsOrdered);
-    w.Ints("trickPlayersOrdered", o.trickPlayersOrdered);
-    w.Strings("trickCardsHumanOrdered", o.trickCardsHumanOrdered);
-    w.Int("trumpSuit", o.trumpSuit);
-    w.String("trumpSuitHuman", o.trumpSuitHuman);
-    w.Bool("hasLeadSuit", o.hasLeadSuit);
-    w.Int("leadSuit", o.leadSuit);
-    w.String("leadSuitHuman", o.leadSuitHuman);
-    w.Ints("teamTricks", o.teamTricks);
-    w.Int("canStillKood_Team0", o.canStillKood_Team0);
-    w.Int("canStillKood_Team1", o.canStillKood_Team1);
-    w.Int("labelGoForKood", o.labelGoForKood);
-    w.Float("labelKoodConfidence", o.labelKoodConfidence);
-    w.Ints("handMask", o.handMask);
-    w.Ints("trickMask", o.trickMask);
-    w.Ints("playedMask", o.playedMask);
-    w.Ints("handCardIds", o.handCardIds);
-    w.Strings("handCardsHuman", o.handCardsHuman);
-    w.Ints("voidSuitMaskByPlayer", o.voidSuitMaskByPlayer);
-    w.Ints("trumpPlayedCountByPlayer", o.trumpPlayedCountByPlayer);
-    w.Ints("declinedTrumpCountByPlayer", o.declinedTrumpCountByPlayer);
-    w.Ints("voidEventsCountByPlayer", o.voidEventsCountByPlayer);
-    w.Ints("playedByPlayerMaskFlat", o.playedByPlayerMaskFlat);
-}
+// Reads the members of one object the way the file holds them; called by a
+// record's Fields with each member in turn. Missing or mistyped members read
+// as 0, false or empty, arrays of fixed length are cut or padded with 0.
+class ObjectReader {
+public:
+    explicit ObjectReader(const engine::Json& j) : j_(j) {}
 
-template <size_t N>
-void ReadInts(const engine::Json& j, const char* key, std::array<int, N>& out) {
-    std::vector<int> v;
-    engine::ReadJsonValue(j, key, v);
-    out.fill(0);
-    for (size_t i = 0; i < N && i < v.size(); ++i) out[i] = v[i];
-}
+    template <class T>
+    void operator()(const char* key, T& v) { engine::ReadJsonValue(j_, key, v); }
+    template <size_t N>
+    void operator()(const char* key, std::array<int, N>& out) {
+        std::vector<int> v;
+        engine::ReadJsonValue(j_, key, v);
+        out.fill(0);
+        for (size_t i = 0; i < N && i < v.size(); ++i) out[i] = v[i];
+    }
+    template <size_t N>
+    void operator()(const char* key, std::array<std::string, N>& out) {
+        std::vector<std::string> v;
+        engine::ReadJsonValue(j_, key, v);
+        for (size_t i = 0; i < N; ++i) out[i] = i < v.size() ? v[i] : "";
+    }
+    void operator()(const char* key, TrainingObservation& o) {
+        const engine::Json& inner = j_.is_object() && j_.contains(key) ? j_[key] : Empty();
+        o.Fields(ObjectReader(inner));
+    }
+
+private:
+    static const engine::Json& Empty() {
+        static const engine::Json empty = engine::Json::object();
+        return empty;
+    }
+    const engine::Json& j_;
+};
 
 }  // namespace
 
@@ -166,14 +178,11 @@ std::string CardToHuman(const Card& card) {
 }
 
 const std::vector<std::string>& ObservationMemberNames() {
-    static const std::vector<std::string> names = {
-        "playerIndex", "myTeam", "partnerIndex", "hakemTeam", "firstTrickWinnerTeam",
-        "koodEligibleTeam", "trickLeaderIndex", "currentTurnIndexInTrick", "trickCardsOrdered",
-        "trickPlayersOrdered", "trickCardsHumanOrdered", "trumpSuit", "trumpSuitHuman", "hasLeadSuit",
-        "leadSuit", "leadSuitHuman", "teamTricks", "canStillKood_Team0", "canStillKood_Team1",
-        "labelGoForKood", "labelKoodConfidence", "handMask", "trickMask", "playedMask", "handCardIds",
-        "handCardsHuman", "voidSuitMaskByPlayer", "trumpPlayedCountByPlayer",
-        "declinedTrumpCountByPlayer", "voidEventsCountByPlayer", "playedByPlayerMaskFlat"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        TrainingObservation().Fields([&list](const char* key, const auto&) { list.push_back(key); });
+        return list;
+    }();
     return names;
 }
 
@@ -181,14 +190,7 @@ void AppendSampleJson(std::string& out, const TrainingSample& sample, int indent
     out.append(indent, ' ');
     out.push_back('{');
     ObjectWriter w(out, indent + 2);
-    w.Key("observation");
-    out.push_back('{');
-    AppendObservationMembers(out, sample.observation, indent + 4);
-    out.push_back('\n');
-    out.append(indent + 2, ' ');
-    out.push_back('}');
-    w.Int("actionCard", sample.actionCard);
-    w.String("actionCardHuman", sample.actionCardHuman);
+    sample.Fields(w);
     out.push_back('\n');
     out.append(indent, ' ');
     out.push_back('}');
@@ -206,43 +208,7 @@ std::string CollectionJson(const std::vector<TrainingSample>& samples) {
 
 void ReadTrainingSample(const engine::Json& j, TrainingSample& out) {
     out = TrainingSample{};
-    engine::Json o = j.is_object() && j.contains("observation") ? j["observation"] : engine::Json::object();
-    TrainingObservation& ob = out.observation;
-    engine::ReadJsonValue(o, "playerIndex", ob.playerIndex);
-    engine::ReadJsonValue(o, "myTeam", ob.myTeam);
-    engine::ReadJsonValue(o, "partnerIndex", ob.partnerIndex);
-    engine::ReadJsonValue(o, "hakemTeam", ob.hakemTeam);
-    engine::ReadJsonValue(o, "firstTrickWinnerTeam", ob.firstTrickWinnerTeam);
-    engine::ReadJsonValue(o, "koodEligibleTeam", ob.koodEligibleTeam);
-    engine::ReadJsonValue(o, "trickLeaderIndex", ob.trickLeaderIndex);
-    engine::ReadJsonValue(o, "currentTurnIndexInTrick", ob.currentTurnIndexInTrick);
-    ReadInts(o, "trickCardsOrdered", ob.trickCardsOrdered);
-    ReadInts(o, "trickPlayersOrdered", ob.trickPlayersOrdered);
-    std::vector<std::string> names;
-    engine::ReadJsonValue(o, "trickCardsHumanOrdered", names);
-    for (size_t i = 0; i < 4; ++i) ob.trickCardsHumanOrdered[i] = i < names.size() ? names[i] : "";
-    engine::ReadJsonValue(o, "trumpSuit", ob.trumpSuit);
-    engine::ReadJsonValue(o, "trumpSuitHuman", ob.trumpSuitHuman);
-    engine::ReadJsonValue(o, "hasLeadSuit", ob.hasLeadSuit);
-    engine::ReadJsonValue(o, "leadSuit", ob.leadSuit);
-    engine::ReadJsonValue(o, "leadSuitHuman", ob.leadSuitHuman);
-    ReadInts(o, "teamTricks", ob.teamTricks);
-    engine::ReadJsonValue(o, "canStillKood_Team0", ob.canStillKood_Team0);
-    engine::ReadJsonValue(o, "canStillKood_Team1", ob.canStillKood_Team1);
-    engine::ReadJsonValue(o, "labelGoForKood", ob.labelGoForKood);
-    engine::ReadJsonValue(o, "labelKoodConfidence", ob.labelKoodConfidence);
-    ReadInts(o, "handMask", ob.handMask);
-    ReadInts(o, "trickMask", ob.trickMask);
-    ReadInts(o, "playedMask", ob.playedMask);
-    engine::ReadJsonValue(o, "handCardIds", ob.handCardIds);
-    engine::ReadJsonValue(o, "handCardsHuman", ob.handCardsHuman);
-    ReadInts(o, "voidSuitMaskByPlayer", ob.voidSuitMaskByPlayer);
-    ReadInts(o, "trumpPlayedCountByPlayer", ob.trumpPlayedCountByPlayer);
-    ReadInts(o, "declinedTrumpCountByPlayer", ob.declinedTrumpCountByPlayer);
-    ReadInts(o, "voidEventsCountByPlayer", ob.voidEventsCountByPlayer);
-    ReadInts(o, "playedByPlayerMaskFlat", ob.playedByPlayerMaskFlat);
-    engine::ReadJsonValue(j, "actionCard", out.actionCard);
-    engine::ReadJsonValue(j, "actionCardHuman", out.actionCardHuman);
+    out.Fields(ObjectReader(j));
 }
 
 }  // namespace training

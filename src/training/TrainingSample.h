@@ -15,6 +15,8 @@
 
 namespace training {
 
+// Each record declares its members once, in file order, with Fields: the
+// writer, the reader and the list of names all follow from it.
 struct TrainingObservation {
     int playerIndex = 0;
     int myTeam = 0;
@@ -47,12 +49,66 @@ struct TrainingObservation {
     std::array<int, 4> declinedTrumpCountByPlayer{};
     std::array<int, 4> voidEventsCountByPlayer{};
     std::array<int, 208> playedByPlayerMaskFlat{};
+
+    template <class F>
+    void Fields(F&& field) { FieldsOf(*this, field); }
+    template <class F>
+    void Fields(F&& field) const { FieldsOf(*this, field); }
+
+private:
+    template <class Self, class F>
+    static void FieldsOf(Self& o, F& field) {
+        field("playerIndex", o.playerIndex);
+        field("myTeam", o.myTeam);
+        field("partnerIndex", o.partnerIndex);
+        field("hakemTeam", o.hakemTeam);
+        field("firstTrickWinnerTeam", o.firstTrickWinnerTeam);
+        field("koodEligibleTeam", o.koodEligibleTeam);
+        field("trickLeaderIndex", o.trickLeaderIndex);
+        field("currentTurnIndexInTrick", o.currentTurnIndexInTrick);
+        field("trickCardsOrdered", o.trickCardsOrdered);
+        field("trickPlayersOrdered", o.trickPlayersOrdered);
+        field("trickCardsHumanOrdered", o.trickCardsHumanOrdered);
+        field("trumpSuit", o.trumpSuit);
+        field("trumpSuitHuman", o.trumpSuitHuman);
+        field("hasLeadSuit", o.hasLeadSuit);
+        field("leadSuit", o.leadSuit);
+        field("leadSuitHuman", o.leadSuitHuman);
+        field("teamTricks", o.teamTricks);
+        field("canStillKood_Team0", o.canStillKood_Team0);
+        field("canStillKood_Team1", o.canStillKood_Team1);
+        field("labelGoForKood", o.labelGoForKood);
+        field("labelKoodConfidence", o.labelKoodConfidence);
+        field("handMask", o.handMask);
+        field("trickMask", o.trickMask);
+        field("playedMask", o.playedMask);
+        field("handCardIds", o.handCardIds);
+        field("handCardsHuman", o.handCardsHuman);
+        field("voidSuitMaskByPlayer", o.voidSuitMaskByPlayer);
+        field("trumpPlayedCountByPlayer", o.trumpPlayedCountByPlayer);
+        field("declinedTrumpCountByPlayer", o.declinedTrumpCountByPlayer);
+        field("voidEventsCountByPlayer", o.voidEventsCountByPlayer);
+        field("playedByPlayerMaskFlat", o.playedByPlayerMaskFlat);
+    }
 };
 
 struct TrainingSample {
     TrainingObservation observation;
     int actionCard = 0;
     std::string actionCardHuman;
+
+    template <class F>
+    void Fields(F&& field) { FieldsOf(*this, field); }
+    template <class F>
+    void Fields(F&& field) const { FieldsOf(*this, field); }
+
+private:
+    template <class Self, class F>
+    static void FieldsOf(Self& s, F& field) {
+        field("observation", s.observation);
+        field("actionCard", s.actionCard);
+        field("actionCardHuman", s.actionCardHuman);
+    }
 };
 
 // "Hearts_Ace": suit name, "_", rank name.
