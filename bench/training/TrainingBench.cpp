@@ -1,10 +1,13 @@
 // Figures of the local engine and the training recorder, printed:
-//   decisions per second of the local engine (trump choices and cards),
-//   observations built per second,
+//   decisions per second of the local engine alone (trump choices and cards),
+//   decisions per second of the recorder playing every seat, each card with
+//   its own observation recorded as a sample (the file left out),
+//   observations built per second into one reused buffer,
 //   samples written to the file per second end to end (hokm-train's loop),
 //   the time of one save into files of 10k, 100k and 1M samples.
 //
 //   training_bench [--seconds S] [--sizes 10000,100000,1000000] [--dir D]
+//                  [--only engine|recorder|observations|end-to-end|saves]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +57,68 @@ void BenchDecisions(double seconds) {
     double t = Since(start);
     std::printf("local engine: %.2f M decisions/s (%lld hands, %.1f decisions per hand, whole hands with deal)\n",
                 decisions / t / 1e6, static_cast<long long>(hands), static_cast<double>(decisions) / hands);
+}
+
+// The recorder as hokm-train runs it, minus the file: every frame one trump
+// choice or one card, each card preceded by its observation and kept as a
+// sample. The samples are dropped after each hand, as a save would.
+void BenchRecordedDecisions(double seconds) {
+    engine::Random random(5);
+    HokmGameCore core(random);
+    HokmTrainingController rec(random, ".");
+    rec.gameCore = &core;
+    rec.ShowKoodGUI = rec.ShowTrumpGUI = false;
+    rec.AutoSaveOnTrickEnd = rec.AutoSaveOnHandEnd = rec.AutoSaveOnRoundEnd = false;
+    rec.OnEnabled();
+    int64_t decisions = 0, hands = 0;
+    auto start = Clock::now();
+    while (Since(start) < seconds) {
+        for (int h = 0; h < 1000; ++h) {
+            core.StartNewHand();
+            ++decisions;  // the trump choice of the first Update
+            while (core.HandInProgress()) rec.Update();
+            decisions += static_cast<int64_t>(rec.samplesInMemory.size());
+            rec.samplesInMemory.clear();
+            ++hands;
+        }
+    }
+    double t = Since(start);
+    std::printf("recorder: %.2f M decisions/s with one observation each, recorded as samples (%lld hands)\n",
+                decisions / t / 1e6, static_cast<long long>(hands));
+}
+
+// Whole hands where every card is preceded by a fresh observation of the seat
+// on turn (a new object each time, as a learner that reads the table before
+// each move would build), without keeping it as a sample.
+void BenchObservedDecisions(double seconds) {
+    engine::Random random(6);
+    HokmGameCore core(random);
+    HokmTrainingController rec(random, ".");
+    rec.gameCore = &core;
+    rec.RecordTrainingData = false;
+    rec.OnEnabled();  // the recorder's inference memory follows the plays
+    std::vector<Card> playable;
+    int64_t decisions = 0, checksum = 0;
+    auto start = Clock::now();
+    while (Since(start) < seconds) {
+        for (int h = 0; h < 1000; ++h) {
+            core.StartNewHand();
+            rec.Update();  // trump
+            ++decisions;
+            while (core.HandInProgress()) {
+                int seat = core.CurrentTurnPlayerIndex();
+                TrainingObservation o;
+                rec.BuildObservation(seat, o);
+                checksum += o.currentTurnIndexInTrick + static_cast<int64_t>(o.handCardIds.size());
+                core.GetPlayableCardsForPlayer(core.Players[seat], playable);
+                core.PlayCard(seat, playable[random.Range(0, static_cast<int>(playable.size()))]);
+                ++decisions;
+            }
+        }
+    }
+    double t = Since(start);
+    std::printf("engine with observations: %.2f M decisions/s, a fresh observation before each card, not kept "
+                "(checksum %lld)\n", decisions / t / 1e6, static_cast<long long>(checksum));
 }
 
 void BenchObservations(double seconds) {
@@ -186,10 +251,12 @@ int main(int argc, char** argv) {
     double seconds = 2;
     std::vector<int64_t> sizes = {10000, 100000, 1000000};
     std::string dir = (std::filesystem::temp_directory_path() / "hokm-training-bench").string();
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (flag == "--dir") dir = argv[i + 1];
+        else if (flag == "--only") only = argv[i + 1];
         else if (flag == "--sizes") {
             sizes.clear();
             std::stringstream in(argv[i + 1]);
@@ -198,11 +265,18 @@ int main(int argc, char** argv) {
         }
     }
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);  // no line per save
-    BenchDecisions(seconds);
-    BenchObservations(seconds);
-    BenchEndToEnd(dir, seconds, "defaults: a save after every trick and hand", false, false);
-    BenchEndToEnd(dir, seconds, "batched: saves of 1000 samples", true, false);
-    BenchEndToEnd(dir, seconds, "defaults with a disk flush per save", false, true);
-    BenchSaveTimes(dir, sizes);
+    auto wanted = [&only](const char* name) { return only.empty() || only == name; };
+    if (wanted("engine")) BenchDecisions(seconds);
+    if (wanted("recorder")) {
+        BenchObservedDecisions(seconds);
+        BenchRecordedDecisions(seconds);
+    }
+    if (wanted("observations")) BenchObservations(seconds);
+    if (wanted("end-to-end")) {
+        BenchEndToEnd(dir, seconds, "defaults: a save after every trick and hand", false, false);
+        BenchEndToEnd(dir, seconds, "batched: saves of 1000 samples", true, false);
+        BenchEndToEnd(dir, seconds, "defaults with a disk flush per save", false, true);
+    }
+    if (wanted("saves")) BenchSaveTimes(dir, sizes);
     return 0;
 }

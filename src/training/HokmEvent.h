@@ -2,6 +2,7 @@
 // A multicast event: handlers run synchronously in the order they subscribed.
 // A handler may unsubscribe itself or others while the event is being raised;
 // removed handlers are skipped from then on.
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -15,26 +16,26 @@ public:
     // Returns an id for Unsubscribe (never 0).
     int Subscribe(Handler handler) {
         int id = nextId_++;
-        entries_.push_back({id, std::move(handler)});
+        entries_.push_back({id, std::move(handler), false});
         return id;
     }
 
     void Unsubscribe(int id) {
         for (Entry& e : entries_)
-            if (e.id == id) e.handler = nullptr;
+            if (e.id == id) e.removed = true;
         if (raising_ == 0) Compact();
     }
 
     void Raise(Args... args) {
         ++raising_;
         // Index loop: handlers added while raising wait for the next event.
+        // The deque keeps every entry in place while others are added, and a
+        // removed handler is only flagged until the outermost Raise ends, so
+        // the function being called is never moved or destroyed under it.
         size_t count = entries_.size();
-        // A copy runs, so a handler that subscribes (and so may move the
-        // list) never destroys the function being called.
         for (size_t i = 0; i < count; ++i) {
-            if (!entries_[i].handler) continue;
-            Handler handler = entries_[i].handler;
-            handler(args...);
+            Entry& e = entries_[i];
+            if (!e.removed) e.handler(args...);
         }
         if (--raising_ == 0) Compact();
     }
@@ -42,7 +43,7 @@ public:
     size_t HandlerCount() const {
         size_t n = 0;
         for (const Entry& e : entries_)
-            if (e.handler) ++n;
+            if (!e.removed) ++n;
         return n;
     }
 
@@ -50,12 +51,13 @@ private:
     struct Entry {
         int id;
         Handler handler;
+        bool removed;
     };
     void Compact() {
-        std::erase_if(entries_, [](const Entry& e) { return !e.handler; });
+        std::erase_if(entries_, [](const Entry& e) { return e.removed; });
     }
 
-    std::vector<Entry> entries_;
+    std::deque<Entry> entries_;
     int nextId_ = 1;
     int raising_ = 0;
 };

@@ -119,27 +119,34 @@ void HokmGameCore::SetTrumpSuit(Suit suit) {
     CompleteDealAfterTrumpChosen();
 }
 
-bool HokmGameCore::IsPlayable(const Player& p, const Card& card) const {
-    bool inHand = false;
+bool HokmGameCore::IsPlayable(const Player& p, const Card& card) const { return FindPlayable(p, card) >= 0; }
+
+int HokmGameCore::FindPlayable(const Player& p, const Card& card) const {
+    int at = -1;
     bool holdsLead = false;
-    for (const Card& c : p.Hand) {
-        if (c == card) inHand = true;
+    for (size_t i = 0; i < p.Hand.size(); ++i) {
+        const Card& c = p.Hand[i];
+        if (c == card) at = static_cast<int>(i);
         if (currentLeadSuit && c.Suit == *currentLeadSuit) holdsLead = true;
     }
-    if (!inHand) return false;
-    return !holdsLead || card.Suit == *currentLeadSuit;
+    if (at < 0) return -1;
+    return !holdsLead || card.Suit == *currentLeadSuit ? at : -1;
 }
 
 std::vector<Card> HokmGameCore::GetPlayableCardsForPlayer(const Player& p) const {
     std::vector<Card> result;
-    result.reserve(p.Hand.size());
+    GetPlayableCardsForPlayer(p, result);
+    return result;
+}
+
+void HokmGameCore::GetPlayableCardsForPlayer(const Player& p, std::vector<Card>& out) const {
+    out.clear();
     if (currentLeadSuit) {
         for (const Card& c : p.Hand)
-            if (c.Suit == *currentLeadSuit) result.push_back(c);
-        if (!result.empty()) return result;
+            if (c.Suit == *currentLeadSuit) out.push_back(c);
+        if (!out.empty()) return;
     }
-    result = p.Hand;
-    return result;
+    out.assign(p.Hand.begin(), p.Hand.end());
 }
 
 bool HokmGameCore::PlayCard(int playerIndex, const Card& card) {
@@ -147,10 +154,11 @@ bool HokmGameCore::PlayCard(int playerIndex, const Card& card) {
     if (playerIndex != currentTurnPlayerIndexInspector) return false;
     if (playerIndex < 0 || playerIndex >= static_cast<int>(Players.size())) return false;
     Player& player = Players[playerIndex];
-    if (!IsPlayable(player, card)) return false;
+    int at = FindPlayable(player, card);
+    if (at < 0) return false;
 
     Card played = card;  // `card` may refer into the hand that changes below
-    player.Hand.erase(std::find(player.Hand.begin(), player.Hand.end(), played));
+    player.Hand.erase(player.Hand.begin() + at);
     if (!currentLeadSuit) currentLeadSuit = played.Suit;
     currentTrick.emplace_back(playerIndex, played);
     MarkPlayed(played);

@@ -47,11 +47,15 @@ public:
     bool PlayCard(int playerIndex, const Card& card);
     // The cards of `p` that may be played now, in hand order.
     std::vector<Card> GetPlayableCardsForPlayer(const Player& p) const;
+    // The same into `out` (its storage is reused).
+    void GetPlayableCardsForPlayer(const Player& p, std::vector<Card>& out) const;
     // True when `card` is in `p`'s hand and may be played now.
     bool IsPlayable(const Player& p, const Card& card) const;
     static int CardToInt(const Card& c) { return CardNumber(c); }
     // 1 for each card played in this hand, else 0.
     std::array<int, 52> GetPlayedMaskIntCopy() const;
+    // The same without a copy: true for each card played in this hand.
+    const std::array<bool, 52>& PlayedMask() const { return playedMask; }
     static int GetTeamOfPlayer(int playerIndex) { return playerIndex % 2; }
 
     Suit TrumpSuit() const { return trumpSuitInspector; }
@@ -67,6 +71,8 @@ public:
     static int DetermineTrickWinner(const std::vector<TrickPlay>& trick, Suit lead, Suit trump);
 
 private:
+    // Index of `card` in `p`'s hand when it may be played now, else -1.
+    int FindPlayable(const Player& p, const Card& card) const;
     void CreatePlayers();
     void ResetHandState();
     void CreateDeck();

@@ -78,9 +78,9 @@ void HokmTrainingController::AutoPlay(int seat) {
     if (seat >= static_cast<int>(gameCore->Players.size())) return;
     const Player& player = gameCore->Players[seat];
     if (player.Hand.empty()) return;
-    std::vector<Card> playable = gameCore->GetPlayableCardsForPlayer(player);
-    if (playable.empty()) return;
-    Card card = playable[random_.Range(0, static_cast<int>(playable.size()))];
+    gameCore->GetPlayableCardsForPlayer(player, playable_);
+    if (playable_.empty()) return;
+    Card card = playable_[random_.Range(0, static_cast<int>(playable_.size()))];
     PlayAndRecord(seat, card);
 }
 
@@ -90,15 +90,19 @@ void HokmTrainingController::PlayManualCard(int playerIndex, const Card& card) {
 }
 
 void HokmTrainingController::PlayAndRecord(int seat, const Card& card) {
-    // Observation first: it describes the table before the play.
+    // Observation first: it describes the table before the play. It is built
+    // in a sample of its own and moved into memory once the play counts.
     bool record = RecordTrainingData;
-    if (record) BuildObservation(seat, scratch_);
+    if (record) BuildObservation(seat, pending_.observation);
     Card played = card;
-    if (gameCore->PlayCard(seat, played) && record) RecordSample(scratch_, played);
+    if (gameCore->PlayCard(seat, played) && record) RecordSample(played);
 }
 
-void HokmTrainingController::RecordSample(const TrainingObservation& observation, const Card& card) {
-    samplesInMemory.push_back({observation, HokmGameCore::CardToInt(card), CardToHuman(card)});
+void HokmTrainingController::RecordSample(const Card& card) {
+    pending_.actionCard = HokmGameCore::CardToInt(card);
+    pending_.actionCardHuman = HumanName::Shared(CardToHuman(card));
+    // Moved out whole; the next BuildObservation sets every member again.
+    samplesInMemory.push_back(std::move(pending_));
     ++totalSamplesRecorded;
 }
 
@@ -121,21 +125,21 @@ void HokmTrainingController::BuildObservation(int seat, TrainingObservation& o) 
             int number = HokmGameCore::CardToInt(trick[i].Card);
             o.trickCardsOrdered[i] = number;
             o.trickPlayersOrdered[i] = trick[i].PlayerIndex;
-            o.trickCardsHumanOrdered[i] = CardToHuman(trick[i].Card);
+            o.trickCardsHumanOrdered[i] = HumanName::Shared(CardToHuman(trick[i].Card));
             o.trickMask[number] = 1;
         } else {
             o.trickCardsOrdered[i] = -1;
             o.trickPlayersOrdered[i] = -1;
-            o.trickCardsHumanOrdered[i].clear();
+            o.trickCardsHumanOrdered[i] = HumanName();
         }
     }
 
     o.trumpSuit = static_cast<int>(core.TrumpSuit());
-    o.trumpSuitHuman = SuitName(core.TrumpSuit());
+    o.trumpSuitHuman = HumanName::Shared(SuitToHuman(core.TrumpSuit()));
     std::optional<Suit> lead = core.CurrentLeadSuit();
     o.hasLeadSuit = lead.has_value();
     o.leadSuit = lead ? static_cast<int>(*lead) : 0;
-    o.leadSuitHuman = lead ? SuitName(*lead) : "";
+    o.leadSuitHuman = lead ? HumanName::Shared(SuitToHuman(*lead)) : HumanName();
     o.teamTricks = core.TeamTricks;
     o.canStillKood_Team0 = CanStillKoodForTeam(0) ? 1 : 0;
     o.canStillKood_Team1 = CanStillKoodForTeam(1) ? 1 : 0;
@@ -146,14 +150,18 @@ void HokmTrainingController::BuildObservation(int seat, TrainingObservation& o) 
     o.handCardIds.clear();
     o.handCardsHuman.clear();
     if (seat >= 0 && seat < static_cast<int>(core.Players.size())) {
-        for (const Card& c : core.Players[seat].Hand) {
+        const std::vector<Card>& hand = core.Players[seat].Hand;
+        o.handCardIds.reserve(hand.size());
+        o.handCardsHuman.reserve(hand.size());
+        for (const Card& c : hand) {
             int number = HokmGameCore::CardToInt(c);
             o.handMask[number] = 1;
             o.handCardIds.push_back(number);
-            o.handCardsHuman.push_back(CardToHuman(c));
+            o.handCardsHuman.push_back(HumanName::Shared(CardToHuman(c)));
         }
     }
-    o.playedMask = core.GetPlayedMaskIntCopy();
+    const std::array<bool, 52>& played = core.PlayedMask();
+    for (int i = 0; i < 52; ++i) o.playedMask[i] = played[i] ? 1 : 0;
 
     for (int p = 0; p < 4; ++p) {
         int bits = 0;

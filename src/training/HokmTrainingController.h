@@ -64,7 +64,7 @@ public:
     std::array<int, 4> trumpPlayedCount{};
     std::array<int, 4> declinedTrumpCount{};
     std::array<int, 4> voidEventsCount{};
-    std::array<std::array<int, 52>, 4> playedByPlayerMask{};
+    std::array<Mask<52>, 4> playedByPlayerMask{};
     bool trickActive = false;
     Suit currentTrickLeadSuit = Suit::Hearts;
     int currentTrickCardsCount = 0;
@@ -105,7 +105,8 @@ private:
     void AutoChooseTrumpFromHakemHand(int seat);
     void AutoPlay(int seat);
     void PlayAndRecord(int seat, const Card& card);
-    void RecordSample(const TrainingObservation& observation, const Card& card);
+    // Completes the pending sample with the card played and keeps it.
+    void RecordSample(const Card& card);
     void ResetInferenceMemory();
     void HandleHandStarted();
     void HandleCardPlayed(int seat, const Card& card);
@@ -119,7 +120,8 @@ private:
     std::unique_ptr<TrainingDataFile> file_;
     HokmGameCore* subscribedCore_ = nullptr;
     int subHandStarted_ = 0, subCardPlayed_ = 0, subTrickCompleted_ = 0, subHandEnded_ = 0;
-    TrainingObservation scratch_;  // reused so a play allocates as little as possible
+    TrainingSample pending_;        // the sample of the play under way
+    std::vector<Card> playable_;    // reused by AutoPlay
 };
 
 }  // namespace training

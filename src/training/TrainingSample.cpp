@@ -64,13 +64,15 @@ public:
     void operator()(const char* key, int v) { Key(key); AppendInt(out_, v); }
     void operator()(const char* key, bool v) { Key(key); out_.append(v ? "true" : "false"); }
     void operator()(const char* key, float v) { Key(key); AppendFloat(out_, v); }
-    void operator()(const char* key, const std::string& v) { Key(key); AppendString(out_, v); }
+    void operator()(const char* key, const HumanName& v) { Key(key); AppendString(out_, v.Text()); }
     template <size_t N>
     void operator()(const char* key, const std::array<int, N>& v) { Ints(key, v); }
+    template <size_t N>
+    void operator()(const char* key, const Mask<N>& v) { Ints(key, v); }
     void operator()(const char* key, const std::vector<int>& v) { Ints(key, v); }
     template <size_t N>
-    void operator()(const char* key, const std::array<std::string, N>& v) { Strings(key, v); }
-    void operator()(const char* key, const std::vector<std::string>& v) { Strings(key, v); }
+    void operator()(const char* key, const std::array<HumanName, N>& v) { Strings(key, v); }
+    void operator()(const char* key, const std::vector<HumanName>& v) { Strings(key, v); }
     // A record inside this one: its members one level deeper.
     template <class R>
         requires requires(const R& r, ObjectWriter& w) { r.Fields(w); }
@@ -106,7 +108,7 @@ private:
         char* p = buf;
         *p++ = '[';
         bool first = true;
-        for (int v : values) {
+        for (int v : values) {  // ints and mask bytes
             if (!first) *p++ = ',';
             first = false;
             if (v >= 0 && v <= 9) *p++ = static_cast<char>('0' + v);
@@ -120,10 +122,10 @@ private:
         Key(key);
         out_.push_back('[');
         bool first = true;
-        for (const std::string& v : values) {
+        for (const HumanName& v : values) {
             if (!first) out_.push_back(',');
             first = false;
-            AppendString(out_, v);
+            AppendString(out_, v.Text());
         }
         out_.push_back(']');
     }
@@ -149,11 +151,25 @@ public:
         out.fill(0);
         for (size_t i = 0; i < N && i < v.size(); ++i) out[i] = v[i];
     }
+    // A mask keeps 0 and 1; any other number reads as 1.
     template <size_t N>
-    void operator()(const char* key, std::array<std::string, N>& out) {
+    void operator()(const char* key, Mask<N>& out) {
+        std::vector<int> v;
+        engine::ReadJsonValue(j_, key, v);
+        out.fill(0);
+        for (size_t i = 0; i < N && i < v.size(); ++i) out[i] = v[i] != 0 ? 1 : 0;
+    }
+    void operator()(const char* key, HumanName& out) { out = HumanName(engine::JsonString(j_, key)); }
+    template <size_t N>
+    void operator()(const char* key, std::array<HumanName, N>& out) {
         std::vector<std::string> v;
         engine::ReadJsonValue(j_, key, v);
-        for (size_t i = 0; i < N; ++i) out[i] = i < v.size() ? v[i] : "";
+        for (size_t i = 0; i < N; ++i) out[i] = i < v.size() ? HumanName(v[i]) : HumanName();
+    }
+    void operator()(const char* key, std::vector<HumanName>& out) {
+        std::vector<std::string> v;
+        engine::ReadJsonValue(j_, key, v);
+        out.assign(v.begin(), v.end());
     }
     void operator()(const char* key, TrainingObservation& o) {
         const engine::Json& inner = j_.is_object() && j_.contains(key) ? j_[key] : Empty();
@@ -170,11 +186,23 @@ private:
 
 }  // namespace
 
-std::string CardToHuman(const Card& card) {
-    std::string s = SuitName(card.Suit);
-    s.push_back('_');
-    s.append(RankName(card.Rank));
-    return s;
+const std::string& CardToHuman(const Card& card) {
+    static const std::array<std::string, 52> names = [] {
+        std::array<std::string, 52> all;
+        for (int s = 0; s < 4; ++s)
+            for (int r = 2; r <= 14; ++r) {
+                Card c(static_cast<Suit>(s), static_cast<Rank>(r));
+                all[CardNumber(c)] = std::string(SuitName(c.Suit)) + "_" + RankName(c.Rank);
+            }
+        return all;
+    }();
+    return names[CardNumber(card)];
+}
+
+const std::string& SuitToHuman(Suit suit) {
+    static const std::array<std::string, 4> names = {SuitName(Suit::Hearts), SuitName(Suit::Diamonds),
+                                                     SuitName(Suit::Clubs), SuitName(Suit::Spades)};
+    return names[static_cast<int>(suit) & 3];
 }
 
 const std::vector<std::string>& ObservationMemberNames() {

@@ -7,16 +7,23 @@
 // level with each array on one line. Suits are their integer values; card
 // numbers and 52-entry masks use the local engine's numbering.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/Json.h"
 #include "training/Card.h"
+#include "training/HumanName.h"
 
 namespace training {
 
 // Each record declares its members once, in file order, with Fields: the
 // writer, the reader and the list of names all follow from it.
+// A 0/1 mask, one byte per entry: masks are most of a sample, and bytes keep
+// a sample small to build and to move. The file writes them as numbers.
+template <size_t N>
+using Mask = std::array<uint8_t, N>;
+
 struct TrainingObservation {
     int playerIndex = 0;
     int myTeam = 0;
@@ -28,27 +35,27 @@ struct TrainingObservation {
     int currentTurnIndexInTrick = 0;
     std::array<int, 4> trickCardsOrdered{-1, -1, -1, -1};
     std::array<int, 4> trickPlayersOrdered{-1, -1, -1, -1};
-    std::array<std::string, 4> trickCardsHumanOrdered;
+    std::array<HumanName, 4> trickCardsHumanOrdered;
     int trumpSuit = 0;
-    std::string trumpSuitHuman;
+    HumanName trumpSuitHuman;
     bool hasLeadSuit = false;
     int leadSuit = 0;
-    std::string leadSuitHuman;
+    HumanName leadSuitHuman;
     std::array<int, 2> teamTricks{0, 0};
     int canStillKood_Team0 = 0;
     int canStillKood_Team1 = 0;
     int labelGoForKood = 0;
     float labelKoodConfidence = 1.0f;
-    std::array<int, 52> handMask{};
-    std::array<int, 52> trickMask{};
-    std::array<int, 52> playedMask{};
+    Mask<52> handMask{};
+    Mask<52> trickMask{};
+    Mask<52> playedMask{};
     std::vector<int> handCardIds;
-    std::vector<std::string> handCardsHuman;
+    std::vector<HumanName> handCardsHuman;
     std::array<int, 4> voidSuitMaskByPlayer{};
     std::array<int, 4> trumpPlayedCountByPlayer{};
     std::array<int, 4> declinedTrumpCountByPlayer{};
     std::array<int, 4> voidEventsCountByPlayer{};
-    std::array<int, 208> playedByPlayerMaskFlat{};
+    Mask<208> playedByPlayerMaskFlat{};
 
     template <class F>
     void Fields(F&& field) { FieldsOf(*this, field); }
@@ -95,7 +102,7 @@ private:
 struct TrainingSample {
     TrainingObservation observation;
     int actionCard = 0;
-    std::string actionCardHuman;
+    HumanName actionCardHuman;
 
     template <class F>
     void Fields(F&& field) { FieldsOf(*this, field); }
@@ -111,8 +118,11 @@ private:
     }
 };
 
-// "Hearts_Ace": suit name, "_", rank name.
-std::string CardToHuman(const Card& card);
+// "Hearts_Ace": suit name, "_", rank name. The 52 names are made once and
+// shared, so an observation copies them without building a string per card.
+const std::string& CardToHuman(const Card& card);
+// "Hearts", "Diamonds", "Clubs", "Spades", shared likewise.
+const std::string& SuitToHuman(Suit suit);
 
 // The member names of an observation, in file order (31 names).
 const std::vector<std::string>& ObservationMemberNames();

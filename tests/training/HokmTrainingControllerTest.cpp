@@ -26,7 +26,8 @@ protected:
     void PlayOutHand() {
         for (int i = 0; i < 200 && core.HandInProgress(); ++i) rec.Update();
     }
-    int Sum(const std::array<int, 52>& mask) { return std::accumulate(mask.begin(), mask.end(), 0); }
+    template <class Array>
+    int Sum(const Array& mask) { return std::accumulate(mask.begin(), mask.end(), 0); }
     void NoAutoSave() {
         rec.AutoSaveOnTrickEnd = false;
         rec.AutoSaveOnHandEnd = false;
@@ -103,7 +104,7 @@ TEST_F(RecorderTest, FirstObservationOfAHand) {
     EXPECT_EQ(o.leadSuitHuman, "");
     EXPECT_EQ(o.trickCardsOrdered, (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(o.trickPlayersOrdered, (std::array<int, 4>{-1, -1, -1, -1}));
-    EXPECT_EQ(o.trickCardsHumanOrdered, (std::array<std::string, 4>{"", "", "", ""}));
+    EXPECT_EQ(o.trickCardsHumanOrdered, (std::array<HumanName, 4>{"", "", "", ""}));
     EXPECT_EQ(o.firstTrickWinnerTeam, -1);
     EXPECT_EQ(o.koodEligibleTeam, -1) << "no overlay drawn yet";
     EXPECT_EQ(o.teamTricks, (std::array<int, 2>{0, 0}));
