@@ -1,9 +1,15 @@
-// hokm-train: the local-play scene without a window. The training recorder
-// plays every seat of the local engine, hand after hand, until a hand, sample
-// or time limit, and appends what it records to the training data file in the
-// data folder. Progress goes to the terminal once a second; a summary ends it.
+// hokm-train: the local-play scene. Headless by default: the training
+// recorder plays every seat of the local engine, hand after hand, until a
+// hand, sample or time limit, and appends what it records to the training
+// data file in the data folder; progress goes to the terminal once a second
+// and a summary ends it. With --window the same recorder (same settings) runs
+// in a window with the local table view: every hand face up, the seat on
+// turn's playable cards can be tapped, and the recorder's overlays choose
+// trump for manual seats and set the KOOD label.
 //
 //   hokm-train [--hands N] [--samples N] [--seconds S] [--data-dir D] [--config FILE]
+//   hokm-train --window [--hands N] [--training-manual-seats 0,2] [--config FILE]
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +25,7 @@
 #include "training/HokmGameCore.h"
 #include "training/HokmTrainingController.h"
 #include "training/TrainingRunner.h"
+#include "TrainingWindow.h"
 
 namespace {
 
@@ -49,6 +56,52 @@ void DefineSettings(engine::Settings& s) {
     s.DefineInt("training.min_samples_before_save", 10, "that minimum (below 1 counts as 1)");
     s.DefineDouble("training.kood_confidence", 1.0, "copied into every observation as labelKoodConfidence");
     s.DefineBool("training.sync_to_disk", false, "flush every save to the disk (survives a power cut; slower)");
+    s.DefineString("training.manual_seats", "", "seats a person plays (comma-separated, 0..3); the recorder plays the rest");
+    s.DefineBool("training.auto_choose_trump", true, "choose trump for a hakem seat that is not manual");
+    s.DefineBool("window.open", false, "open the local table view in a window instead of running headless");
+    s.Alias("window.open", "window");
+    s.DefineInt("window.width", 540, "window width in pixels (the table is laid out for 1080x1920 and scaled)");
+    s.DefineInt("window.height", 960, "window height in pixels");
+    s.DefineBool("window.software_renderer", true, "draw with SDL's software renderer (same pixels everywhere)");
+    s.DefineBool("window.vsync", false, "wait for the display's refresh");
+    s.DefineDouble("window.frame_rate", 60, "frames per second in the window (0: as fast as it draws)");
+    s.DefineInt("window.frames", 0, "close the window after this many frames (0: no limit)");
+    s.DefineString("window.screenshot", "", "with --window-frames: save the last frame as this PNG file");
+    s.DefineString("font.regular", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "main font (Latin, suits, Persian)");
+    s.DefineString("font.bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "bold font");
+    s.DefineString("font.fallbacks", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                   "comma-separated fonts for characters the main font lacks");
+    s.DefineInt("table.card_design", 1, "card design of the faces (1..5)");
+    s.DefineDouble("table.next_hand_delay_seconds", 1.0, "pause showing the unplayed cards before the next hand");
+}
+
+// "0,2" -> seats 0 and 2 manual; false for anything but seats 0..3.
+bool ParseManualSeats(const std::vector<std::string>& items, std::array<bool, 4>& manual) {
+    manual = {false, false, false, false};
+    for (const std::string& item : items) {
+        if (item.size() != 1 || item[0] < '0' || item[0] > '3') return false;
+        manual[item[0] - '0'] = true;
+    }
+    return true;
+}
+
+TrainingWindowOptions WindowOptionsFrom(const engine::Settings& s, int64_t hands) {
+    TrainingWindowOptions o;
+    o.window.title = "Hokm training";
+    o.window.width = static_cast<int>(s.GetInt("window.width"));
+    o.window.height = static_cast<int>(s.GetInt("window.height"));
+    o.window.softwareRenderer = s.GetBool("window.software_renderer");
+    o.window.vsync = s.GetBool("window.vsync");
+    o.window.fonts.regular = s.GetString("font.regular");
+    o.window.fonts.bold = s.GetString("font.bold");
+    o.window.fonts.fallbacks = s.GetList("font.fallbacks");
+    o.frameRate = s.GetDouble("window.frame_rate");
+    o.frames = s.GetInt("window.frames");
+    o.screenshot = s.GetString("window.screenshot");
+    o.hands = hands;
+    o.cardDesign = static_cast<int>(s.GetInt("table.card_design"));
+    o.nextHandDelaySeconds = static_cast<float>(s.GetDouble("table.next_hand_delay_seconds"));
+    return o;
 }
 
 void ApplyRecorderSettings(const engine::Settings& s, training::HokmTrainingController& r) {
@@ -62,8 +115,22 @@ void ApplyRecorderSettings(const engine::Settings& s, training::HokmTrainingCont
     r.MinSamplesBeforeSave = static_cast<int>(s.GetInt("training.min_samples_before_save"));
     r.KoodConfidence = static_cast<float>(s.GetDouble("training.kood_confidence"));
     r.SyncToDisk = s.GetBool("training.sync_to_disk");
-    r.ShowKoodGUI = false;  // no window
-    r.ShowTrumpGUI = false;
+    r.AutoChooseTrumpWhenHakemIsBot = s.GetBool("training.auto_choose_trump");
+    bool window = s.GetBool("window.open");
+    r.ShowKoodGUI = window;
+    r.ShowTrumpGUI = window;
+}
+
+void PrintSummary(const training::HokmTrainingController& recorder, double seconds) {
+    std::printf("%lld samples recorded, %lld written in %lld saves (%lld failed)\n",
+                static_cast<long long>(recorder.totalSamplesRecorded), static_cast<long long>(recorder.totalSamplesSaved),
+                static_cast<long long>(recorder.savesDone), static_cast<long long>(recorder.savesFailed));
+    if (seconds >= 0)
+        std::printf("time %.2f s, %.0f samples/s; ", seconds, seconds > 0 ? recorder.totalSamplesSaved / seconds : 0.0);
+    std::printf("file %s holds %lld samples\n", recorder.SavePath().c_str(),
+                static_cast<long long>(recorder.lastFileTotal));
+    if (!recorder.samplesInMemory.empty())
+        std::printf("%lld samples could not be written\n", static_cast<long long>(recorder.samplesInMemory.size()));
 }
 
 }  // namespace
@@ -81,7 +148,17 @@ int main(int argc, char** argv) {
         std::cerr << "hokm-train: --hands, --samples and --seconds must not be negative\n";
         return 2;
     }
-    if (limits.hands == 0 && limits.samples == 0 && limits.seconds == 0) limits.hands = 100;
+    bool window = settings.GetBool("window.open");
+    if (!window && limits.hands == 0 && limits.samples == 0 && limits.seconds == 0) limits.hands = 100;
+    std::array<bool, 4> manualSeats{};
+    if (!ParseManualSeats(settings.GetList("training.manual_seats"), manualSeats)) {
+        std::cerr << "hokm-train: --training-manual-seats takes seats 0..3, such as 0,2\n";
+        return 2;
+    }
+    if (!window && (manualSeats[0] || manualSeats[1] || manualSeats[2] || manualSeats[3])) {
+        std::cerr << "hokm-train: manual seats need --window (nobody can play them headless)\n";
+        return 2;
+    }
     if (!std::isfinite(settings.GetDouble("training.kood_confidence"))) {
         std::cerr << "hokm-train: --training-kood-confidence must be a finite number\n";
         return 2;
@@ -107,6 +184,12 @@ int main(int argc, char** argv) {
     training::HokmTrainingController recorder(random, dataDir);
     recorder.gameCore = &core;
     ApplyRecorderSettings(settings, recorder);
+    recorder.ManualControl = manualSeats;
+    if (window) {
+        int status = RunTrainingWindow(WindowOptionsFrom(settings, limits.hands), core, recorder);
+        PrintSummary(recorder, -1);
+        return status != 0 ? status : recorder.samplesInMemory.empty() ? 0 : 1;
+    }
     recorder.OnEnabled();
     training::TrainingRunner runner(core, recorder, limits);
 
@@ -132,16 +215,7 @@ int main(int argc, char** argv) {
     double seconds = loop.Time().realtime;
     recorder.OnDisabled();
 
-    std::printf("done: %lld hands, %lld samples recorded, %lld written in %lld saves (%lld failed)\n",
-                static_cast<long long>(runner.HandsPlayed()), static_cast<long long>(recorder.totalSamplesRecorded),
-                static_cast<long long>(recorder.totalSamplesSaved), static_cast<long long>(recorder.savesDone),
-                static_cast<long long>(recorder.savesFailed));
-    std::printf("time %.2f s, %.0f samples/s; file %s holds %lld samples\n", seconds,
-                seconds > 0 ? recorder.totalSamplesSaved / seconds : 0.0, recorder.SavePath().c_str(),
-                static_cast<long long>(recorder.lastFileTotal));
-    if (!recorder.samplesInMemory.empty()) {
-        std::printf("%lld samples could not be written\n", static_cast<long long>(recorder.samplesInMemory.size()));
-        return 1;
-    }
-    return 0;
+    std::printf("done: %lld hands, ", static_cast<long long>(runner.HandsPlayed()));
+    PrintSummary(recorder, seconds);
+    return recorder.samplesInMemory.empty() ? 0 : 1;
 }

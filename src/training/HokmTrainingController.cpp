@@ -1,6 +1,7 @@
 #include "training/HokmTrainingController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -298,9 +299,13 @@ void HokmTrainingController::SaveToFileAppend(bool force) {
     samplesInMemory.clear();
 }
 
+engine::GuiRect HokmTrainingController::Scaled(float x, float y, float width, float height) const {
+    return {x * GuiScale, y * GuiScale, width * GuiScale, height * GuiScale};
+}
+
 void HokmTrainingController::OnGui(engine::DebugGui& gui) {
     if (!gameCore) return;
-    gui.SetFontSize(12);
+    gui.SetFontSize(static_cast<int>(std::lround(12 * GuiScale)));
     DrawTrumpOverlay(gui);
     DrawKoodOverlay(gui);
 }
@@ -310,13 +315,13 @@ void HokmTrainingController::DrawTrumpOverlay(engine::DebugGui& gui) {
     int hakem = gameCore->CurrentHakemIndex();
     if (hakem < 0) hakem = 0;
     if (hakem > 3 || !ManualControl[hakem]) return;
-    gui.BeginBox({10, 10, 210, 160});
+    gui.BeginBox(Scaled(10, 10, 210, 160));
     gui.Label("Choose TRUMP (Hakem: P" + std::to_string(hakem) + ")");
-    gui.Space(6);
-    if (gui.Button("\u2660 Spades", 28)) gameCore->SetTrumpSuit(Suit::Spades);
-    if (gui.Button("\u2663 Clubs", 28)) gameCore->SetTrumpSuit(Suit::Clubs);
-    if (gui.Button("\u2665 Hearts", 28)) gameCore->SetTrumpSuit(Suit::Hearts);
-    if (gui.Button("\u2666 Diamonds", 28)) gameCore->SetTrumpSuit(Suit::Diamonds);
+    gui.Space(6 * GuiScale);
+    if (gui.Button("\u2660 Spades", 28 * GuiScale)) gameCore->SetTrumpSuit(Suit::Spades);
+    if (gui.Button("\u2663 Clubs", 28 * GuiScale)) gameCore->SetTrumpSuit(Suit::Clubs);
+    if (gui.Button("\u2665 Hearts", 28 * GuiScale)) gameCore->SetTrumpSuit(Suit::Hearts);
+    if (gui.Button("\u2666 Diamonds", 28 * GuiScale)) gameCore->SetTrumpSuit(Suit::Diamonds);
     gui.EndBox();
 }
 
@@ -326,18 +331,18 @@ void HokmTrainingController::DrawKoodOverlay(engine::DebugGui& gui) {
     int seat = gameCore->CurrentTurnPlayerIndex();
     int t = GetTeamOfPlayer(seat);
     bool available = koodEligibleTeam == t && CanStillKoodForTeam(t);
-    gui.BeginBox({10, 180, 260, 160});
+    gui.BeginBox(Scaled(10, 180, 260, 160));
     gui.Label("Turn: P" + std::to_string(seat) + " (T" + std::to_string(t) + ")");
     gui.Label(std::string("Eligible: ") + (koodEligibleTeam == -1 ? "None" : "T" + std::to_string(koodEligibleTeam)));
-    gui.Space(4);
+    gui.Space(4 * GuiScale);
     for (int team = 0; team < 2; ++team) {
         gui.Label("T" + std::to_string(team) + " KOOD: " + (koodIntent[team] ? "ON" : "OFF") + " | tricks " +
                   std::to_string(gameCore->TeamTricks[team]));
     }
-    gui.Space(6);
+    gui.Space(6 * GuiScale);
     if (!available) gui.Label("KOOD not available");
     else if (koodIntent[t]) gui.Label("KOOD already ON");
-    else if (gui.Button("KOOD ON (Team " + std::to_string(t) + ")", 28)) koodIntent[t] = true;
+    else if (gui.Button("KOOD ON (Team " + std::to_string(t) + ")", 28 * GuiScale)) koodIntent[t] = true;
     gui.EndBox();
 }
 

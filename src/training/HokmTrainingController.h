@@ -52,6 +52,9 @@ public:
     bool AutoChooseTrumpWhenHakemIsBot = true;
     // Flush every save to the disk (survives a power cut; costs a flush per save).
     bool SyncToDisk = false;
+    // Size of the overlays: 1 draws them at their pixel rectangles; a window
+    // larger than that layout (a 1080x1920 phone) scales them up with it.
+    float GuiScale = 1;
 
     // KOOD state of the hand.
     std::array<bool, 2> koodIntent{false, false};
@@ -112,6 +115,7 @@ private:
     void HandleCardPlayed(int seat, const Card& card);
     void HandleTrickCompleted(int winner);
     void HandleHandEnded(int winningTeam);
+    engine::GuiRect Scaled(float x, float y, float width, float height) const;
     void DrawTrumpOverlay(engine::DebugGui& gui);
     void DrawKoodOverlay(engine::DebugGui& gui);
 
