@@ -116,6 +116,7 @@ training::GameUIManager* TrainingScene::View(const engine::Scene& scene) {
 }
 
 void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup) {
+    if (setup.trainer) setup.trainer->gameCore = setup.core;
     scene.CreateObject("Recorder")->AddComponent<training::TrainingRecorderBehaviour>()->trainer = setup.trainer;
     scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
 

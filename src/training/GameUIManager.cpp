@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "training/UICardView.h"
@@ -199,7 +200,9 @@ void GameUIManager::SpawnTrickCard(int seat, const Card& card) {
     if (shown.button) {
         shown.button->onClick.RemoveAllListeners();
         shown.button->interactable = false;
-        shown.button->targetGraphic = nullptr;  // not a control: shown unshaded
+        // Not a control: shown unshaded whatever the template's shade.
+        if (shown.button->targetGraphic) shown.button->targetGraphic->tint = shown.button->normalColor;
+        shown.button->targetGraphic = nullptr;
     }
     shown.object->SetActive(true);
     spawnedTrickCards[seat].push_back(shown);

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
-"""Runs hokm-train twice into a fresh data folder and checks the training data
-file with python's own json module: one object whose "samples" array holds
+"""Checks training data files with python's own json module.
+
+  check_training_file.py HOKM_TRAIN   runs hokm-train (see below)
+  check_training_file.py --file PATH  checks one file written elsewhere
+
+Runs hokm-train twice into a fresh data folder and checks the training data
+file: one object whose "samples" array holds
 every sample written by both runs, members in their order, every array of its
 stated length and every value in its range. Then kills runs part way, several
 times, and checks that each following run finds every sample saved before
@@ -130,7 +135,46 @@ def killed_runs(binary, data_dir, path, known):
     return known
 
 
+def check_file(path):
+    """Checks one training data file written by someone else (a test)."""
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    errors = []
+    if list(data.keys()) != ["samples"] or not isinstance(data["samples"], list):
+        errors.append("top level is not {\"samples\": [...]}")
+    else:
+        for i, sample in enumerate(data["samples"]):
+            check_sample(i, sample, errors)
+            if errors:
+                break
+    if errors:
+        sys.exit("\n".join(errors[:20]))
+    print("ok: %d samples" % len(data["samples"]))
+
+
+def window_run(binary, data_dir, path, known):
+    """The window mode with every seat played automatically: two hands in an
+    offscreen window, their samples appended to the same file."""
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    out = subprocess.run([binary, "--window", "--hands", "2", "--window-frame-rate", "0",
+                          "--table-next-hand-delay-seconds", "0", "--data-dir", data_dir],
+                         capture_output=True, text=True, timeout=90, env=env)
+    if out.returncode != 0:
+        sys.exit("hokm-train --window failed (%d): %s %s" % (out.returncode, out.stdout, out.stderr))
+    m = re.search(r"(\d+) samples recorded, (\d+) written", out.stdout)
+    hands = re.search(r"(\d+) hands", out.stdout)
+    if not m or m.group(1) != m.group(2) or not hands or int(hands.group(1)) < 2:
+        sys.exit("unexpected window summary: " + out.stdout)
+    written = int(m.group(2))
+    if count_samples(path) != known + written:
+        sys.exit("after the window run the file holds %d samples, expected %d" % (count_samples(path), known + written))
+    return written
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--file":
+        check_file(sys.argv[2])
+        return
     binary = sys.argv[1]
     data_dir = tempfile.mkdtemp(prefix="hokm-train-check-")
     try:
@@ -152,6 +196,7 @@ def main():
         if errors:
             sys.exit("\n".join(errors[:20]))
         total = killed_runs(binary, data_dir, path, first + second)
+        total += window_run(binary, data_dir, path, total)
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         for i, sample in enumerate(data["samples"]):
