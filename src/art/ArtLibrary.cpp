@@ -1,10 +1,15 @@
 #include "art/ArtLibrary.h"
 
+#include <filesystem>
+
 #include "art/CardArt.h"
+#include "art/CardDeck.h"
 #include "art/CharacterArt.h"
 #include "art/SoundArt.h"
 #include "art/SuitIconArt.h"
 #include "art/TableArt.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
 
 namespace art {
 
@@ -22,6 +27,80 @@ engine::AudioClip ToClip(const std::string& name, const art::Sound& sound) {
 
 }  // namespace
 
+ArtLibrary::ArtLibrary(engine::TextureStore& store) : store_(store), deckFiles_(DefaultDeckFiles()) {}
+
+ArtLibrary::~ArtLibrary() = default;
+
+std::vector<std::string> ArtLibrary::DefaultDeckFiles() {
+    // Chosen for indices and courts that read at a phone's card sizes, each with a back of its own.
+    return {
+        "/usr/share/aisleriot/cards/anglo_poker.svgz",
+        "/usr/share/aisleriot/cards/tigullio.svgz",
+        "/usr/share/carddecks/svg-nicu-white/white.svgz",
+        "/usr/share/aisleriot/cards/orell.svgz",
+        "/usr/share/aisleriot/cards/simplistic.svgz",
+    };
+}
+
+void ArtLibrary::DefineSettings(engine::Settings& settings) {
+    std::string files;
+    for (const std::string& f : DefaultDeckFiles()) files += (files.empty() ? "" : ",") + f;
+    settings.DefineString("cards.decks", files,
+                          "SVG card decks of the five card designs, in order (a missing one: generated faces)");
+}
+
+void ArtLibrary::Configure(const engine::Settings& settings) {
+    if (settings.Has("cards.decks")) SetDeckFiles(settings.GetList("cards.decks"));
+}
+
+void ArtLibrary::SetDeckFiles(std::vector<std::string> files) {
+    deckFiles_ = std::move(files);
+    checkedFiles_ = false;
+}
+
+const CardDeck* ArtLibrary::Deck(int design) {
+    if (design < 1 || design > kDesignCount) return nullptr;
+    if (!checkedFiles_) {
+        // One warning for every deck file that is not there (a package not installed).
+        checkedFiles_ = true;
+        std::string missing;
+        for (int d = 1; d <= kDesignCount; ++d) {
+            if (tried_[d - 1]) continue;
+            std::string file = size_t(d - 1) < deckFiles_.size() ? deckFiles_[d - 1] : "";
+            std::error_code ec;
+            if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+                tried_[d - 1] = true;
+                missing += (missing.empty() ? "" : ", ") + std::to_string(d) + (file.empty() ? "" : " (" + file + ")");
+            }
+        }
+        if (!missing.empty())
+            engine::Log::Warning("[Art] no card deck for design " + missing +
+                                 ": generated faces are shown (install kdegames-card-data-kf5 and gnome-cards-data)");
+    }
+    int i = design - 1;
+    if (!tried_[i]) {
+        tried_[i] = true;
+        auto deck = std::make_shared<CardDeck>();
+        std::string error;
+        if (deck->Open(deckFiles_[i], error)) {
+            decks_[i] = deck;
+        } else {
+            engine::Log::Warning("[Art] card deck " + deckFiles_[i] + " of design " + std::to_string(design) +
+                                 " cannot be used: " + error + "; generated faces are shown");
+        }
+    }
+    return decks_[i].get();
+}
+
+bool ArtLibrary::DesignHasDeck(int design) { return Deck(design) != nullptr; }
+
+void ArtLibrary::AddDeckTexture(int design, const std::string& name, int card) {
+    std::shared_ptr<CardDeck> deck = decks_[design - 1];
+    store_.AddScalable(name, kCardWidth, kCardHeight, [deck, card](int w, int h, std::vector<uint8_t>& rgba) {
+        return deck->Draw(card, w, h, rgba);
+    });
+}
+
 std::string ArtLibrary::CardFaceName(int design, int cardId) {
     return "card/" + std::to_string(design) + "/" + std::to_string(cardId);
 }
@@ -35,6 +114,11 @@ engine::Sprite ArtLibrary::Add(const std::string& name, const Image& image) {
 bool ArtLibrary::MakeDesign(int design) {
     if (design < 1 || design > CardArt::kDesignCount) return false;
     if (store_.Find(CardFaceName(design, 0)) != 0) return true;
+    if (Deck(design)) {
+        // Nothing is drawn until a face is shown, at the size it is shown.
+        for (int id = 0; id < 52; ++id) AddDeckTexture(design, CardFaceName(design, id), id);
+        return true;
+    }
     for (int id = 0; id < 52; ++id) Add(CardFaceName(design, id), CardArt::Face(design, id));
     return true;
 }
@@ -44,9 +128,16 @@ engine::Sprite ArtLibrary::CardFace(int design, int cardId) {
     return store_.WholeSprite(CardFaceName(design, cardId));
 }
 
-engine::Sprite ArtLibrary::CardBack() {
-    if (store_.Find("card/back") == 0) return Add("card/back", CardArt::Back());
-    return store_.WholeSprite("card/back");
+engine::Sprite ArtLibrary::CardBack() { return CardBack(1); }
+
+engine::Sprite ArtLibrary::CardBack(int design) {
+    if (design < 1 || design > kDesignCount || !Deck(design)) {
+        if (store_.Find("card/back") == 0) return Add("card/back", CardArt::Back());
+        return store_.WholeSprite("card/back");
+    }
+    std::string name = "card/" + std::to_string(design) + "/back";
+    if (store_.Find(name) == 0) AddDeckTexture(design, name, CardDeck::kBack);
+    return store_.WholeSprite(name);
 }
 
 engine::Sprite ArtLibrary::Character(int id) {

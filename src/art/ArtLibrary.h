@@ -1,27 +1,64 @@
 #pragma once
-// Puts the generated art where the UI finds it: images into the texture store
-// under fixed names, sounds as audio clips. Card designs are made on first
-// use, one design at a time, so a start-up pays only for what it shows.
+// Puts the art where the UI finds it: images into the texture store under
+// fixed names, sounds as audio clips. The five card designs are decks of
+// Debian's card packages (the setting cards.decks), drawn at the size they
+// are shown; a design whose deck is missing or unreadable shows generated
+// faces instead, with one warning. A design is opened on first use, so a
+// start-up pays only for what it shows.
 //
-// Texture names: "card/<design>/<card id>", "card/back", "character/<id>",
-// "table/<id>", "suit/<suit>"; sound names as SoundArt::ByName.
+// Texture names: "card/<design>/<card id>", "card/<design>/back", "card/back"
+// (the generated back), "character/<id>", "table/<id>", "suit/<suit>"; sound
+// names as SoundArt::ByName. Main thread only; the library lives as long as
+// the app (the store keeps its drawing functions).
+#include <array>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/AudioDevice.h"
 #include "engine/ui/TextureStore.h"
 #include "engine/ui/UiTypes.h"
 
+namespace engine {
+class Settings;
+}
+
 namespace art {
+
+class CardDeck;
 
 class ArtLibrary {
 public:
-    explicit ArtLibrary(engine::TextureStore& store = engine::TextureStore::Global()) : store_(store) {}
+    static constexpr int kDesignCount = 5;
+    // The nominal size of a card texture (what its sprite reports); decks are
+    // drawn at the size they are shown, their own shape kept inside it.
+    static constexpr int kCardWidth = 240;
+    static constexpr int kCardHeight = 336;
+
+    // cards.decks: the deck files of designs 1..5, comma-separated.
+    static void DefineSettings(engine::Settings& settings);
+    static std::vector<std::string> DefaultDeckFiles();
+
+    explicit ArtLibrary(engine::TextureStore& store = engine::TextureStore::Global());
+    ~ArtLibrary();
+    ArtLibrary(const ArtLibrary&) = delete;
+    ArtLibrary& operator=(const ArtLibrary&) = delete;
+
+    // The deck files of designs 1..5 (an empty name, or fewer names: those
+    // designs are generated). Takes effect for designs not used yet.
+    void SetDeckFiles(std::vector<std::string> files);
+    void Configure(const engine::Settings& settings);
 
     // The face of a card in a design (1..5); an invalid sprite for an
     // unknown design or id.
     engine::Sprite CardFace(int design, int cardId);
+    // The back of a design's deck (1..5; CardBack() is design 1's); the
+    // generated back for a design without a deck.
     engine::Sprite CardBack();
+    engine::Sprite CardBack(int design);
+    // Whether the design shows its deck (false: generated faces). Opens it.
+    bool DesignHasDeck(int design);
     engine::Sprite Character(int id);
     engine::Sprite Table(int id);
     engine::Sprite SuitIcon(int suit);
@@ -37,9 +74,16 @@ public:
 private:
     engine::Sprite Add(const std::string& name, const class Image& image);
     bool MakeDesign(int design);
+    // The design's deck, opened on first use; nullptr when it has none.
+    const CardDeck* Deck(int design);
+    void AddDeckTexture(int design, const std::string& name, int card);
 
     engine::TextureStore& store_;
     std::map<std::string, engine::AudioClip> clips_;
+    std::vector<std::string> deckFiles_;
+    std::array<std::shared_ptr<CardDeck>, kDesignCount> decks_;
+    std::array<bool, kDesignCount> tried_{};
+    bool checkedFiles_ = false;
 };
 
 }  // namespace art

@@ -137,6 +137,7 @@ namespace {
 TEST(ArtLibrary, CardFacesAreNamedByDesignAndIdAndMadeOncePerDesign) {
     engine::TextureStore store;
     art::ArtLibrary library(store);
+    library.SetDeckFiles({});  // no decks: the generated faces
     engine::Sprite ace = library.CardFace(3, 51);
     ASSERT_TRUE(ace.Valid());
     EXPECT_EQ(store.Count(), 52u) << "the whole design is made at once, nothing else";

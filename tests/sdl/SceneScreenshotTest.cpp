@@ -86,6 +86,7 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
     engine::MainLoop loop(clock);
     engine::SceneManager scenes(loop);
     art::ArtLibrary art;
+    art.SetDeckFiles({});  // the generated faces, drawn at their own size
     engine::SceneObject* canvas = scenes.ActiveScene().CreateObject("Canvas");
     canvas->AddComponent<engine::RectTransform>();
     canvas->AddComponent<engine::Canvas>();

@@ -58,6 +58,7 @@ using SettingsDefinition = void (*)(engine::Settings&);
 const SettingsDefinition kSubsystemSettings[] = {
     &DefineShellSettings,
     &menus::MenuSettings::DefineSettings,
+    &art::ArtLibrary::DefineSettings,
 };
 
 }  // namespace
@@ -142,6 +143,7 @@ bool ClientApp::Start() {
     }
 
     // The services every scene is built with.
+    p.art.Configure(s);
     p.http.AttachTo(p.loop);
     p.prefs = std::make_unique<engine::PreferencesStore>(folder);
     engine::PreferencesStore::Install(p.prefs.get());

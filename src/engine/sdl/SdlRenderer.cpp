@@ -50,6 +50,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, TextureStore& te
 
 SdlRenderer::~SdlRenderer() {
     for (auto& entry : uploaded_) SDL_DestroyTexture(entry.second.texture);
+    for (auto& entry : scaled_) SDL_DestroyTexture(entry.second.texture);
     for (auto& entry : labels_) SDL_DestroyTexture(entry.second.texture);
 }
 
@@ -72,7 +73,72 @@ SDL_Texture* SdlRenderer::TextureOf(TextureId id) {
     return up.texture;
 }
 
+SDL_Texture* SdlRenderer::ScaledTextureOf(TextureId id, int w, int h) {
+    w = std::clamp(w, 1, 4096);
+    h = std::clamp(h, 1, 4096);
+    uint64_t key = (uint64_t(id) << 26) ^ (uint64_t(w) << 13) ^ uint64_t(h);
+    auto seen = sizeSeen_.find(key);
+    bool held = seen != sizeSeen_.end() && seen->second + 1 >= frame_;
+    sizeSeen_[key] = frame_;
+    const TextureData* data = nullptr;
+    if (textures_.HasSize(id, w, h)) {
+        data = textures_.AtSize(id, w, h);
+    } else if ((held || !textures_.HasAnyDrawing(id)) && drawsThisFrame_ < maxScaledDrawsPerFrame) {
+        ++drawsThisFrame_;
+        data = textures_.AtSize(id, w, h);
+    } else {
+        data = textures_.NearestSize(id, w, h);
+    }
+    if (!data || data->rgba.empty()) return nullptr;
+    ScaledUpload& up = scaled_[data->serial];
+    up.lastFrame = frame_;
+    if (up.texture) return up.texture;
+    up.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, data->width,
+                                   data->height);
+    if (!up.texture) {
+        Log::Warning("[Render] texture " + data->name + " could not be created: " + SDL_GetError());
+        scaled_.erase(data->serial);
+        return nullptr;
+    }
+    SDL_UpdateTexture(up.texture, nullptr, data->rgba.data(), data->width * 4);
+    SDL_SetTextureBlendMode(up.texture, SDL_BLENDMODE_BLEND);
+    // Shown at its own size it maps pixel to pixel; turned or in between sizes, smooth.
+    SDL_SetTextureScaleMode(up.texture, SDL_ScaleModeLinear);
+    return up.texture;
+}
+
+void SdlRenderer::DropStaleScaled() {
+    if (frame_ % 30 != 0) return;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame_ - it->second.lastFrame > 60) {
+            SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sizeSeen_.begin(); it != sizeSeen_.end();) {
+        if (frame_ - it->second > 60) it = sizeSeen_.erase(it);
+        else ++it;
+    }
+}
+
 namespace {
+
+// The size in pixels the whole texture (uv 0..1) would have on screen, from
+// one triangle's positions and uvs; false for a triangle that shows no area
+// of the texture.
+bool ShownTextureSize(const DrawVertex* t, float& width, float& height) {
+    float du1 = t[1].u - t[0].u, dv1 = t[1].v - t[0].v, du2 = t[2].u - t[0].u, dv2 = t[2].v - t[0].v;
+    float det = du1 * dv2 - du2 * dv1;
+    if (std::fabs(det) < 1e-9f) return false;
+    float ex1 = t[1].x - t[0].x, ey1 = t[1].y - t[0].y, ex2 = t[2].x - t[0].x, ey2 = t[2].y - t[0].y;
+    float dxu = (dv2 * ex1 - dv1 * ex2) / det, dyu = (dv2 * ey1 - dv1 * ey2) / det;
+    float dxv = (du1 * ex2 - du2 * ex1) / det, dyv = (du1 * ey2 - du2 * ey1) / det;
+    width = std::sqrt(dxu * dxu + dyu * dyu);
+    height = std::sqrt(dxv * dxv + dyv * dyv);
+    return width >= 0.5f && height >= 0.5f;
+}
 
 // When the six vertices from `first` are two triangles covering an
 // axis-aligned rectangle in one colour, with uvs that map it straight (u by x
@@ -139,7 +205,12 @@ bool PlainQuad(const std::vector<DrawVertex>& v, size_t first, SDL_FRect& dst, f
 
 void SdlRenderer::DrawMesh(const DrawCommand& c) {
     if (c.vertices.size() < 3) return;
-    SDL_Texture* texture = TextureOf(c.texture);
+    SDL_Texture* texture = nullptr;
+    float shownW = 0, shownH = 0;
+    if (c.texture != 0 && textures_.IsScalable(c.texture) && ShownTextureSize(c.vertices.data(), shownW, shownH))
+        texture = ScaledTextureOf(c.texture, int(std::lround(shownW)), int(std::lround(shownH)));
+    else
+        texture = TextureOf(c.texture);
     if (c.texture != 0 && !texture) return;
     int tw = 0, th = 0;
     if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -262,6 +333,7 @@ void SdlRenderer::DropStaleLabels() {
 
 void SdlRenderer::Draw(const DrawList& list) {
     ++frame_;
+    drawsThisFrame_ = 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, Channel(list.clearColor.r), Channel(list.clearColor.g),
                            Channel(list.clearColor.b), 255);
@@ -285,6 +357,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     }
     SDL_RenderPresent(renderer_);
     DropStaleLabels();
+    DropStaleScaled();
 }
 
 bool SdlRenderer::SaveFrame(const std::string& path, std::string& error) {

@@ -6,6 +6,11 @@
 // Texture coordinates follow the UI's y-up convention: v = 0 is the bottom
 // row of the image and v = 1 its top row (SDL counts from the top, so v is
 // turned over here).
+//
+// Scalable textures (card decks) are drawn at the pixel size they are shown:
+// the size comes from the mesh's own geometry, and a new size is drawn once
+// it has held for two frames (an animation in between uses the nearest kept
+// size), at most a few new drawings a frame.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -40,6 +45,8 @@ public:
 
     // Labels kept as textures between frames.
     size_t CachedLabels() const { return labels_.size(); }
+    // New drawings of scalable textures allowed per frame.
+    int maxScaledDrawsPerFrame = 6;
 
 private:
     struct Uploaded {
@@ -52,6 +59,8 @@ private:
         uint64_t lastFrame = 0;
     };
     SDL_Texture* TextureOf(TextureId id);
+    // The upload of a scalable texture for a mesh that shows it at w x h pixels.
+    SDL_Texture* ScaledTextureOf(TextureId id, int w, int h);
     void DrawMesh(const DrawCommand& command);
     void DrawText(const DrawCommand& command);
     void PushClip(const Rect& rect);
@@ -62,7 +71,15 @@ private:
     SDL_Renderer* renderer_;
     SdlText& text_;
     TextureStore& textures_;
+    struct ScaledUpload {
+        SDL_Texture* texture = nullptr;
+        uint64_t lastFrame = 0;
+    };
+    void DropStaleScaled();
     std::unordered_map<TextureId, Uploaded> uploaded_;
+    std::unordered_map<uint64_t, ScaledUpload> scaled_;        // by drawing serial
+    std::unordered_map<uint64_t, uint64_t> sizeSeen_;           // (id, w, h) key -> last frame asked
+    int drawsThisFrame_ = 0;
     std::unordered_map<std::string, Label> labels_;
     std::vector<Rect> clips_;
     std::string screenshotPath_;

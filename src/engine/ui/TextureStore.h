@@ -3,7 +3,16 @@
 // art is added here (headless, no renderer needed); sprites refer to textures
 // by id. A renderer uploads a texture on first use and again whenever its
 // version changes.
+//
+// Scalable textures (vector art such as card decks) have a nominal size and a
+// source that draws them at any size. A renderer asks for the size a texture
+// is shown at (AtSize); each size is drawn once and kept, a few sizes per
+// texture and a bounded number of bytes in all, the least recently used
+// dropped first. Nothing is drawn until something asks, so headless runs
+// never draw them. Main thread only.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +27,12 @@ struct TextureData {
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
     uint32_t version = 1;       // bumped by Replace
+    uint64_t serial = 0;        // unique for every drawing the store holds (renderer cache key)
 };
+
+// Draws a scalable texture at width x height into rgba (rows top to bottom);
+// false when it cannot.
+using TextureSource = std::function<bool(int width, int height, std::vector<uint8_t>& rgba)>;
 
 class TextureStore {
 public:
@@ -28,9 +42,32 @@ public:
     // Adds a texture, or replaces the pixels of the one with this name (same id).
     // Returns 0 when the size and byte count do not match.
     TextureId Add(const std::string& name, int width, int height, std::vector<uint8_t> rgba);
+    // Adds (or replaces) a scalable texture of the nominal size. Its pixels
+    // are drawn when first asked for (Get or AtSize).
+    TextureId AddScalable(const std::string& name, int width, int height, TextureSource source);
+    bool IsScalable(TextureId id) const { return scalable_.count(id) != 0; }
+    // The texture drawn at width x height (a scalable one; drawn now unless
+    // that size is kept); the texture itself for plain ones, or when the
+    // drawing fails. nullptr for an unknown id.
+    const TextureData* AtSize(TextureId id, int width, int height);
+    // Whether AtSize would answer without drawing.
+    bool HasSize(TextureId id, int width, int height) const;
+    // Whether any size of the texture is drawn and kept.
+    bool HasAnyDrawing(TextureId id) const;
+    // The kept drawing nearest in size (never draws, except the nominal one
+    // when nothing is kept).
+    const TextureData* NearestSize(TextureId id, int width, int height);
+    // Sizes kept per scalable texture, and bytes of drawings in all.
+    size_t maxSizesPerTexture = 3;
+    size_t maxScaledBytes = 128u * 1024 * 1024;
+    size_t ScaledBytes() const { return scaledBytes_; }
+    // Drawings made so far (for tests and figures).
+    uint64_t Drawings() const { return drawings_; }
+
     // 0 when no texture has this name.
     TextureId Find(const std::string& name) const;
-    // nullptr for an unknown id.
+    // nullptr for an unknown id. A scalable texture is drawn at its nominal
+    // size on first Get.
     const TextureData* Get(TextureId id) const;
     // A sprite showing the whole texture; an invalid sprite for an unknown name.
     Sprite WholeSprite(const std::string& name) const;
@@ -38,8 +75,21 @@ public:
     void Clear();
 
 private:
-    std::vector<TextureData> textures_;  // id = index + 1
+    struct Scalable {
+        TextureSource source;
+        std::vector<std::unique_ptr<TextureData>> sizes;  // drawings other than the nominal one
+        std::vector<uint64_t> lastUse;                    // per size, from useClock_
+    };
+    bool DrawNominal(TextureId id) const;
+    void TrimScaled();
+
+    mutable std::vector<TextureData> textures_;  // id = index + 1
     std::unordered_map<std::string, TextureId> byName_;
+    std::unordered_map<TextureId, Scalable> scalable_;
+    mutable uint64_t nextSerial_ = 1;
+    uint64_t useClock_ = 0;
+    size_t scaledBytes_ = 0;
+    mutable uint64_t drawings_ = 0;
 };
 
 }  // namespace engine
