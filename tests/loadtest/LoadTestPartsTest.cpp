@@ -71,7 +71,9 @@ TEST(ChosenForShare, PicksTheShareSpreadEvenly) {
             longestGap = std::max(longestGap, gap);
         }
         EXPECT_EQ(chosen, c.expected) << c.clients << " at " << c.share;
-        if (c.share > 0) EXPECT_LE(longestGap, static_cast<int>(1.0 / c.share)) << "spread, not bunched";
+        if (c.share > 0) {
+            EXPECT_LE(longestGap, static_cast<int>(1.0 / c.share)) << "spread, not bunched";
+        }
     }
 }
 
