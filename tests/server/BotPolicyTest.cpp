@@ -64,9 +64,10 @@ TEST_F(BotPolicyTest, EachUseReachesTheSearchOnlyWhenSetToIt) {
         } else {
             Advance(150.0);  // about a whole round
             EXPECT_EQ(room->SeatPolicy()->Search().Stats().decisions, 0);
-            EXPECT_GT(room->hokmCore->roundPlays.size() + room->hokmCore->matchRoundScores[0] +
-                          room->hokmCore->matchRoundScores[1],
-                      20u);
+            // The seats played on by the fixed policy: a round ended, or a good part of one went by.
+            int roundsDone = room->hokmCore->matchRoundScores[0] + room->hokmCore->matchRoundScores[1];
+            EXPECT_TRUE(roundsDone > 0 || room->hokmCore->roundPlays.size() > 20u)
+                << roundsDone << " rounds, " << room->hokmCore->roundPlays.size() << " plays";
         }
     }
 }
