@@ -6,6 +6,8 @@
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
+#include "client/match/ButtonSoundManager.h"
+#include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask.h"
@@ -47,6 +49,12 @@ const Color kRed{0.86f, 0.2f, 0.25f, 1};
 
 // The card shown on a card-design tile: the ace of spades.
 constexpr int kShowcaseCard = 13 * 3 + 12;
+// The menu's music: the intro's tune at this length, looped.
+constexpr double kMusicSeconds = 16;
+
+void PlayClick() {
+    if (client::ButtonSoundManager::instance) client::ButtonSoundManager::instance->PlayClickSound();
+}
 
 struct Builder {
     art::ArtLibrary& art;
@@ -92,6 +100,7 @@ struct Builder {
         auto* button = bg->Object()->AddComponent<engine::Button>();
         button->targetGraphic = bg;
         button->operation = operation;
+        button->onClick.AddListener(PlayClick);
         if (!caption.empty()) Label(bg->Object(), "Caption", caption, {0, 0}, size, fontSize, kWhite, true);
         return button;
     }
@@ -221,6 +230,7 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     for (menus::ShopPanel* panel : std::initializer_list<menus::ShopPanel*>{cardPanel, characterPanel, tablePanel}) {
         panel->price_table = kPrices;
         panel->no_gem = noGem;
+        panel->playClickSound = PlayClick;
     }
     out.tabs = tabs;
     out.cards = cardPanel;
@@ -276,6 +286,18 @@ void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     card->raycastTarget = false;
     auto* music = page->AddComponent<menus::music_manager>();
     music->name_scene = "Menu";
+    // The menu's music and the shared click, both under the two volumes.
+    SceneObject* audio = b.Element(page, "Audio", {0, 0}, {1, 1});
+    auto* tune = audio->AddComponent<engine::AudioSource>();
+    tune->clip = b.art.IntroMusic(kMusicSeconds);
+    tune->loop = true;
+    tune->playOnEnable = true;
+    SceneObject* clickObject = b.Element(page, "ClickSound", {0, 0}, {1, 1});
+    auto* click = clickObject->AddComponent<engine::AudioSource>();
+    click->clip = b.art.Sound("click");
+    clickObject->AddComponent<client::ButtonSoundManager>()->source = click;
+    music->music = tune;
+    music->sound = {click};
     const char* captions[] = {"موسیقی", "صداها"};
     for (int i = 0; i < 2; ++i) {
         float y = 100 - 200.0f * i;
@@ -350,6 +372,7 @@ void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
         auto* button = o->AddComponent<engine::Button>();
         button->operation = "ChangeMenu(" + std::to_string(i + 1) + ")";
         button->onClick.AddListener([bar, i] { bar->ChangeMenu(i + 1); });
+        button->onClick.AddListener(PlayClick);
         bar->buttons[i] = o->GetComponent<engine::RectTransform>();
     }
 }

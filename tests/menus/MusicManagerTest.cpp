@@ -52,6 +52,11 @@ TEST_F(MusicManagerTest, SlidersOfTheMenuStoreTheirValuesAndTheMatchScenePlaysTh
     menuSound->sound_slider->SetValue(0.7f);
     EXPECT_FLOAT_EQ(prefs->GetFloat("music_value"), 0.4f);
     EXPECT_FLOAT_EQ(prefs->GetFloat("sound_value"), 0.7f);
+    // The menu's own music and click follow at once, at full strength.
+    ASSERT_NE(menuSound->music, nullptr);
+    EXPECT_FLOAT_EQ(menuSound->music->Volume(), 0.4f);
+    ASSERT_FALSE(menuSound->sound.empty());
+    EXPECT_FLOAT_EQ(menuSound->sound[0]->Volume(), 0.7f);
     // The values persist in the store's file.
     engine::PreferencesStore reread{engine::DataFolder(dir.string())};
     EXPECT_FLOAT_EQ(reread.GetFloat("music_value"), 0.4f);
