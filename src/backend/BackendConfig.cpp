@@ -99,7 +99,7 @@ bool BackendConfig::Check(std::string& error) const {
         return false;
     }
     if (sessionGraceSeconds < 0 || loginMaxFailures < 1 || loginDelaySeconds < 0 || loginLockSeconds < 0 ||
-        addressMaxFailures < 1 || guestsPerAddress < 1 || guestsPerDevice < 1 || guestWindowSeconds < 1) {
+        addressMaxFailures < 1 || loginForgetSeconds < 1 || guestsPerAddress < 1 || guestsPerDevice < 1 || guestWindowSeconds < 1) {
         error = "an accounts.* limit is out of range";
         return false;
     }

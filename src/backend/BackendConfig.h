@@ -53,6 +53,7 @@ struct BackendConfig {
     int64_t loginDelaySeconds = 2;      // first delay; each further failure doubles it
     int64_t loginLockSeconds = 300;     // longest delay
     int addressMaxFailures = 20;        // failed logins per client address before delays begin
+    int64_t loginForgetSeconds = 3600;  // failures are forgotten after this long without one
     int guestsPerAddress = 30;          // guest accounts per client address per window
     int guestsPerDevice = 3;            // guest accounts per device id per window
     int64_t guestWindowSeconds = 3600;
@@ -122,6 +123,8 @@ struct BackendConfig {
         field("accounts.login_lock_seconds", loginLockSeconds, "longest delay between failed logins");
         field("accounts.address_max_failures", addressMaxFailures,
               "failed logins per client address before delays begin");
+        field("accounts.login_forget_seconds", loginForgetSeconds,
+              "failed logins are forgotten after this long without another");
         field("accounts.guests_per_address", guestsPerAddress, "guest accounts per client address per window");
         field("accounts.guests_per_device", guestsPerDevice, "guest accounts per device id per window");
         field("accounts.guest_window_seconds", guestWindowSeconds, "window of the guest limits");

@@ -6,6 +6,7 @@
 #include "backend/InputRules.h"
 #include "backend/MatchScripts.h"
 #include "backend/PlayerActions.h"
+#include "backend/Throttle.h"
 #include "backend/Transaction.h"
 #include "engine/Log.h"
 
@@ -50,7 +51,7 @@ Json BackendService::HandleClient(const std::string& script, const Form& form, c
     if (!IsClientScript(script)) return ServiceContext::Reply(false, "not_found");
     if (context_.config.apiKey.empty() || !Crypto::SameSecret(form.Get("api_key"), context_.config.apiKey))
         return ServiceContext::Reply(false, "unauthorized");
-    if (script == "account_access.php") return AccountAccess(form);
+    if (script == "account_access.php") return AccountAccess(form, clientAddress);
     if (script == "player_start.php") return PlayerStart(form);
     if (script == "get_player_data.php") return GetPlayerData(form);
     if (script == "update_selected_items.php") return UpdateSelectedItems(form);
@@ -69,22 +70,43 @@ Json BackendService::HandleMatch(const std::string& script, const Form& form) {
     return match_->FinishRewards(form);
 }
 
-Json BackendService::AccountAccess(const Form& form) {
+Json BackendService::AccountAccess(const Form& form, const std::string& address) {
     std::string action = form.Get("action");
-    if (action == "create_guest") return CreateGuest(form);
-    if (action == "login_account") return LoginAccount(form);
+    if (action == "create_guest") return CreateGuest(form, address);
+    if (action == "login_account") return LoginAccount(form, address);
     return ServiceContext::Reply(false, "unknown_action");
 }
 
-Json BackendService::CreateGuest(const Form& form) {
+void BackendService::PurgeNowAndThen(SqlConnection& c, int64_t now) {
+    // Old counters go every so often, so random numbers and addresses
+    // cannot grow the table without bound.
+    if (++throttleCalls_ % 1000 == 0) Throttle::Purge(c, now, 2 * 24 * 3600);
+}
+
+Json BackendService::CreateGuest(const Form& form, const std::string& address) {
     std::string device = form.Get("device_id");
     if (!InputRules::ValidDeviceId(device)) return ServiceContext::Reply(false, "invalid_device_id");
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("create_guest", error);
+    int64_t now = context_.now();
+    const BackendConfig& cfg = context_.config;
+    // Every new account mints coins and gems: a few per device and per
+    // address in each window.
+    int64_t byDevice = Throttle::Window(*c, "guest-device:" + device, now, cfg.guestWindowSeconds, error);
+    int64_t byAddress =
+        address.empty() ? 0 : Throttle::Window(*c, "guest-address:" + address, now, cfg.guestWindowSeconds, error);
+    if (byDevice < 0 || byAddress < 0) return ServiceContext::ServerError("create_guest", error);
+    PurgeNowAndThen(*c, now);
+    if (byDevice > cfg.guestsPerDevice || byAddress > cfg.guestsPerAddress) {
+        engine::Log::Warning("[Backend] guest creation refused for " + (address.empty() ? "a caller" : address) +
+                             ": limit reached");
+        Json reply = ServiceContext::Reply(false, "guest_limit_reached");
+        reply["retry_after"] = cfg.guestWindowSeconds;
+        return reply;
+    }
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("create_guest", tx.Error());
-    int64_t now = context_.now();
     int64_t id = context_.records.CreateGuest(*c, device, now, error);
     if (id == 0) return ServiceContext::ServerError("create_guest", error);
     std::string token = context_.records.StartSession(*c, id, device, now, error);
@@ -96,7 +118,13 @@ Json BackendService::CreateGuest(const Form& form) {
     return reply;
 }
 
-Json BackendService::LoginAccount(const Form& form) {
+Json BackendService::TooManyAttempts(int64_t retryAfter) {
+    Json reply = ServiceContext::Reply(false, "too_many_attempts");
+    reply["retry_after"] = retryAfter;
+    return reply;
+}
+
+Json BackendService::LoginAccount(const Form& form, const std::string& address) {
     std::string phone;
     if (!InputRules::NormalizePhone(form.Get("phone_number"), phone))
         return ServiceContext::Reply(false, "phone_invalid");
@@ -112,36 +140,45 @@ Json BackendService::LoginAccount(const Form& form) {
     int64_t now = context_.now();
     SqlResult found = c->Run("SELECT id, password_hash FROM players WHERE phone_number = $1", {phone});
     if (!found.ok) return ServiceContext::ServerError("login", found.error);
-    if (found.Empty()) {
-        static const std::string dummy = Crypto::HashPassword("no account has this password");
-        Crypto::VerifyPassword(dummy, password);
-        return ServiceContext::Reply(false, "wrong_login");
+    int64_t id = found.Empty() ? 0 : found.Int(0, 0);
+    // A device the account has signed in on keeps its own count, so failures
+    // from elsewhere cannot keep the owner out.
+    bool knownDevice = false;
+    if (id != 0) {
+        SqlResult seen = c->Run("SELECT 1 FROM sessions WHERE player_id = $1 AND device_id = $2 LIMIT 1", {id, device});
+        if (!seen.ok) return ServiceContext::ServerError("login", seen.error);
+        knownDevice = !seen.Empty();
     }
-    int64_t id = found.Int(0, 0);
-    // Count the attempt before checking the password, in one statement, so
-    // parallel guesses cannot slip past the limit.
-    SqlResult attempt = c->Run(
-        "UPDATE players SET failed_logins = failed_logins + 1 WHERE id = $1 AND locked_until <= $2"
-        " RETURNING failed_logins",
-        {id, now});
-    if (!attempt.ok) return ServiceContext::ServerError("login", attempt.error);
-    if (attempt.Empty()) {
-        engine::Log::Warning("[Backend] login refused: account " + std::to_string(id) + " is locked");
-        return ServiceContext::Reply(false, "too_many_attempts");
+    // Counted before the password is checked; unknown numbers are counted
+    // the same way, so they answer like registered ones.
+    const BackendConfig& cfg = context_.config;
+    Throttle::Delays delays{cfg.addressMaxFailures, cfg.loginDelaySeconds, cfg.loginLockSeconds,
+                            cfg.loginForgetSeconds};
+    std::string addressKey = address.empty() ? "" : "login-address:" + address;
+    if (!addressKey.empty()) {
+        Throttle::Verdict v = Throttle::Attempt(*c, addressKey, now, delays, error);
+        if (v.failed) return ServiceContext::ServerError("login", error);
+        if (!v.allowed) return TooManyAttempts(v.retryAfter);
     }
-    if (!Crypto::VerifyPassword(found.Text(0, 1), password)) {
-        if (attempt.Int(0, 0) >= context_.config.loginMaxFailures) {
-            SqlResult lock = c->Run("UPDATE players SET failed_logins = 0, locked_until = $1 WHERE id = $2",
-                                    {now + context_.config.loginLockSeconds, id});
-            if (!lock.ok) return ServiceContext::ServerError("login", lock.error);
-            engine::Log::Warning("[Backend] account " + std::to_string(id) + " locked after failed logins");
-        }
-        return ServiceContext::Reply(false, "wrong_login");
+    delays.freeFailures = cfg.loginMaxFailures;
+    std::string numberKey = "login-number:" + phone + (knownDevice ? ":known" : ":other");
+    Throttle::Verdict v = Throttle::Attempt(*c, numberKey, now, delays, error);
+    if (v.failed) return ServiceContext::ServerError("login", error);
+    PurgeNowAndThen(*c, now);
+    if (!v.allowed) {
+        engine::Log::Warning("[Backend] login held back after failed attempts (retry in " +
+                             std::to_string(v.retryAfter) + " s)");
+        return TooManyAttempts(v.retryAfter);
     }
+    // An unknown number costs the same check as a wrong password.
+    static const std::string dummy = Crypto::HashPassword("no account has this password");
+    bool right = Crypto::VerifyPassword(id != 0 ? found.Text(0, 1) : dummy, password) && id != 0;
+    if (!right) return ServiceContext::Reply(false, "wrong_login");
+
+    if (!Throttle::Clear(*c, numberKey, error) || (!addressKey.empty() && !Throttle::Uncount(*c, addressKey, error)))
+        return ServiceContext::ServerError("login", error);
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("login", tx.Error());
-    SqlResult reset = c->Run("UPDATE players SET failed_logins = 0 WHERE id = $1", {id});
-    if (!reset.ok) return ServiceContext::ServerError("login", reset.error);
     std::string token = context_.records.StartSession(*c, id, device, now, error);
     if (token.empty()) return ServiceContext::ServerError("login", error);
     if (!tx.Commit()) return ServiceContext::ServerError("login", tx.Error());

@@ -2,6 +2,7 @@
 // The backend's endpoints, independent of how requests arrive (HTTP or CGI).
 // Each request is a form; each reply is one JSON object with "success" and
 // "message". Thread-safe: every call leases its own database connection.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,9 +38,11 @@ public:
     void SetClock(std::function<int64_t()> now) { context_.now = std::move(now); }
 
 private:
-    engine::Json AccountAccess(const Form& form);
-    engine::Json CreateGuest(const Form& form);
-    engine::Json LoginAccount(const Form& form);
+    engine::Json AccountAccess(const Form& form, const std::string& address);
+    engine::Json CreateGuest(const Form& form, const std::string& address);
+    engine::Json LoginAccount(const Form& form, const std::string& address);
+    static engine::Json TooManyAttempts(int64_t retryAfter);
+    void PurgeNowAndThen(SqlConnection& c, int64_t now);
     engine::Json PlayerStart(const Form& form);
     engine::Json RepeatStart(SqlConnection& c, const std::string& token, const SessionInfo& old,
                              const std::string& device);
@@ -53,6 +56,7 @@ private:
     ServiceContext context_;
     std::unique_ptr<PlayerActions> actions_;
     std::unique_ptr<MatchScripts> match_;
+    std::atomic<int64_t> throttleCalls_{0};
 };
 
 }  // namespace backend

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <vector>
 
 namespace backend {
@@ -17,7 +18,27 @@ std::string Hex(const unsigned char* data, size_t size) {
     return std::string(out.data(), size * 2);
 }
 
+std::atomic<int64_t> passwordWork{0};
+std::atomic<int> passwordNow{0};
+std::atomic<int> passwordMost{0};
+
+// Counts one password hash while it runs.
+class PasswordWorkScope {
+public:
+    PasswordWorkScope() {
+        ++passwordWork;
+        int n = ++passwordNow;
+        int most = passwordMost.load();
+        while (n > most && !passwordMost.compare_exchange_weak(most, n)) {
+        }
+    }
+    ~PasswordWorkScope() { --passwordNow; }
+};
+
 }  // namespace
+
+int64_t Crypto::PasswordWork() { return passwordWork.load(); }
+int Crypto::PasswordWorkAtOnce() { return passwordMost.load(); }
 
 bool Crypto::Init() {
     static const bool ok = sodium_init() >= 0;
@@ -25,6 +46,7 @@ bool Crypto::Init() {
 }
 
 std::string Crypto::HashPassword(const std::string& password) {
+    PasswordWorkScope scope;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), kOpsLimit, kMemLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -34,6 +56,7 @@ std::string Crypto::HashPassword(const std::string& password) {
 
 bool Crypto::VerifyPassword(const std::string& hash, const std::string& password) {
     if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+    PasswordWorkScope scope;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

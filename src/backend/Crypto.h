@@ -2,6 +2,7 @@
 // The service's secrets: argon2id password hashes, random session tokens
 // (stored only as SHA-256 hashes) and constant-time key comparison.
 // All from libsodium.
+#include <cstdint>
 #include <string>
 
 namespace backend {
@@ -23,6 +24,11 @@ public:
     static std::string SuccessorToken(const std::string& token);
     // Equal length and content, in time independent of where they differ.
     static bool SameSecret(const std::string& a, const std::string& b);
+
+    // Password hashes computed so far in this process, and the most at once
+    // (what the service's bounds let through; read by tests and logs).
+    static int64_t PasswordWork();
+    static int PasswordWorkAtOnce();
 };
 
 }  // namespace backend

@@ -86,6 +86,9 @@ backend::BackendConfig TestBackend::DefaultConfig() {
     c.poolSize = 12;
     c.apiKey = "client-test-key";
     c.matchApiKey = "match-test-key";
+    // Tests make many guests from one address and device; the limit tests set their own.
+    c.guestsPerAddress = 1000000;
+    c.guestsPerDevice = 1000000;
     c.tablePrices = {0, 100, 200, 300, 400};
     c.characterPrices = {0, 100, 200, 300, 400};
     c.cardPrices = {0, 100, 200, 300, 400};
@@ -101,6 +104,7 @@ TestBackend::TestBackend(const TestDatabase& db, backend::BackendConfig c) : con
     service_ = std::make_unique<backend::BackendService>(config, *store_);
     service_->SetClock([this] { return static_cast<int64_t>(1700000000 + clock.Now()); });
     server_ = std::make_unique<backend::HttpServer>(config, *service_);
+    server_->SetClock([this] { return clock.Now(); });
     if (!server_->Bind(error_)) return;
     server_->Start();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
@@ -163,6 +167,13 @@ int64_t TestBackend::LedgerSum(int64_t playerId, const std::string& currency) {
     backend::SqlResult r = c->Run(
         "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1 AND currency = $2", {playerId, currency});
     return r.Int(0, 0);
+}
+
+int64_t TestBackend::Scalar(const std::string& sql) {
+    std::string error;
+    backend::Store::Lease c = store_->Acquire(error);
+    backend::SqlResult r = c->Run(sql, {});
+    return r.Empty() ? -1 : r.Int(0, 0);
 }
 
 void TestBackend::Sql(const std::string& sql) {

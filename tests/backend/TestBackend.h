@@ -1,7 +1,8 @@
 #pragma once
 // A running backend for tests: a fresh database (an SQLite file in a temp
 // folder, or a schema of its own in the PostgreSQL of HOKM_TEST_PG_DSN), the
-// service with a manual wall clock, and the HTTP server on a free port.
+// service with a manual wall clock, and the HTTP server on a free port whose
+// deadlines run on the same manual clock.
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,11 @@ public:
     int64_t Column(int64_t playerId, const std::string& column);
     int64_t LedgerSum(int64_t playerId, const std::string& currency);
     void Sql(const std::string& sql);
+    // The first column of the first row of a query, -1 when there is none.
+    int64_t Scalar(const std::string& sql);
+
+    // Connections the HTTP server has open.
+    int Connections() const { return server_ ? server_->Connections() : 0; }
 
     int Port() const { return server_ ? server_->Port() : 0; }
     engine::ManualClock clock;
