@@ -99,6 +99,10 @@ Json BackendService::CreateGuest(const Form& form, const std::string& address) {
     if (byDevice < 0 || byAddress < 0) return ServiceContext::ServerError("create_guest", error);
     PurgeNowAndThen(*c, now);
     if (byDevice > cfg.guestsPerDevice || byAddress > cfg.guestsPerAddress) {
+        // Refusals do not use up the allowance: only accounts made count.
+        if (!Throttle::Uncount(*c, "guest-device:" + device, error) ||
+            (!address.empty() && !Throttle::Uncount(*c, "guest-address:" + address, error)))
+            return ServiceContext::ServerError("create_guest", error);
         engine::Log::Warning("[Backend] guest creation refused for " + (address.empty() ? "a caller" : address) +
                              ": limit reached");
         Json reply = ServiceContext::Reply(false, "guest_limit_reached");

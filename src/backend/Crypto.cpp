@@ -39,6 +39,7 @@ public:
 
 int64_t Crypto::PasswordWork() { return passwordWork.load(); }
 int Crypto::PasswordWorkAtOnce() { return passwordMost.load(); }
+void Crypto::ResetPasswordWorkAtOnce() { passwordMost = passwordNow.load(); }
 
 bool Crypto::Init() {
     static const bool ok = sodium_init() >= 0;

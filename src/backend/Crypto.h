@@ -29,6 +29,7 @@ public:
     // (what the service's bounds let through; read by tests and logs).
     static int64_t PasswordWork();
     static int PasswordWorkAtOnce();
+    static void ResetPasswordWorkAtOnce();
 };
 
 }  // namespace backend

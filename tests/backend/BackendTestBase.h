@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TestBackend.h"
+#include "backend/Form.h"
 
 namespace backendtest {
 
@@ -26,6 +27,12 @@ protected:
     }
     std::string Message(const engine::Json& reply) { return reply.value("message", std::string("<none>")); }
     int64_t IdOf(const std::string& token) { return backend->Profile(token).value("id", int64_t(0)); }
+    // For requests written by hand: a script's path and a form body with the api key.
+    std::string Path(const std::string& script) { return backend->config.basePath + "/" + script; }
+    std::string Body(Fields f) {
+        if (!f.count("api_key")) f["api_key"] = backend->config.apiKey;
+        return backend::Form::Encode(f);
+    }
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TestBackend> backend;

@@ -16,11 +16,6 @@ using engine::Json;
 
 class RecoveryTest : public BackendTest {
 protected:
-    std::string Path(const std::string& script) { return backend->config.basePath + "/" + script; }
-    std::string Body(Fields f) {
-        if (!f.count("api_key")) f["api_key"] = backend->config.apiKey;
-        return backend::Form::Encode(f);
-    }
     // Posts player_start and closes the socket without reading; returns once
     // the service has rotated the token (a second session row exists).
     void StartAndHangUp(const std::string& token, int64_t player) {
