@@ -30,6 +30,9 @@ void DefineSettings(engine::Settings& s) {
     s.DefineInt("server.max_connections_per_address", 100, "connections from one client address at once (0 = no cap)");
     s.DefineDouble("server.idle_seconds", 10.0, "a connection that asks for no player this long is closed (0 = never)");
     s.DefineDouble("server.frame_seconds", 10.0, "a message must arrive whole within this long of its first byte (0 = no deadline)");
+    s.DefineDouble("server.rejoin_seconds", 0.0,
+                   "a player who dropped out of a match and joins again with the same token within this long "
+                   "takes its seat back (0 = never)");
     s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
         static_cast<size_t>(std::max<int64_t>(0, settings.GetInt("server.max_connections_per_address")));
     manager.idleSeconds = settings.GetDouble("server.idle_seconds");
     manager.frameSeconds = settings.GetDouble("server.frame_seconds");
+    manager.rejoinSeconds = settings.GetDouble("server.rejoin_seconds");
     int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
     manager.botPolicy = &botPolicy;
     manager.enableTestBots = bots > 0;

@@ -67,6 +67,7 @@ void HokmNetworkManager::OnServerDisconnect(net::Connection& connection) {
 void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
     if (!CheckServerActive("JoinMatchmaking")) return;
     if (!player || player->IsInMatch() || player->IsInMatchmaking()) return;
+    if (TryRejoin(player)) return;
     MatchRoom* room = FindOrCreateWaitingRoom();
     int seat = room->AddPlayer(player);
     if (seat < 0) {
@@ -124,7 +125,7 @@ engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {
     if (economy) {
         paid = false;
         room->entryFeePending = true;
-        co_await economy->ChargeEntryFee(tokens, [&paid, &message](bool ok, const std::string& m) {
+        co_await economy->ChargeEntryFee(room->matchId, tokens, [&paid, &message](bool ok, const std::string& m) {
             paid = ok;
             message = m;
         });
@@ -198,10 +199,35 @@ MatchRoom* HokmNetworkManager::GetRoomByMatchId(const std::string& matchId) cons
     return nullptr;
 }
 
+void HokmNetworkManager::RememberDepartedSeat(HokmPlayer* player, MatchRoom* room) {
+    if (rejoinSeconds <= 0 || room->state != MatchRoomState::Playing || player->SessionToken().empty()) return;
+    int seat = player->PlayerIndex();
+    if (seat < 0 || seat > 3 || room->players[seat] != player) return;
+    departedSeats_[player->SessionToken()] = DepartedSeat{room, seat, loop_.Time().realtime};
+}
+
+bool HokmNetworkManager::TryRejoin(HokmPlayer* player) {
+    if (rejoinSeconds <= 0 || player->SessionToken().empty()) return false;
+    auto it = departedSeats_.find(player->SessionToken());
+    if (it == departedSeats_.end()) return false;
+    DepartedSeat departed = it->second;
+    departedSeats_.erase(it);
+    MatchRoom* room = departed.room;
+    // Only the seat's own account, within the window, while the match runs.
+    if (loop_.Time().realtime - departed.leftAt > rejoinSeconds) return false;
+    if (room->sessionTokens[departed.seat] != player->SessionToken()) return false;
+    if (!room->RejoinSeat(player, departed.seat)) return false;
+    playerRooms[player] = room;
+    activeRooms[room->matchId] = room;
+    Log::Info("[Matchmaking] A player rejoined match " + room->matchId + " at seat " + std::to_string(departed.seat));
+    return true;
+}
+
 void HokmNetworkManager::RemovePlayerFromAnyRoom(HokmPlayer* player) {
     auto it = playerRooms.find(player);
     if (it == playerRooms.end()) return;
     MatchRoom* room = it->second;
+    RememberDepartedSeat(player, room);
     room->RemovePlayer(player);
     playerRooms.erase(it);
     if (room->state == MatchRoomState::Waiting && room->PlayerCount() == 0) {
@@ -229,6 +255,9 @@ void HokmNetworkManager::Forget(MatchRoom* room) {
     if (active != activeRooms.end() && active->second == room) activeRooms.erase(active);
     for (auto it = playerRooms.begin(); it != playerRooms.end();) {
         it = it->second == room ? playerRooms.erase(it) : std::next(it);
+    }
+    for (auto it = departedSeats_.begin(); it != departedSeats_.end();) {
+        it = it->second.room == room ? departedSeats_.erase(it) : std::next(it);
     }
 }
 

@@ -35,6 +35,10 @@ public:
     std::vector<std::string> randomBotUsernames{"Bot Ali", "Bot Reza", "Bot Sara", "Bot Mina"};
     int minRandomBotCharacter = 1;
     int maxRandomBotCharacter = 6;
+    // A player whose connection dropped during a match and who joins again
+    // with the same session token within this many seconds (real time) takes
+    // its seat back; 0 = never (a join is always a new search).
+    double rejoinSeconds = 0;
     // The match economy service; nullptr means none (fees count as paid).
     MatchEconomy* economy = nullptr;
     // How the server plays bots, left seats and timed-out seats; nullptr
@@ -75,6 +79,14 @@ protected:
 
 private:
     bool CheckServerActive(const char* operation) const;
+    // Seats of running matches whose player dropped, by session token.
+    struct DepartedSeat {
+        MatchRoom* room;
+        int seat;
+        double leftAt;
+    };
+    void RememberDepartedSeat(protocol::HokmPlayer* player, MatchRoom* room);
+    bool TryRejoin(protocol::HokmPlayer* player);
     engine::Routine StartMatchAfterEntryFee(MatchRoom* room);
     void ReleaseUnstartedRoom(MatchRoom* room);
     // Drops finished rooms and rooms nobody can use any more (LateUpdate).
@@ -88,6 +100,7 @@ private:
     int sweepHandler_ = 0;
     double lastSweep_ = -1.0;
     size_t finishedMatches_ = 0;
+    std::unordered_map<std::string, DepartedSeat> departedSeats_;
 };
 
 // The connection alert of the client: title, message and the restart button,

@@ -16,10 +16,12 @@ public:
     using ChargeCallback = std::function<void(bool ok, const std::string& message)>;
 
     virtual ~MatchEconomy() = default;
-    // Finishes after calling the callback exactly once.
-    virtual engine::Routine ChargeEntryFee(std::vector<std::string> realPlayerTokens, ChargeCallback callback) = 0;
+    // Finishes after calling the callback exactly once. The match id names
+    // the charge, so the backend can tell a repeated call and refund it.
+    virtual engine::Routine ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
+                                           ChargeCallback callback) = 0;
     // Reports nothing back; the caller does not wait for it.
-    virtual engine::Routine SendMatchRewards(std::vector<std::string> winnerTokens,
+    virtual engine::Routine SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                              std::vector<std::string> loserTokens) = 0;
 };
 

@@ -24,8 +24,12 @@ void MatchEconomyService::DefineSettings(engine::Settings& settings) {
     settings.DefineString("economy.php_cgi_path", "/usr/bin/php-cgi", "CGI interpreter to run");
     settings.DefineString("economy.charge_entry_script", "", "full path of match_charge_entry.php");
     settings.DefineString("economy.finish_rewards_script", "", "full path of match_finish_rewards.php");
+    settings.DefineString("economy.refund_entry_script", "",
+                          "full path of match_refund_entry.php, run when a charge may have taken fees the server "
+                          "then refused (empty = no refund)");
     settings.DefineInt("economy.entry_fee", 50, "coins charged per human player");
-    settings.DefineDouble("economy.timeout_seconds", 10.0, "time the interpreter may take before it is killed");
+    settings.DefineDouble("economy.timeout_seconds", 10.0,
+                          "real time the interpreter may take before it is killed (the time scale does not count)");
 }
 
 void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
@@ -33,6 +37,7 @@ void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
     phpCgiPath = settings.GetString("economy.php_cgi_path");
     chargeEntryScriptPath = settings.GetString("economy.charge_entry_script");
     finishRewardsScriptPath = settings.GetString("economy.finish_rewards_script");
+    refundEntryScriptPath = settings.GetString("economy.refund_entry_script");
     entryFee = static_cast<int>(settings.GetInt("economy.entry_fee"));
     timeoutSeconds = settings.GetDouble("economy.timeout_seconds");
 }
@@ -93,7 +98,8 @@ engine::Routine MatchEconomyService::RunLocalPhpCgi(
         callback(false, "", "php_cgi_start_error: " + startError);
         co_return;
     }
-    double elapsed = 0;
+    // Real time: a demo that speeds the game up must not cut the child short.
+    double started = routines_.RealTime();
     while (true) {
         child.Poll();
         if (child.Exited()) {
@@ -107,8 +113,7 @@ engine::Routine MatchEconomyService::RunLocalPhpCgi(
             }
             co_return;
         }
-        elapsed += co_await engine::GameDeltaTime();
-        if (elapsed >= timeoutSeconds) {
+        if (routines_.RealTime() - started >= timeoutSeconds) {
             child.Kill();
             callback(false, "", "php_cgi_timeout");
             co_return;
@@ -132,33 +137,44 @@ engine::Routine MatchEconomyService::RunAndWait(std::string scriptPath, FormData
     while (!result->reported) co_await engine::NextFrame();
 }
 
-engine::Routine MatchEconomyService::ChargeEntryFee(std::vector<std::string> realPlayerTokens,
+engine::Routine MatchEconomyService::ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
                                                     ChargeCallback callback) {
     FormData form = {
         {"api_key", apiKey},
         {"entry_fee", std::to_string(entryFee)},
         {"tokens", JoinTokens(realPlayerTokens)},
+        {"match_id", matchId},
     };
     auto result = std::make_shared<CgiResult>();
     co_await RunAndWait(chargeEntryScriptPath, std::move(form), result);
 
+    // Every failure but the script's own clear refusal may come after the
+    // script took the fees (a warning on stderr, text before the JSON, a
+    // child killed at the time-out): the match will not start, so the fees
+    // go back.
+    auto refuseAndRefund = [&](const std::string& message) {
+        if (!refundEntryScriptPath.empty() && !matchId.empty()) {
+            routines_.Start(RefundEntryFee(matchId, realPlayerTokens), this);
+        }
+        callback(false, message);
+    };
     if (!result->error.empty()) {
-        callback(false, result->error);
+        refuseAndRefund(result->error);
         co_return;
     }
     engine::Json reply;
     std::string parseError;
     bool blank = result->output.empty();
     if (!blank && !engine::ParseJson(result->output, reply, parseError)) {
-        callback(false, "json_parse_error: " + result->output);
+        refuseAndRefund("json_parse_error: " + result->output);
         co_return;
     }
     if (blank || reply.is_null()) {
-        callback(false, "null_response");
+        refuseAndRefund("null_response");
         co_return;
     }
     if (!reply.is_object()) {
-        callback(false, "json_parse_error: " + result->output);
+        refuseAndRefund("json_parse_error: " + result->output);
         co_return;
     }
     SimpleApiResponse response;
@@ -173,12 +189,13 @@ engine::Routine MatchEconomyService::ChargeEntryFee(std::vector<std::string> rea
     }
 }
 
-engine::Routine MatchEconomyService::SendMatchRewards(std::vector<std::string> winnerTokens,
+engine::Routine MatchEconomyService::SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                                       std::vector<std::string> loserTokens) {
     FormData form = {
         {"api_key", apiKey},
         {"winner_tokens", JoinTokens(winnerTokens)},
         {"loser_tokens", JoinTokens(loserTokens)},
+        {"match_id", matchId},
     };
     auto result = std::make_shared<CgiResult>();
     co_await RunAndWait(finishRewardsScriptPath, std::move(form), result);
@@ -186,6 +203,21 @@ engine::Routine MatchEconomyService::SendMatchRewards(std::vector<std::string> w
         engine::Log::Info("MATCH REWARD RESPONSE: " + result->output);
     } else {
         engine::Log::Error("MATCH REWARD ERROR: " + result->error);
+    }
+}
+
+engine::Routine MatchEconomyService::RefundEntryFee(std::string matchId, std::vector<std::string> tokens) {
+    FormData form = {
+        {"api_key", apiKey},
+        {"match_id", matchId},
+        {"tokens", JoinTokens(tokens)},
+    };
+    auto result = std::make_shared<CgiResult>();
+    co_await RunAndWait(refundEntryScriptPath, std::move(form), result);
+    if (result->error.empty()) {
+        engine::Log::Info("ENTRY FEE REFUND RESPONSE: " + result->output);
+    } else {
+        engine::Log::Error("ENTRY FEE REFUND ERROR: " + result->error);
     }
 }
 

@@ -53,15 +53,22 @@ public:
     std::string phpCgiPath = "/usr/bin/php-cgi";
     std::string chargeEntryScriptPath;
     std::string finishRewardsScriptPath;
+    // Run with the match id and tokens when a charge failed in a way that may
+    // have taken the fees (anything but a clear refusal); empty = no refund.
+    std::string refundEntryScriptPath;
     int entryFee = 50;
-    double timeoutSeconds = 10.0;
+    double timeoutSeconds = 10.0;  // real time, whatever the time scale
     size_t maxReplyBytes = 1024 * 1024;
 
     // Calls callback(ok, message) exactly once, then ends.
-    engine::Routine ChargeEntryFee(std::vector<std::string> realPlayerTokens, ChargeCallback callback) override;
+    engine::Routine ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
+                                   ChargeCallback callback) override;
     // Posts the winners and losers; the outcome is only logged.
-    engine::Routine SendMatchRewards(std::vector<std::string> winnerTokens,
+    engine::Routine SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                      std::vector<std::string> loserTokens) override;
+    // Gives back the fees a charge of this match may have taken; the outcome
+    // is only logged.
+    engine::Routine RefundEntryFee(std::string matchId, std::vector<std::string> tokens);
     // Runs the interpreter on one script; calls callback(success, body, error) exactly once.
     engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form,
                                    std::function<void(bool success, std::string output, std::string error)> callback);

@@ -112,6 +112,25 @@ void MatchRoom::RemovePlayer(HokmPlayer* player) {
     BroadcastWaitingStatus();
 }
 
+bool MatchRoom::RejoinSeat(HokmPlayer* player, int seat) {
+    if (state != MatchRoomState::Playing || !player || seat < 0 || seat > 3) return false;
+    if (players[seat] || isBot[seat]) return false;
+    players[seat] = player;
+    usernames[seat] = player->Username();
+    selectedCharacters[seat] = player->SelectedCharacter();
+    // Server-played until its view is loaded (MarkGameplayLoaded).
+    gameplayLoaded[seat] = false;
+    autoControlled[seat] = true;
+    player->SetMatchId(matchId);
+    player->SetPlayerIndex(seat);
+    player->SetTeamIndex(seat % 2);
+    player->SetInMatchmaking(false);
+    player->SetInMatch(true);
+    player->Send(protocol::TargetMatchFound{matchId, seat, seat % 2, usernames, selectedCharacters});
+    BroadcastWaitingStatus();
+    return true;
+}
+
 void MatchRoom::BroadcastWaitingStatus() {
     std::array<std::string, 4> names;
     std::array<int, 4> characters{};
@@ -308,7 +327,7 @@ void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1M
     std::vector<std::string> losers = GetTeamTokens(winnerTeamIndex == 0 ? 1 : 0);
     // The payout belongs to the economy service, not the room: it goes on
     // after the room is dropped.
-    if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(winners, losers), economy_);
+    if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(matchId, winners, losers), economy_);
     SendToLoadedSeats(protocol::TargetMatchFinished{winnerTeamIndex, team0MatchScore, team1MatchScore});
     state = MatchRoomState::Finished;
 }

@@ -41,6 +41,11 @@ public:
     int AddPlayer(protocol::HokmPlayer* player);
     int AddBotPlayer(const std::string& botUsername, int botSelectedCharacter);
     void RemovePlayer(protocol::HokmPlayer* player);
+    // A player whose connection dropped during the match takes its seat back
+    // with a new player object: it hears the match found again, and once it
+    // reports its view loaded it gets the snapshot and plays its own turns.
+    // False unless the match is running and the seat is an empty human seat.
+    bool RejoinSeat(protocol::HokmPlayer* player, int seat);
 
     void StartMatch();
     // After a paid entry fee: starts even if players left while the fee was

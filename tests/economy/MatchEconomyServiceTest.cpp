@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <signal.h>
 #include <unistd.h>
 
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
+#include "net/NetworkManager.h"
+#include "net/Transport.h"
 #include "server/MatchEconomyService.h"
 
 using server::FormData;
@@ -99,9 +102,9 @@ struct EconomyFixture : ::testing::Test {
         bool ok = false;
         std::string message;
     };
-    Outcome Charge(std::vector<std::string> tokens, double step = 0.02) {
+    Outcome Charge(std::vector<std::string> tokens, double step = 0.02, std::string matchId = "m-1") {
         auto outcome = std::make_shared<Outcome>();
-        loop.StartRoutine(service.ChargeEntryFee(tokens,
+        loop.StartRoutine(service.ChargeEntryFee(matchId, tokens,
                                                  [outcome](bool ok, const std::string& message) {
                                                      outcome->called = true;
                                                      outcome->calls++;
@@ -122,7 +125,7 @@ TEST_F(EconomyFixture, ChargePostsTheFieldsAndTheFiveVariables) {
     EXPECT_EQ(o.calls, 1);
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.message, "charged");
-    std::string body = "api_key=server-secret&entry_fee=50&tokens=t1%2Ct2%2Ct3%2Ct4";
+    std::string body = "api_key=server-secret&entry_fee=50&tokens=t1%2Ct2%2Ct3%2Ct4&match_id=m-1";
     EXPECT_EQ(Saved("stdin"), body);
     std::string env = Saved("env");
     for (std::string line : {std::string("REQUEST_METHOD=POST"), std::string("CONTENT_TYPE=application/x-www-form-urlencoded"),
@@ -137,7 +140,7 @@ TEST_F(EconomyFixture, ABotRoomPostsAnEmptyTokenList) {
     FakeInterpreter("printf '\\r\\n\\r\\n{\"success\":true,\"message\":\"\"}'");
     Outcome o = Charge({});
     EXPECT_TRUE(o.ok);
-    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&entry_fee=50&tokens=");
+    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&entry_fee=50&tokens=&match_id=m-1");
 }
 
 TEST_F(EconomyFixture, FailedChargesCarryTheMessageOfEachSituation) {
@@ -179,16 +182,144 @@ TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "killed, not waited for";
 }
 
+TEST_F(EconomyFixture, TheTimeOutCountsRealTimeWhateverTheTimeScale) {
+    // At time scale 4 ten seconds of game time pass in 2.5 s of real time.
+    loop.SetTimeScale(4.0);
+    FakeInterpreter("exec sleep 60");
+    auto outcome = std::make_shared<Outcome>();
+    loop.StartRoutine(service.ChargeEntryFee("m-1", {"t1"},
+                                             [outcome](bool ok, const std::string& message) {
+                                                 outcome->called = true;
+                                                 outcome->ok = ok;
+                                                 outcome->message = message;
+                                             }),
+                      this);
+    for (int frame = 0; frame < 39; ++frame) {  // 9.75 s of real time
+        clock.Advance(0.25);
+        loop.RunFrame();
+    }
+    EXPECT_FALSE(outcome->called) << "killed after " << loop.Time().realtime << " s of real time";
+    RunUntil([&] { return outcome->called; }, 0.25);
+    EXPECT_EQ(outcome->message, "php_cgi_timeout");
+    EXPECT_GE(loop.Time().realtime, 10.0);
+}
+
+TEST_F(EconomyFixture, AChargeRefusedAfterTheScriptMayHaveTakenTheFeesIsRefunded) {
+    service.refundEntryScriptPath = (dir / "match_refund_entry.php").string();
+    // The refund script records its body; the charge script behaves per case.
+    auto interpreter = [&](const std::string& charge) {
+        FakeInterpreter("if [ \"${SCRIPT_FILENAME##*/}\" = match_refund_entry.php ]; then cp \"" + (dir / "stdin").string() +
+                        "\" \"" + (dir / "refund").string() +
+                        "\"; printf '\\r\\n\\r\\n{\"success\":true,\"message\":\"entry_fee_refunded\"}'; exit 0; fi\n" +
+                        charge);
+    };
+    const std::string reply = "printf 'X: y\\r\\n\\r\\n{\"success\":true,\"message\":\"charged\"}'";
+    struct Case {
+        const char* what;
+        std::string charge;
+        double step;
+        bool refunded;
+    } cases[] = {
+        {"a warning on stderr after a committed charge", reply + "; echo 'PHP Warning: x' >&2", 0.02, true},
+        {"a warning printed before the JSON", "printf 'X: y\\r\\n\\r\\nWarning: x\\n{\"success\":true}'", 0.02, true},
+        {"an empty reply", "printf 'X: y\\r\\n\\r\\n'", 0.02, true},
+        {"a script killed at the time-out", "exec sleep 60", 0.5, true},
+        {"a clear refusal takes nothing", "printf 'X: y\\r\\n\\r\\n{\"success\":false,\"message\":\"not_enough_coins\"}'", 0.02, false},
+        {"a success needs no refund", reply, 0.02, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "refund");
+        interpreter(c.charge);
+        engine::LogCapture capture;
+        Outcome o = Charge({"t1", "t2"}, c.step, "7f3c-match");
+        ASSERT_TRUE(o.called) << c.what;
+        RunUntil([&] { return loop.Routines().LiveCount() == 0; });
+        EXPECT_EQ(fs::exists(dir / "refund"), c.refunded) << c.what;
+        if (c.refunded) {
+            EXPECT_EQ(Saved("refund"), "api_key=server-secret&match_id=7f3c-match&tokens=t1%2Ct2") << c.what;
+            EXPECT_EQ(capture.Count("ENTRY FEE REFUND RESPONSE: {\"success\":true"), 1) << c.what;
+        }
+    }
+    // Without a refund script nothing more runs (the earlier behaviour).
+    service.refundEntryScriptPath.clear();
+    fs::remove(dir / "refund");
+    interpreter(reply + "; echo 'PHP Warning: x' >&2");
+    Outcome o = Charge({"t1"});
+    EXPECT_FALSE(o.ok);
+    RunUntil([&] { return loop.Routines().LiveCount() == 0; });
+    EXPECT_FALSE(fs::exists(dir / "refund"));
+}
+
+// The descriptors of a process that are sockets, as /proc shows them.
+std::vector<std::string> SocketsOf(const std::string& pid) {
+    std::vector<std::string> sockets;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd", ec)) {
+        std::string target = fs::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind("socket:", 0) == 0) sockets.push_back(entry.path().filename().string() + " " + target);
+    }
+    return sockets;
+}
+
+TEST_F(EconomyFixture, TheInterpreterAndAJobItLeavesBehindHoldNoSocketOfTheServer) {
+    // A listening server with a client connected, on real loopback sockets.
+    net::Transport transport;
+    transport.Attach(loop);
+    net::NetworkManager server(transport), client(transport);
+    std::string error;
+    ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
+    ASSERT_TRUE(client.StartClient("127.0.0.1", server.ListenPort(), error)) << error;
+    for (int i = 0; i < 200 && server.ConnectionCount() == 0; ++i) {
+        loop.RunFrame();
+        transport.WaitForTraffic(0.002);
+    }
+    ASSERT_EQ(server.ConnectionCount(), 1u);
+    ASSERT_GE(SocketsOf("self").size(), 3u);
+
+    // The script starts a background job, as exec('... &') in PHP does.
+    FakeInterpreter("sleep 30 > /dev/null 2>&1 &\necho $! > \"" + (dir / "job").string() + "\"\n" +
+                    "echo $$ > \"" + (dir / "self").string() + "\"\n" +
+                    "printf 'X: y\\r\\n\\r\\n{\"success\":true}'; sleep 0.3");
+    auto outcome = std::make_shared<Outcome>();
+    loop.StartRoutine(service.ChargeEntryFee("m-1", {"t1"}, [outcome](bool ok, const std::string&) {
+        outcome->called = true;
+        outcome->ok = ok;
+    }), this);
+    std::vector<std::string> interpreterSockets;
+    bool sawInterpreter = false;
+    RunUntil([&] {
+        std::string pid = Saved("self");
+        if (!pid.empty() && !sawInterpreter) {
+            pid.pop_back();
+            interpreterSockets = SocketsOf(pid);
+            sawInterpreter = fs::exists("/proc/" + pid + "/fd");
+        }
+        return outcome->called;
+    });
+    ASSERT_TRUE(outcome->called);
+    EXPECT_TRUE(outcome->ok);
+    EXPECT_TRUE(sawInterpreter);
+    EXPECT_TRUE(interpreterSockets.empty()) << interpreterSockets.front();
+
+    std::string job = Saved("job");
+    ASSERT_FALSE(job.empty());
+    job.pop_back();
+    std::vector<std::string> jobSockets = SocketsOf(job);
+    kill(std::stoi(job), SIGKILL);
+    EXPECT_TRUE(jobSockets.empty()) << "the job would keep the port after the server stops: " << jobSockets.front();
+    transport.Detach();
+}
+
 TEST_F(EconomyFixture, RewardsAreLoggedAsResponseOrError) {
     engine::LogCapture capture;
     FakeInterpreter("printf 'X: y\\r\\n\\r\\n{\"success\":true}'");
-    loop.StartRoutine(service.SendMatchRewards({"w1", "w2"}, {"l1"}), this);
+    loop.StartRoutine(service.SendMatchRewards("m-2", {"w1", "w2"}, {"l1"}), this);
     RunUntil([&] { return loop.Routines().LiveCount() == 0; });
-    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&winner_tokens=w1%2Cw2&loser_tokens=l1");
+    EXPECT_EQ(Saved("stdin"), "api_key=server-secret&winner_tokens=w1%2Cw2&loser_tokens=l1&match_id=m-2");
     EXPECT_EQ(capture.Count("MATCH REWARD RESPONSE: {\"success\":true}"), 1);
 
     FakeInterpreter("echo 'boom' >&2");
-    loop.StartRoutine(service.SendMatchRewards({}, {"l1"}), this);
+    loop.StartRoutine(service.SendMatchRewards("m-3", {}, {"l1"}), this);
     RunUntil([&] { return loop.Routines().LiveCount() == 0; });
     EXPECT_EQ(capture.Count("MATCH REWARD ERROR: boom"), 1);
     EXPECT_FALSE(capture.Contains("server-secret"));

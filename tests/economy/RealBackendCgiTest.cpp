@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "../backend/TestBackend.h"
+#include "engine/Log.h"
 #include "engine/MainLoop.h"
+#include "engine/Random.h"
 #include "server/MatchEconomyService.h"
 
 using backendtest::TestBackend;
@@ -65,9 +68,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    std::pair<bool, std::string> Charge(std::vector<std::string> tokens) {
+    std::pair<bool, std::string> Charge(std::vector<std::string> tokens, std::string matchId = engine::NewUuid4()) {
         std::pair<bool, std::string> result{false, "no callback"};
-        loop.StartRoutine(service.ChargeEntryFee(tokens, [&result](bool ok, const std::string& m) { result = {ok, m}; }),
+        loop.StartRoutine(service.ChargeEntryFee(matchId, tokens,
+                                                 [&result](bool ok, const std::string& m) { result = {ok, m}; }),
                           this);
         RunToEnd();
         return result;
@@ -90,7 +94,7 @@ TEST_P(RealCgiTest, FourHumansPayTheFeeAndTheResultPaysOut) {
     ASSERT_TRUE(ok) << message;
     for (const std::string& token : t) EXPECT_EQ(Coins(token), start - 50);
 
-    loop.StartRoutine(service.SendMatchRewards({t[0], t[2]}, {t[1], t[3]}), this);
+    loop.StartRoutine(service.SendMatchRewards(engine::NewUuid4(), {t[0], t[2]}, {t[1], t[3]}), this);
     RunToEnd();
     const backend::BackendConfig& c = backend->config;
     EXPECT_EQ(Coins(t[0]), start - 50 + c.winCoins);
@@ -117,6 +121,31 @@ TEST_P(RealCgiTest, ABotRoomPaysNothingAndAShortPlayerFailsTheWholeCharge) {
     auto [keyOk, keyMessage] = Charge({t[0]});
     EXPECT_FALSE(keyOk);
     EXPECT_EQ(Coins(t[0]), start) << keyMessage;
+}
+
+TEST_P(RealCgiTest, AChargeTheServerRefusesAfterTheScriptCommittedItIsGivenBack) {
+    // The script takes the fees, then a warning lands on stderr (as Debian's
+    // stock php.ini logs it), so the server must refuse the charge.
+    std::string wrapper = ::testing::TempDir() + "warning_cgi_" + GetParam() + "_" + std::to_string(::getpid());
+    {
+        std::ofstream f(wrapper);
+        f << "#!/bin/sh\n\"" << HOKM_BACKEND_CGI_BIN << "\"\n"
+          << "[ \"${SCRIPT_FILENAME##*/}\" = match_charge_entry.php ] && echo 'PHP Warning: Undefined index' >&2\n"
+          << "exit 0\n";
+    }
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    service.phpCgiPath = wrapper;
+    service.refundEntryScriptPath = "/srv/pelorin/api/match_refund_entry.php";
+    std::vector<std::string> t;
+    for (int i = 0; i < 2; ++i) t.push_back(backend->NewGuest("economy-refund-" + std::to_string(i)));
+    int64_t start = Coins(t[0]);
+    engine::LogCapture capture;
+    auto [ok, message] = Charge(t);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message.rfind("PHP Warning", 0), 0u) << message;
+    for (const std::string& token : t) EXPECT_EQ(Coins(token), start) << "the fee came back\n" << capture.Joined();
+    EXPECT_EQ(capture.Count("ENTRY FEE REFUND RESPONSE: "), 1) << capture.Joined();
+    std::remove(wrapper.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RealCgiTest, ::testing::ValuesIn(backendtest::Stores()),

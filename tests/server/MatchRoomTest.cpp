@@ -12,11 +12,14 @@ using server::MatchRoomState;
 class RewardRecorder : public server::MatchEconomy {
 public:
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> rewarded;
-    engine::Routine ChargeEntryFee(std::vector<std::string>, ChargeCallback callback) override {
+    engine::Routine ChargeEntryFee(std::string, std::vector<std::string>, ChargeCallback callback) override {
         callback(true, "");
         co_return;
     }
-    engine::Routine SendMatchRewards(std::vector<std::string> winners, std::vector<std::string> losers) override {
+    std::vector<std::string> rewardedMatchIds;
+    engine::Routine SendMatchRewards(std::string matchId, std::vector<std::string> winners,
+                                     std::vector<std::string> losers) override {
+        rewardedMatchIds.push_back(matchId);
         rewarded.push_back({winners, losers});
         co_return;
     }
@@ -129,6 +132,7 @@ TEST_F(MatchRoomTest, PlayerWhoLeavesMidMatchIsPlayedForAndStillSettled) {
     ASSERT_TRUE(AdvanceUntil([&] { return t[0]->recorder.finishedWinner >= 0; }, 2000.0));
     int winner = t[0]->recorder.finishedWinner;
     ASSERT_EQ(economy.rewarded.size(), 1u);
+    EXPECT_EQ(economy.rewardedMatchIds, std::vector<std::string>{t[0]->recorder.matchId});
     auto team = [](int teamIndex) {
         return teamIndex == 0 ? std::vector<std::string>{"token-0", "token-2"}
                               : std::vector<std::string>{"token-1", "token-3"};

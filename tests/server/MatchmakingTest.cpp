@@ -202,12 +202,16 @@ public:
     std::vector<std::vector<std::string>> charged;
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> rewarded;
 
-    engine::Routine ChargeEntryFee(std::vector<std::string> tokens, ChargeCallback callback) override {
+    std::vector<std::string> chargedMatchIds;
+    engine::Routine ChargeEntryFee(std::string matchId, std::vector<std::string> tokens,
+                                   ChargeCallback callback) override {
+        chargedMatchIds.push_back(matchId);
         charged.push_back(tokens);
         co_await engine::Wait(1.0);
         callback(chargeOk, chargeMessage);
     }
-    engine::Routine SendMatchRewards(std::vector<std::string> winners, std::vector<std::string> losers) override {
+    engine::Routine SendMatchRewards(std::string, std::vector<std::string> winners,
+                                     std::vector<std::string> losers) override {
         rewarded.push_back({winners, losers});
         co_return;
     }
@@ -224,6 +228,7 @@ TEST_F(MatchmakingTest, FullRoomWaitsForTheEntryFeeAndStartsOnlyWhenPaid) {
     ASSERT_EQ(economy.charged.size(), 1u);
     EXPECT_EQ(economy.charged[0], (std::vector<std::string>{"tok-a", "tok-c"}));
     server::MatchRoom* room = manager->activeRooms.begin()->second;
+    EXPECT_EQ(economy.chargedMatchIds, std::vector<std::string>{room->matchId});  // the charge names its match
     EXPECT_EQ(room->state, MatchRoomState::Waiting);
     EXPECT_TRUE(manager->waitingRooms.empty());
     Advance(1.1);
