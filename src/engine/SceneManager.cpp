@@ -178,6 +178,10 @@ void SceneManager::AdvanceLoads() {
     load->isDone = true;
 }
 
+void SceneManager::CancelLoad(const std::shared_ptr<SceneLoad>& load) {
+    std::erase_if(loads_, [&](const PendingLoad& p) { return p.load == load; });
+}
+
 void SceneManager::SwitchTo(std::unique_ptr<Scene> scene) {
     std::unique_ptr<Scene> old = std::move(active_);
     old->RemoveAll();

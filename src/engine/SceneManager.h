@@ -56,6 +56,9 @@ public:
     // Starts building the named scene in the background. The load finishes
     // after BackgroundLoadFrames frames; nullptr for an unknown name.
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
+    // Drops a background load that has not switched yet (its scene, if built,
+    // is discarded); a held-back load no longer keeps later ones waiting.
+    void CancelLoad(const std::shared_ptr<SceneLoad>& load);
     void SetBackgroundLoadFrames(int frames) { backgroundFrames_ = frames < 1 ? 1 : frames; }
 
     // The active scene (an empty one named "" before the first load).

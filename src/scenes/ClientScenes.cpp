@@ -21,75 +21,21 @@
 #include "ui/canvas_scaler.h"
 #include "ui/intro_sound.h"
 #include "ui/load_scene.h"
+#include "scenes/AccountScenes.h"
+#include "scenes/LoadScene.h"
+#include "scenes/MenuScene.h"
+#include "scenes/SceneKit.h"
 
 namespace client {
 
 namespace {
 
-const engine::Vector2 kReference{1080, 1920};
+using K = SceneKit;
 
 // A 0..1 progress of t through [from, to], eased out.
 float Ease(float t, float from, float to) {
     float x = std::clamp((t - from) / (to - from), 0.0f, 1.0f);
     return 1 - (1 - x) * (1 - x);
-}
-
-engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                             engine::Vector2 size) {
-    engine::SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
-    rt->anchoredPosition = at;
-    rt->sizeDelta = size;
-    return o;
-}
-
-engine::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
-                    engine::Vector2 at, engine::Vector2 size, float fontSize) {
-    auto* t = Element(parent, name, at, size)->AddComponent<engine::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->alignment = engine::TextAlignment::MiddleCenter;
-    t->raycastTarget = false;
-    return t;
-}
-
-// The canvas of a scene, scaled from the reference resolution by the aspect
-// rule, with the shared screen size kept up to date.
-engine::SceneObject* MakeCanvas(engine::Scene& scene, const std::string& sceneName) {
-    engine::SceneObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
-    scaler->referenceResolution = kReference;
-    scaler->matchWidthOrHeight = 1;
-    auto* chooser = canvas->AddComponent<ui::canvas_scaler>();
-    chooser->_canvas_scaler = {scaler};
-    chooser->scene_name = sceneName;
-    canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
-    return canvas;
-}
-
-// A full-screen gradient with the suits drifting across it.
-void MakeBackground(engine::SceneObject* canvas, art::ArtLibrary& art, engine::Color top, engine::Color bottom) {
-    engine::SceneObject* bg = Element(canvas, "Background", {0, 0}, kReference);
-    bg->AddComponent<engine::Image>()->raycastTarget = false;
-    bg->AddComponent<ui::background_sezer>();
-    auto* gradient = bg->AddComponent<ui::UIGradientImage>();
-    gradient->mode = ui::GradientMode::Vertical;
-    gradient->colorA = bottom;
-    gradient->colorB = top;
-
-    engine::SceneObject* pattern = Element(canvas, "SuitPattern", {0, 0}, kReference);
-    auto* image = pattern->AddComponent<engine::Image>();
-    image->sprite = art.SuitStrip();
-    image->repeat = true;
-    image->color = {1, 1, 1, 0.07f};
-    image->raycastTarget = false;
-    // The strip is four cells wide and one tall: three strips across the
-    // reference width make 90-unit cells, so about 21 rows fill its height.
-    image->uvRect = {0, 0, 3, 1920.0f / 90};
-    pattern->AddComponent<ui::background_sezer>();
-    pattern->AddComponent<ui::InfiniteUIImageScroll>()->speed = 0.04f;
 }
 
 // The intro's one clip: the title grows in, the four aces fly up and fan out,
@@ -129,29 +75,31 @@ engine::AnimationClip IntroClip(ui::load_scene* handOff) {
 
 void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& services) {
     art::ArtLibrary* art = services.art;
+    AccountScenes::Install(services);
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
-    scenes.Register(kLoading, [art](engine::Scene& s) { BuildLoading(s, *art); });
+    scenes.Register(kLoad, [services](engine::Scene& s) { LoadScene::Build(s, services); });
+    scenes.Register(kMenu, [services](engine::Scene& s) { MenuScene::Build(s, services); });
     GameplayScene::Register(scenes, *art);
 }
 
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
-    engine::SceneObject* canvas = MakeCanvas(scene, kIntro);
-    MakeBackground(canvas, art, {0.05f, 0.22f, 0.25f, 1}, {0.02f, 0.07f, 0.14f, 1});
+    engine::SceneObject* canvas = K::Canvas(scene, kIntro);
+    K::Background(canvas, art, {0.05f, 0.22f, 0.25f, 1}, {0.02f, 0.07f, 0.14f, 1});
 
-    engine::SceneObject* intro = Element(canvas, "Intro", {0, 0}, kReference);
+    engine::SceneObject* intro = K::Element(canvas, "Intro", {0, 0}, {K::kWidth, K::kHeight});
     intro->GetComponent<engine::RectTransform>()->Stretch();
-    Label(intro, "Title", "حکم", {0, 520}, {1000, 300}, 220)->bold = true;
-    Label(intro, "Subtitle", "بازی آنلاین حکم", {0, 300}, {1000, 120}, 72)->color.a = 0;
-    engine::SceneObject* fan = Element(intro, "Fan", {0, -250}, {800, 400});
+    K::Label(intro, "Title", "حکم", {0, 520}, {1000, 300}, 220)->bold = true;
+    K::Label(intro, "Subtitle", "بازی آنلاین حکم", {0, 300}, {1000, 120}, 72)->color.a = 0;
+    engine::SceneObject* fan = K::Element(intro, "Fan", {0, -250}, {800, 400});
     for (int i = 0; i < 4; ++i) {
         // The aces of Clubs, Diamonds, Hearts and Spades (card ids 12, 25, 38, 51).
-        auto* card = Element(fan, "Card" + std::to_string(i), {0, -1300}, {240, 336})->AddComponent<engine::Image>();
+        auto* card = K::Element(fan, "Card" + std::to_string(i), {0, -1300}, {240, 336})->AddComponent<engine::Image>();
         card->sprite = art.CardFace(1, 13 * i + 12);
         card->raycastTarget = false;
     }
 
     auto* handOff = scene.CreateObject("SceneLoader")->AddComponent<ui::load_scene>();
-    handOff->sceneName = kLoading;
+    handOff->sceneName = kLoad;
 
     auto controller = std::make_shared<engine::AnimatorController>();
     engine::AnimatorLayer layer;
@@ -167,16 +115,6 @@ void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
     source->clip = art.IntroMusic(kMusicSeconds);
     auto* sync = music->AddComponent<ui::intro_sound>();
     sync->targetAnimator = animator;
-}
-
-void ClientScenes::BuildLoading(engine::Scene& scene, art::ArtLibrary& art) {
-    engine::SceneObject* canvas = MakeCanvas(scene, kLoading);
-    MakeBackground(canvas, art, {0.10f, 0.14f, 0.30f, 1}, {0.03f, 0.05f, 0.12f, 1});
-    Label(canvas, "Title", "حکم", {0, 520}, {1000, 300}, 160)->bold = true;
-    Label(canvas, "Status", "در حال بارگذاری…", {0, -300}, {1000, 120}, 64);
-    auto* back = Element(canvas, "CardBack", {0, 60}, {240, 336})->AddComponent<engine::Image>();
-    back->sprite = art.CardBack();
-    back->raycastTarget = false;
 }
 
 }  // namespace client

@@ -1,8 +1,8 @@
 #pragma once
 // The client's scenes as scene data: the intro ("intro"), which plays a
 // four-second animation in time with its music and hands over to the loading
-// scene, and a placeholder loading scene ("loading") that stands in until the
-// sign-in scene exists.
+// scene ("load", LoadScene), which signs the player in and hands over to the
+// menu ("Menu", MenuScene, whose pages and panels come from builders).
 #include "engine/SceneManager.h"
 #include "scenes/ClientServices.h"
 
@@ -15,7 +15,8 @@ namespace client {
 class ClientScenes {
 public:
     static constexpr const char* kIntro = "intro";
-    static constexpr const char* kLoading = "loading";
+    static constexpr const char* kLoad = "load";
+    static constexpr const char* kMenu = "Menu";
     static constexpr float kIntroSeconds = 4.0f;   // the intro animation
     static constexpr double kMusicSeconds = 5.0;   // the intro music, pitched to fit
 
@@ -23,7 +24,6 @@ public:
     // outlive the manager; the builders keep a copy of the pointers.
     static void Register(engine::SceneManager& scenes, const ClientServices& services);
     static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
-    static void BuildLoading(engine::Scene& scene, art::ArtLibrary& art);
 };
 
 }  // namespace client

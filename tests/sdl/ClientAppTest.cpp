@@ -79,7 +79,7 @@ TEST_F(IntroScene, MusicIsPitchedToTheAnimationAndTheLoadingSceneWaitsForItsEnd)
     EXPECT_FLOAT_EQ(load->progress, 0.9f) << "built and waiting for its release";
     EXPECT_FALSE(load->allowActivation);
     RunUntil(4.1);
-    EXPECT_EQ(Active(), "loading");
+    EXPECT_EQ(Active(), "load");
     EXPECT_FALSE(device.IsPlaying(play.voice)) << "the music ended with the animation";
 }
 
@@ -111,12 +111,12 @@ TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
             rendered = rendered || active() == "intro";
         });
         manager.LoadScene(client::ClientScenes::kIntro);
-        while (active() != "loading" && time.Now() < 10) {
+        while (active() != "load" && time.Now() < 10) {
             time.Advance(1.0 / 60);
             frames.RunFrame();
         }
         double animationEnd = time.Now();
-        ASSERT_EQ(active(), "loading");
+        ASSERT_EQ(active(), "load");
         ASSERT_FALSE(device.calls.empty());
         const engine::RecordingAudioDevice::Call& play = device.calls.front();
         ASSERT_EQ(play.what, "play");
@@ -134,7 +134,7 @@ TEST_F(IntroScene, TimeScaleZeroHoldsTheIntro) {
     EXPECT_EQ(Active(), "intro");
     loop.SetTimeScale(1);
     RunUntil(11.2);
-    EXPECT_EQ(Active(), "loading");
+    EXPECT_EQ(Active(), "load");
 }
 
 TEST_F(IntroScene, ScenesDrawPersianTextAndTheirArt) {
@@ -231,12 +231,12 @@ TEST_F(ClientAppScript, AScriptOnTheIntroAndTheLoadingScenePasses) {
         "# the intro, then the scene it hands over to\n"
         "wait-scene intro 1\n"
         "expect-text Subtitle \"بازی آنلاین حکم\"\n"
-        "wait-scene loading 6\n"
+        "wait-scene load 6\n"
         "expect-text Status در حال بارگذاری…\n"
         "wait 1\n",
         failure, scene);
     EXPECT_EQ(code, 0) << failure;
-    EXPECT_EQ(scene, "loading");
+    EXPECT_EQ(scene, "load");
     // The intro lasts 4 s: at 0.02 s a frame the hand-over comes near frame 200.
     EXPECT_GE(frames, 240u);
     EXPECT_LE(frames, 265u);
@@ -244,7 +244,7 @@ TEST_F(ClientAppScript, AScriptOnTheIntroAndTheLoadingScenePasses) {
 
 TEST_F(ClientAppScript, AStepThatCannotCompleteEndsTheAppWithCodeTwo) {
     std::string failure, scene;
-    int code = RunScript("wait-scene loading 6\ntap CreateNewGuestAccountAndRestart\nwait 100\n", failure, scene);
+    int code = RunScript("wait-scene load 6\ntap CreateNewGuestAccountAndRestart\nwait 100\n", failure, scene);
     EXPECT_EQ(code, 2);
     EXPECT_NE(failure.find("steps.script:2 \"tap CreateNewGuestAccountAndRestart\" did not complete in 30 s: waited "
                            "for a control with the operation or an object named \"CreateNewGuestAccountAndRestart\""),

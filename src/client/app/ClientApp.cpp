@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "account/BackendClient.h"
 #include "art/ArtLibrary.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/DataFolder.h"
@@ -59,6 +60,7 @@ const SettingsDefinition kSubsystemSettings[] = {
     &DefineShellSettings,
     &menus::MenuSettings::DefineSettings,
     &art::ArtLibrary::DefineSettings,
+    &account::DefineSettings,
 };
 
 }  // namespace
