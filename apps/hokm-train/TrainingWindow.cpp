@@ -78,7 +78,8 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
     }
     core.OnHandEnded.Unsubscribe(handCounter);
     window.Close();
-    // The scene is gone; what the last saves left in memory goes out now.
-    trainer.SaveToFileAppend(true);
+    // The scene is gone; what the last saves left in memory goes out now,
+    // after a check of the file that may still be running.
+    trainer.SaveAllWaiting();
     return screenshotFailed ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Log.h"
@@ -225,20 +226,30 @@ void BenchSaveTimes(const std::string& dir, const std::vector<int64_t>& sizes) {
             times.push_back(Since(t));
         }
         std::sort(times.begin(), times.end());
-        // Without the note (a file from elsewhere) the first save reads it through.
+        // Without the note (a file from elsewhere) the file is read through in
+        // the background: the first save returns at once (pending), the
+        // samples wait until the check is done.
         file.reset();
         std::filesystem::remove(path + ".state");
         file = std::make_unique<TrainingDataFile>(path);
         auto t1 = Clock::now();
+        TrainingDataFile::SaveResult firstTry = file->Append(trick, false);
+        double pendingSave = Since(t1);
+        while (file->CheckPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double checked = Since(t1);
+        auto t2 = Clock::now();
         bool scanOk = file->Append(trick, false).ok;
-        double scanSave = Since(t1);
+        double afterCheck = Since(t2);
+        if (!firstTry.pending) scanOk = scanOk && firstTry.ok;
         file.reset();
-        inFile += 4 * (2 + static_cast<int64_t>(times.size()));
+        inFile += 4 * (2 + static_cast<int64_t>(times.size())) + (firstTry.pending ? 0 : 4);
         builder = std::make_unique<TrainingDataFile>(path);
         std::printf("save of 4 samples into a file of %lld samples (%.0f MB): median %.1f us, max %.1f us over %zu "
-                    "saves; first save after opening: %.1f ms with the note at rest, %.2f s reading the file%s\n",
+                    "saves; first save after opening: %.2f ms with the note at rest; without the note %.3f ms "
+                    "(%s), the file checked in the background in %.2f s, the save after it %.2f ms%s\n",
                     static_cast<long long>(size), std::filesystem::file_size(path) / 1e6,
-                    times[times.size() / 2] * 1e6, times.back() * 1e6, times.size(), firstSave * 1e3, scanSave,
+                    times[times.size() / 2] * 1e6, times.back() * 1e6, times.size(), firstSave * 1e3,
+                    pendingSave * 1e3, firstTry.pending ? "pending" : "written at once", checked, afterCheck * 1e3,
                     firstOk && scanOk ? "" : " (a save failed)");
         std::fflush(stdout);
     }

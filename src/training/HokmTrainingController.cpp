@@ -275,6 +275,14 @@ void HokmTrainingController::SaveToFileAppendIfNeeded(bool force) {
 
 void HokmTrainingController::SaveToFileAppend(bool force) {
     (void)force;
+    Save(false);
+}
+
+void HokmTrainingController::SaveAllWaiting() { Save(true); }
+
+bool HokmTrainingController::FileCheckPending() const { return file_ && file_->CheckPending(); }
+
+void HokmTrainingController::Save(bool waitForCheck) {
     if (!RecordTrainingData || samplesInMemory.empty()) return;
     std::string path = SavePath();
     if (!IsPlainFileName(SaveFileName)) {
@@ -284,7 +292,15 @@ void HokmTrainingController::SaveToFileAppend(bool force) {
         return;
     }
     if (!file_ || file_->Path() != path) file_ = std::make_unique<TrainingDataFile>(path);
-    TrainingDataFile::SaveResult result = file_->Append(samplesInMemory, SyncToDisk);
+    TrainingDataFile::SaveResult result = file_->Append(samplesInMemory, SyncToDisk, waitForCheck);
+    if (result.pending) {
+        // Not a failure: the file is read through in the background first.
+        if (!checkAnnounced_)
+            engine::Log::Info("[Training] Checking the existing training data file before the first save; the "
+                              "samples wait in memory until then.\nPath: " + path);
+        checkAnnounced_ = true;
+        return;
+    }
     if (!result.ok) {
         // The samples stay in memory and go out with the next save that works.
         ++savesFailed;

@@ -90,7 +90,13 @@ public:
     // A person's play for the seat on turn (from the local table view).
     void PlayManualCard(int playerIndex, const Card& card);
     // Appends every sample in memory to the file now (the flag has no effect).
+    // While an existing file is still being checked in the background the
+    // samples stay in memory for a later save.
     void SaveToFileAppend(bool force);
+    // The same, waiting for such a check: the last save of a run.
+    void SaveAllWaiting();
+    // An existing file is being checked in the background before the first save.
+    bool FileCheckPending() const;
     void SaveToFileAppendIfNeeded(bool force);
 
     bool IsRoundFinished() const;
@@ -104,6 +110,7 @@ public:
     static int GetPartnerIndex(int seat) { return (seat + 2) % 4; }
 
 private:
+    void Save(bool waitForCheck);
     void HandleTrumpChoicePhase();
     void AutoChooseTrumpFromHakemHand(int seat);
     void AutoPlay(int seat);
@@ -122,6 +129,7 @@ private:
     engine::Random& random_;
     std::string dataFolder_;
     std::unique_ptr<TrainingDataFile> file_;
+    bool checkAnnounced_ = false;
     HokmGameCore* subscribedCore_ = nullptr;
     int subHandStarted_ = 0, subCardPlayed_ = 0, subTrickCompleted_ = 0, subHandEnded_ = 0;
     TrainingSample pending_;        // the sample of the play under way

@@ -1,6 +1,7 @@
 #include "training/TrainingDataFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -89,13 +90,18 @@ private:
 // takes it one character at a time through Iterator.
 class ChunkReader {
 public:
-    explicit ChunkReader(int fd) : fd_(fd), buffer_(1 << 20) {}
+    ChunkReader(int fd, const std::atomic<bool>* cancel) : fd_(fd), cancel_(cancel), buffer_(1 << 20) {}
     bool failed = false;
 
-    // True while a character is available (refills as needed).
+    // True while a character is available (refills as needed). A cancelled
+    // read ends as a failed one.
     bool Available() {
         if (pos_ < size_) return true;
         if (eof_) return false;
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            failed = eof_ = true;
+            return false;
+        }
         for (;;) {
             ssize_t n = read(fd_, buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR) continue;
@@ -148,6 +154,7 @@ public:
 
 private:
     int fd_;
+    const std::atomic<bool>* cancel_;
     std::vector<char> buffer_;
     size_t pos_ = 0;
     size_t size_ = 0;
@@ -225,7 +232,7 @@ bool SyncFd(int fd, bool syncToDisk) { return !syncToDisk || fdatasync(fd) == 0;
 
 }  // namespace
 
-TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path) {
+TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path, const std::atomic<bool>* cancel) {
     Scan scan;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -246,7 +253,7 @@ TrainingDataFile::Scan TrainingDataFile::ScanFile(const std::string& path) {
 
     // Parsed from the file in chunks: no copy of a file that may hold
     // gigabytes, and a file that shrinks meanwhile is only a short read.
-    ChunkReader reader(fd);
+    ChunkReader reader(fd, cancel);
     if (!reader.SkipSpace()) {
         scan.state = reader.failed ? Scan::State::ReadError : Scan::State::Blank;
         scan.error = "read error in " + path;
@@ -307,6 +314,7 @@ bool TrainingDataFile::ReadIdentity(int fd, Identity& id) {
 }
 
 TrainingDataFile::~TrainingDataFile() {
+    StopCheck();
     CloseFiles();
     if (noteFd_ >= 0) close(noteFd_);
 }
@@ -337,7 +345,7 @@ bool TrainingDataFile::LockNote(std::string& error) {
     return true;
 }
 
-bool TrainingDataFile::Prepare(std::string& error) {
+bool TrainingDataFile::Prepare(std::string& error, bool wait, bool& pending) {
     if (!LockNote(error)) return false;
     Identity now;
     bool present = ReadIdentity(path_, now);
@@ -346,13 +354,15 @@ bool TrainingDataFile::Prepare(std::string& error) {
     // First use, or the file changed under us: look at it afresh.
     ready_ = false;
     CloseFiles();
-    if (present && LoadRestingNote(now)) {
+    if (present && !check_ && LoadRestingNote(now)) {
         ready_ = true;
         return true;
     }
-    Scan scan = ScanFile(path_);
-    if (scan.state == Scan::State::Unusable) {
-        if (Repair(error)) scan = ScanFile(path_);
+    Scan scan;
+    if (!ReadThrough(present, now, wait, scan, pending)) return false;
+    if (scan.state == Scan::State::Unusable && Repair(error)) {
+        present = ReadIdentity(path_, now);
+        if (!ReadThrough(present, now, wait, scan, pending)) return false;
     }
     switch (scan.state) {
         case Scan::State::ReadError:
@@ -386,6 +396,45 @@ bool TrainingDataFile::Prepare(std::string& error) {
     return true;
 }
 
+bool TrainingDataFile::ReadThrough(bool present, const Identity& now, bool wait, Scan& scan, bool& pending) {
+    if (!present || now.size <= kReadAtOnceBytes) {
+        StopCheck();
+        scan = ScanFile(path_);
+        return true;
+    }
+    // A check of an older state of the file is of no use.
+    if (check_ && !(check_->identity == now)) StopCheck();
+    if (!check_) {
+        check_ = std::make_unique<BackgroundCheck>();
+        check_->identity = now;
+        BackgroundCheck* c = check_.get();
+        std::string path = path_;
+        c->thread = std::thread([c, path] {
+            c->result = ScanFile(path, &c->cancel);
+            c->done.store(true, std::memory_order_release);
+        });
+    }
+    if (!wait && !check_->done.load(std::memory_order_acquire)) {
+        pending = true;
+        return false;
+    }
+    check_->thread.join();
+    scan = std::move(check_->result);
+    check_.reset();
+    return true;
+}
+
+void TrainingDataFile::StopCheck() {
+    if (!check_) return;
+    check_->cancel.store(true, std::memory_order_relaxed);
+    check_->thread.join();
+    check_.reset();
+}
+
+bool TrainingDataFile::CheckPending() const {
+    return check_ && !check_->done.load(std::memory_order_acquire);
+}
+
 bool TrainingDataFile::Repair(std::string& error) {
     std::ifstream in(NotePath(), std::ios::binary);
     if (!in) return false;
@@ -412,6 +461,7 @@ bool TrainingDataFile::Repair(std::string& error) {
     if (!ok) error = ErrnoText("cannot repair " + path_);
     close(fd);
     if (ok) {
+        ClearPendingNote();  // done: a later look at the file must not repair it again
         engine::Log::Warning("[Training] Repaired the training data file after an interrupted save: the text "
                              "after byte " + std::to_string(insertAt) + " was put back as it was.\nPath: " + path_);
     }
@@ -432,14 +482,14 @@ bool TrainingDataFile::SetAside(const std::string& why, std::string& error) {
     return true;
 }
 
-TrainingDataFile::SaveResult TrainingDataFile::Append(const std::vector<TrainingSample>& samples,
-                                                      bool syncToDisk) {
+TrainingDataFile::SaveResult TrainingDataFile::Append(const std::vector<TrainingSample>& samples, bool syncToDisk,
+                                                      bool waitForCheck) {
     SaveResult result;
     if (samples.empty()) {
         result.error = "no samples to save";
         return result;
     }
-    if (!Prepare(result.error)) return result;
+    if (!Prepare(result.error, waitForCheck, result.pending)) return result;
     return exists_ ? AppendInPlace(samples, syncToDisk) : Create(samples, syncToDisk);
 }
 

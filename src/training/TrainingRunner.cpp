@@ -20,6 +20,10 @@ bool TrainingRunner::Frame(double elapsedSeconds) {
         ++handsStarted_;
     }
     recorder_.Update();
+    // Headless nothing waits on the frame: rather than pile up samples while
+    // a large file is checked, wait for the check.
+    if (recorder_.FileCheckPending() && recorder_.samplesInMemory.size() >= kMaxSamplesWaiting)
+        recorder_.SaveAllWaiting();
     bool samplesReached = limits_.samples > 0 && recorder_.totalSamplesRecorded >= limits_.samples;
     bool timeReached = limits_.seconds > 0 && elapsedSeconds >= limits_.seconds;
     bool handsReached = limits_.hands > 0 && handsPlayed_ >= limits_.hands;
@@ -32,7 +36,7 @@ bool TrainingRunner::Frame(double elapsedSeconds) {
 
 void TrainingRunner::Finish() {
     done_ = true;
-    recorder_.SaveToFileAppend(true);
+    recorder_.SaveAllWaiting();
 }
 
 }  // namespace training

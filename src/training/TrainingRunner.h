@@ -3,7 +3,8 @@
 // limit is reached: the headless local-play scene of hokm-train. Each frame it
 // starts a new hand when none is in progress and lets the recorder act once
 // (one trump choice or one card). When it stops it saves what is left in
-// memory, so every recorded sample reaches the file.
+// memory (waiting for a check of the file under way), so every recorded
+// sample reaches the file.
 #include <cstdint>
 
 #include "training/HokmGameCore.h"
@@ -13,6 +14,9 @@ namespace training {
 
 class TrainingRunner {
 public:
+    // Samples kept in memory at most while the file is checked in the background.
+    static constexpr size_t kMaxSamplesWaiting = 50000;
+
     struct Limits {
         int64_t hands = 0;    // 0 = no limit
         int64_t samples = 0;  // 0 = no limit

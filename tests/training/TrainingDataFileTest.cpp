@@ -8,6 +8,7 @@
 
 #include "TrainingTestSupport.h"
 #include "engine/Log.h"
+#include "training/HokmTrainingController.h"
 #include "training/TrainingDataFile.h"
 
 using namespace training;
@@ -335,4 +336,105 @@ TEST_F(DataFileTest, NoteAtRestIsUsedOnlyForTheUnchangedFile) {
         EXPECT_EQ(r.before, c.expectedBefore) << c.name;
         ExpectNames(path, 4);
     }
+}
+
+// A large file without a note is read through on a thread of its own. Saves
+// meanwhile write nothing and say so (pending); the one that waits writes
+// everything, counted against the file as it then is.
+namespace {
+
+constexpr int kLarge = 2000;  // samples: megabytes, well over the read-at-once size
+
+// Saves until one is not pending; the last try waits for the check.
+TrainingDataFile::SaveResult SaveWaiting(TrainingDataFile& file, const std::vector<TrainingSample>& samples) {
+    TrainingDataFile::SaveResult r = file.Append(samples, false);
+    if (!r.pending) return r;
+    return file.Append(samples, false, true);
+}
+
+}  // namespace
+
+TEST_F(DataFileTest, LargeFileWithoutANoteIsCheckedInTheBackground) {
+    std::string text = CollectionJson(NumberedSamples(0, kLarge));
+    ASSERT_GT(static_cast<int64_t>(text.size()), TrainingDataFile::kReadAtOnceBytes);
+    WriteText(path, text);
+    {
+        TrainingDataFile file(path);
+        TrainingDataFile::SaveResult first = file.Append(NumberedSamples(kLarge, 2), false);
+        if (first.pending) {
+            EXPECT_FALSE(first.ok);
+            EXPECT_TRUE(first.error.empty()) << "a check under way is no failure";
+            EXPECT_EQ(ReadText(path), text) << "nothing written while the file is read";
+            TrainingDataFile::SaveResult waited = file.Append(NumberedSamples(kLarge, 2), false, true);
+            ASSERT_TRUE(waited.ok) << waited.error;
+            EXPECT_EQ(waited.before, kLarge);
+            EXPECT_EQ(waited.after, kLarge + 2);
+        } else {
+            ASSERT_TRUE(first.ok) << first.error;  // the check finished at once
+            EXPECT_EQ(first.before, kLarge);
+        }
+        EXPECT_FALSE(file.CheckPending());
+        ASSERT_TRUE(file.Append(NumberedSamples(kLarge + 2, 1), false).ok) << "later saves go straight in";
+    }
+    EXPECT_EQ(ReadText(path), CollectionJson(NumberedSamples(0, kLarge + 3)));
+    // Written by us last: the next open trusts its note and reads nothing.
+    TrainingDataFile again(path);
+    TrainingDataFile::SaveResult r = again.Append(NumberedSamples(kLarge + 3, 1), false);
+    EXPECT_FALSE(r.pending);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.before, kLarge + 3);
+}
+
+TEST_F(DataFileTest, FileChangedWhileCheckedIsCheckedAgain) {
+    WriteText(path, CollectionJson(NumberedSamples(0, kLarge)));
+    TrainingDataFile file(path);
+    TrainingDataFile::SaveResult first = file.Append(NumberedSamples(kLarge + 10, 1), false);
+    // Someone else writes a longer file meanwhile.
+    std::string other = CollectionJson(NumberedSamples(0, kLarge + 10));
+    WriteText(path, other);
+    TrainingDataFile::SaveResult r = first.pending ? file.Append(NumberedSamples(kLarge + 10, 1), false, true) : first;
+    ASSERT_TRUE(r.ok) << r.error;
+    if (first.pending) {
+        EXPECT_EQ(r.before, kLarge + 10) << "counted in the file as it is now";
+        EXPECT_EQ(ReadText(path), CollectionJson(NumberedSamples(0, kLarge + 11)));
+    }
+    engine::Json j = ParseFile(path);
+    EXPECT_GE(j["samples"].size(), static_cast<size_t>(kLarge + 1));
+}
+
+TEST_F(DataFileTest, LargeUnusableFileIsSetAsideAfterItsCheck) {
+    std::string text = CollectionJson(NumberedSamples(0, kLarge));
+    text[text.find(',', text.size() / 2)] = '#';  // broken in the middle; its end still looks right
+    WriteText(path, text);
+    engine::LogCapture log;
+    TrainingDataFile file(path);
+    TrainingDataFile::SaveResult r = SaveWaiting(file, NumberedSamples(0, 3));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.before, 0);
+    EXPECT_EQ(r.after, 3);
+    ExpectNames(path, 3);
+    std::vector<std::string> aside = SetAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), text) << "kept byte for byte";
+}
+
+// The recorder keeps playing while the file is checked: nothing fails, the
+// samples wait in memory, and the last save of the run writes them all.
+TEST_F(DataFileTest, RecorderKeepsSamplesWhileTheFileIsChecked) {
+    WriteText(dir.File("hokm_training_data.json"), CollectionJson(NumberedSamples(0, kLarge)));
+    engine::LogCapture log;
+    engine::Random random(5);
+    HokmGameCore core(random);
+    HokmTrainingController rec(random, dir.Path());
+    rec.gameCore = &core;
+    rec.OnEnabled();
+    core.StartNewHand();
+    for (int i = 0; i < 200 && core.HandInProgress(); ++i) rec.Update();
+    EXPECT_EQ(rec.savesFailed, 0);
+    for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+    rec.SaveAllWaiting();
+    EXPECT_TRUE(rec.samplesInMemory.empty());
+    EXPECT_FALSE(rec.FileCheckPending());
+    EXPECT_EQ(rec.lastFileTotal, kLarge + rec.totalSamplesRecorded);
+    EXPECT_EQ(ParseFile(rec.SavePath())["samples"].size(), static_cast<size_t>(kLarge + rec.totalSamplesRecorded));
 }
