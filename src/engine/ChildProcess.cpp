@@ -1,10 +1,12 @@
 #include "engine/ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,17 +71,18 @@ bool ChildProcess::Start(const Options& options, std::string& error) {
         error = "child process already started";
         return false;
     }
-    int in[2], out[2], err[2];
+    int in[2], out[2] = {-1, -1}, err[2] = {-1, -1};
+    bool toFile = !options.outputFile.empty();
     if (pipe2(in, O_CLOEXEC) != 0) {
         error = SystemMessage(errno);
         return false;
     }
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    if (!toFile && pipe2(out, O_CLOEXEC) != 0) {
         error = SystemMessage(errno);
         close(in[0]), close(in[1]);
         return false;
     }
-    if (pipe2(err, O_CLOEXEC) != 0) {
+    if (!toFile && pipe2(err, O_CLOEXEC) != 0) {
         error = SystemMessage(errno);
         close(in[0]), close(in[1]), close(out[0]), close(out[1]);
         return false;
@@ -88,8 +91,13 @@ bool ChildProcess::Start(const Options& options, std::string& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (toFile) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    }
     // The child gets fds 0 to 2 only: an inherited listening socket or client
     // connection would outlive this process in any job the child leaves behind.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -104,11 +112,11 @@ bool ChildProcess::Start(const Options& options, std::string& error) {
     int rc = posix_spawn(&pid, options.program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
-    close(out[1]);
-    close(err[1]);
+    if (!toFile) close(out[1]), close(err[1]);
     if (rc != 0) {
         error = SystemMessage(rc);
-        close(in[1]), close(out[0]), close(err[0]);
+        close(in[1]);
+        if (!toFile) close(out[0]), close(err[0]);
         return false;
     }
     pid_ = pid;
@@ -116,8 +124,7 @@ bool ChildProcess::Start(const Options& options, std::string& error) {
     stdoutFd_ = out[0];
     stderrFd_ = err[0];
     SetNonBlocking(stdinFd_);
-    SetNonBlocking(stdoutFd_);
-    SetNonBlocking(stderrFd_);
+    if (!toFile) SetNonBlocking(stdoutFd_), SetNonBlocking(stderrFd_);
     maxOutput_ = options.maxOutputBytes;
     pendingInput_ = options.standardInput;
     inputWritten_ = 0;
@@ -176,6 +183,7 @@ void ChildProcess::Poll() {
     if (r == pid_) {
         exited_ = true;
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         // Whatever the child wrote before it ended is still in the pipes.
         Drain(stdoutFd_, output_);
         Drain(stderrFd_, errorOutput_);
@@ -190,9 +198,42 @@ bool ChildProcess::Kill() {
     if (waitpid(pid_, &status, 0) == pid_) {
         exited_ = true;
         exitCode_ = -1;
+        termSignal_ = SIGKILL;
     }
     CloseAll();
     return ok;
+}
+
+bool ChildProcess::Signal(int signal) {
+    if (pid_ <= 0 || exited_) return false;
+    return kill(pid_, signal) == 0;
+}
+
+bool ChildProcess::WaitForExit(double timeoutSeconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+        Poll();
+        if (!Running() || std::chrono::steady_clock::now() >= end) return Exited();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, double timeoutSeconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+        Poll();
+        if (output_.find(text) != std::string::npos || errorOutput_.find(text) != std::string::npos) return true;
+        if (!Running() || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool ChildProcess::RunToExit(const Options& options, double timeoutSeconds, std::string& error) {
+    if (!Start(options, error)) return false;
+    if (WaitForExit(timeoutSeconds)) return true;
+    Kill();
+    error = options.program + " did not end within " + std::to_string(timeoutSeconds) + " s";
+    return false;
 }
 
 }  // namespace engine

@@ -6,6 +6,11 @@
 // it, and notices its exit. Output beyond the configured bound is drained and
 // dropped, and reported by outputTruncated. The destructor kills and reaps a
 // child that is still running.
+//
+// Tools and tests (never the main loop) may also block: WaitForExit,
+// WaitForOutput and RunToExit poll until the child ends, a text shows, or the
+// time is up. A long-running service whose output nobody polls writes it to
+// a log file instead (Options::outputFile), so a full pipe never stalls it.
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -22,7 +27,14 @@ public:
         std::vector<std::pair<std::string, std::string>> environment;
         std::string standardInput;  // written, then stdin is closed
         size_t maxOutputBytes = 4 * 1024 * 1024;  // per stream
+        // When set, standard output and error are appended to this file
+        // instead of coming through pipes (Output() stays empty).
+        std::string outputFile;
     };
+
+    // Starts the program and waits for its end; kills it at the time-out.
+    // False with a message when it could not start or did not end in time.
+    bool RunToExit(const Options& options, double timeoutSeconds, std::string& error);
 
     ChildProcess() = default;
     ~ChildProcess();
@@ -39,6 +51,16 @@ public:
     int ExitCode() const { return exitCode_; }  // -1 when killed by a signal
     // Kills the child (SIGKILL) and reaps it; false when that failed.
     bool Kill();
+    // Sends a signal (SIGTERM to ask a service to stop, ...); false when no child runs.
+    bool Signal(int signal);
+    // The signal that ended the child, 0 when it exited by itself.
+    int TermSignal() const { return termSignal_; }
+
+    // Blocking: polls until the child exits or the time is up; true when it exited.
+    bool WaitForExit(double timeoutSeconds);
+    // Blocking: polls until `text` shows in the output or the error output;
+    // false when the child ended or the time ran out first.
+    bool WaitForOutput(const std::string& text, double timeoutSeconds);
 
     const std::string& Output() const { return output_; }
     const std::string& ErrorOutput() const { return errorOutput_; }
@@ -54,6 +76,7 @@ private:
     pid_t pid_ = -1;
     bool exited_ = false;
     int exitCode_ = 0;
+    int termSignal_ = 0;
     int stdinFd_ = -1;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;

@@ -11,14 +11,16 @@
 #include <thread>
 
 #include "BackendTestBase.h"
-#include "ChildProcess.h"
 #include "backend/Form.h"
+#include "support/ProcessRunner.h"
 #include "engine/Random.h"
 
 namespace backendtest {
 namespace {
 
 using engine::Json;
+using testsupport::ProgramResult;
+using testsupport::ReadFile;
 
 std::string Quoted(const std::string& s) {
     std::string out = "\"";
@@ -53,16 +55,16 @@ protected:
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
-    ChildResult RunCgi(const std::string& script, const Fields& fields, std::vector<std::string> env = {}) {
+    ProgramResult RunCgi(const std::string& script, const Fields& fields, testsupport::Environment env = {}) {
         std::string body = backend::Form::Encode(fields);
         // Given variables come first: the first of two equal names is the one read.
-        std::vector<std::string> full = env;
-        std::vector<std::string> standard = {"HOKM_BACKEND_CONFIG=" + configPath, "REQUEST_METHOD=POST",
-                                         "CONTENT_TYPE=application/x-www-form-urlencoded",
-                                         "CONTENT_LENGTH=" + std::to_string(body.size()),
-                                         "SCRIPT_FILENAME=/srv/hokm/pelorin/api/" + script};
+        testsupport::Environment full = env;
+        testsupport::Environment standard = {{"HOKM_BACKEND_CONFIG", configPath}, {"REQUEST_METHOD", "POST"},
+                                             {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                             {"CONTENT_LENGTH", std::to_string(body.size())},
+                                             {"SCRIPT_FILENAME", "/srv/hokm/pelorin/api/" + script}};
         full.insert(full.end(), standard.begin(), standard.end());
-        return ChildProcess::Run(HOKM_BACKEND_CGI_BIN, {}, full, body, dir);
+        return testsupport::RunProgram(HOKM_BACKEND_CGI_BIN, {}, full, body);
     }
     static Json BodyOf(const std::string& out) {
         size_t blank = out.find("\r\n\r\n");
@@ -78,9 +80,9 @@ protected:
 
 TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
     std::string a = backend->NewGuest("cgi-a"), b = backend->NewGuest("cgi-b");
-    ChildResult r = RunCgi("match_charge_entry.php",
+    ProgramResult r = RunCgi("match_charge_entry.php",
                            {{"api_key", backend->config.matchApiKey}, {"entry_fee", "50"}, {"tokens", a + "," + b}},
-                           {"REDIRECT_STATUS=1"});
+                           {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Status: 200 OK\r\nContent-Type: application/json", 0), 0u) << r.out;
@@ -89,16 +91,16 @@ TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
     EXPECT_TRUE(body.value("success", false)) << r.out;
     EXPECT_EQ(backend->Profile(a)["coins"], backend->config.startCoins - 50);
 
-    ChildResult rewards = RunCgi("match_finish_rewards.php",
+    ProgramResult rewards = RunCgi("match_finish_rewards.php",
                                  {{"api_key", backend->config.matchApiKey}, {"winner_tokens", a}, {"loser_tokens", b}},
-                                 {"REDIRECT_STATUS=1"});
+                                 {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(rewards.err, "");
     EXPECT_TRUE(BodyOf(rewards.out).value("success", false)) << rewards.out;
     EXPECT_EQ(backend->Profile(a)["coins"], backend->config.startCoins - 50 + backend->config.winCoins);
 
     // A refusal is an answer, not a failure: standard error stays empty.
-    ChildResult wrongKey = RunCgi("match_charge_entry.php", {{"api_key", "nope"}, {"entry_fee", "1"}, {"tokens", a}},
-                                  {"REDIRECT_STATUS=1"});
+    ProgramResult wrongKey = RunCgi("match_charge_entry.php", {{"api_key", "nope"}, {"entry_fee", "1"}, {"tokens", a}},
+                                  {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(wrongKey.err, "");
     EXPECT_EQ(BodyOf(wrongKey.out).value("message", std::string()), "unauthorized");
 }
@@ -106,16 +108,16 @@ TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
 TEST_P(ProcessTest, CgiFailuresSpeakOnStandardError) {
     struct Case {
         const char* script;
-        std::vector<std::string> env;
+        testsupport::Environment env;
         const char* message;
     } cases[] = {
         {"match_charge_entry.php", {}, "cgi_required"},                             // no REDIRECT_STATUS
-        {"player_start.php", {"REDIRECT_STATUS=1"}, "not_found"},                   // not a match script
-        {"match_charge_entry.php", {"REDIRECT_STATUS=1", "CONTENT_LENGTH=99999999"}, "request_too_large"},
-        {"match_charge_entry.php", {"REDIRECT_STATUS=1", "HOKM_BACKEND_CONFIG=/nonexistent.toml"}, "server_error"},
+        {"player_start.php", {{"REDIRECT_STATUS", "1"}}, "not_found"},                   // not a match script
+        {"match_charge_entry.php", {{"REDIRECT_STATUS", "1"}, {"CONTENT_LENGTH", "99999999"}}, "request_too_large"},
+        {"match_charge_entry.php", {{"REDIRECT_STATUS", "1"}, {"HOKM_BACKEND_CONFIG", "/nonexistent.toml"}}, "server_error"},
     };
     for (const Case& c : cases) {
-        ChildResult r = RunCgi(c.script, {{"api_key", backend->config.matchApiKey}}, c.env);
+        ProgramResult r = RunCgi(c.script, {{"api_key", backend->config.matchApiKey}}, c.env);
         EXPECT_NE(r.exitCode, 0) << c.message;
         EXPECT_NE(r.err, "") << c.message;
         EXPECT_EQ(BodyOf(r.out).value("message", std::string()), c.message) << r.out;
@@ -143,7 +145,7 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
     std::string base = backend->config.basePath;
     std::string apiKey = backend->config.apiKey;
 
-    ChildProcess service;
+    testsupport::Service service;
     ASSERT_TRUE(service.Start(HOKM_BACKEND_BIN, {"--config", configPath}, dir + "/service.log"));
     int port = WaitForPort(dir + "/port");
     ASSERT_GT(port, 0) << ReadFile(dir + "/service.log");
@@ -167,7 +169,7 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
         });
     }
     for (int i = 0; i < 1000 && total.load() < 300; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    service.Kill(SIGKILL);
+    service.Signal(SIGKILL);
     EXPECT_EQ(service.Wait(), -SIGKILL);
     for (std::thread& t : load) t.join();
     ASSERT_GT(total.load(), 0);
@@ -175,7 +177,7 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
 
     // The same database under a new process.
     std::filesystem::remove(dir + "/port");
-    ChildProcess again;
+    testsupport::Service again;
     ASSERT_TRUE(again.Start(HOKM_BACKEND_BIN, {"--config", configPath}, dir + "/service.log"));
     int port2 = WaitForPort(dir + "/port");
     ASSERT_GT(port2, 0) << ReadFile(dir + "/service.log");
@@ -191,18 +193,17 @@ TEST_P(ProcessTest, KilledServiceKeepsEveryAnsweredChange) {
         EXPECT_LE(applied, answered[p].load() + 1) << p;
         EXPECT_EQ(backend->LedgerSum(ids[p], "coins"), r["player"]["coins"].get<int64_t>()) << p;
     }
-    again.Kill(SIGTERM);
+    again.Signal(SIGTERM);
     EXPECT_EQ(again.Wait(), 0);
 }
 
 TEST_P(ProcessTest, ServesHttpsWhenACertificateIsConfigured) {
     if (!std::filesystem::exists("/usr/bin/openssl")) GTEST_SKIP() << "needs /usr/bin/openssl to make a certificate";
     std::string key = dir + "/tls.key", cert = dir + "/tls.crt";
-    ChildResult made = ChildProcess::Run(
+    ProgramResult made = testsupport::RunProgram(
         "/usr/bin/openssl",
         {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
-         cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-        {}, "", dir);
+         cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     backend::BackendConfig tls = backend->config;
     tls.tlsCert = cert;

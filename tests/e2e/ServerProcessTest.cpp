@@ -1,83 +1,46 @@
 // The real programs: hokm-server on loopback and hokm-loadtest against it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "engine/ChildProcess.h"
 
 namespace {
 
-// A child process with its stderr read through a pipe.
+// A real program with its standard error kept for the test to read.
 class Child {
 public:
     explicit Child(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        err_ = fds[0];
+        engine::ChildProcess::Options o;
+        o.program = args.front();
+        o.arguments.assign(args.begin() + 1, args.end());
+        std::string error;
+        started_ = child_.Start(o, error);
+        if (!started_) stderrText = error;
     }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (err_ >= 0) close(err_);
-    }
-    // Reads stderr until the text shows up or the time is up.
+    // Reads standard error until the text shows up or the time is up.
     bool WaitForText(const std::string& text, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (stderrText.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(err_, &set);
-            timeval tv{0, 50000};
-            if (select(err_ + 1, &set, nullptr, nullptr, &tv) > 0) {
-                char buffer[4096];
-                ssize_t n = read(err_, buffer, sizeof buffer);
-                if (n <= 0) break;
-                stderrText.append(buffer, static_cast<size_t>(n));
-            }
-        }
-        return stderrText.find(text) != std::string::npos;
+        bool found = child_.WaitForOutput(text, seconds);
+        stderrText = child_.ErrorOutput();
+        return found && stderrText.find(text) != std::string::npos;
     }
-    // Waits for the exit; -1 on time-out (then kills), else the exit status.
+    // Waits for the exit: the exit status, 128 + the signal that ended it,
+    // or -1 when it did not end in time.
     int Wait(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            WaitForText("\x01never", 0.05);  // keeps the pipe drained
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
+        bool exited = child_.WaitForExit(seconds);
+        stderrText = child_.ErrorOutput();
+        if (!exited) return -1;
+        return child_.TermSignal() ? 128 + child_.TermSignal() : child_.ExitCode();
     }
-    void Signal(int sig) {
-        if (pid_ > 0) kill(pid_, sig);
-    }
-    bool Started() const { return pid_ > 0; }
+    void Signal(int sig) { child_.Signal(sig); }
+    bool Started() const { return started_; }
     std::string stderrText;
 
 private:
-    pid_t pid_ = -1;
-    int err_ = -1;
+    engine::ChildProcess child_;
+    bool started_ = false;
 };
 
 int PortOf(const std::string& log) {

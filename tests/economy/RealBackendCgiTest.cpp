@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../backend/TestBackend.h"
+#include "TestBackend.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "engine/Random.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -99,4 +101,44 @@ TEST(ChildProcess, TheChildHoldsNoDescriptorOfTheParentBeyondItsThreePipes) {
     close(leaked[0]);
     close(leaked[1]);
     EXPECT_EQ(child.Output().find("held"), std::string::npos) << child.Output();
+}
+
+// The blocking calls tools and tests use: a whole run, a run killed at its
+// time-out, a text awaited, a signal and the status it leaves, and a service
+// whose output goes to a log file.
+TEST(ChildProcess, BlockingRunsSignalsAndLogFiles) {
+    ChildProcess quick;
+    std::string error;
+    ASSERT_TRUE(quick.RunToExit(Shell("printf done; exit 4"), 10, error)) << error;
+    EXPECT_EQ(quick.ExitCode(), 4);
+    EXPECT_EQ(quick.TermSignal(), 0);
+    EXPECT_EQ(quick.Output(), "done");
+
+    ChildProcess slow;
+    EXPECT_FALSE(slow.RunToExit(Shell("exec sleep 30"), 0.2, error));
+    EXPECT_NE(error.find("did not end within"), std::string::npos) << error;
+    EXPECT_TRUE(slow.Exited()) << "killed, not left running";
+
+    ChildProcess service;
+    ASSERT_TRUE(service.Start(Shell("echo ready >&2; exec sleep 30"), error)) << error;
+    EXPECT_TRUE(service.WaitForOutput("ready", 10));
+    EXPECT_FALSE(service.WaitForOutput("never printed", 0.1));
+    EXPECT_TRUE(service.Signal(SIGTERM));
+    ASSERT_TRUE(service.WaitForExit(10));
+    EXPECT_EQ(service.TermSignal(), SIGTERM);
+    EXPECT_FALSE(service.Signal(SIGTERM)) << "no child to signal once it ended";
+
+    std::string log = "/tmp/hokm-child-log-" + std::to_string(getpid());
+    ChildProcess::Options o = Shell("echo out; echo err >&2");
+    o.outputFile = log;
+    ChildProcess logged;
+    ASSERT_TRUE(logged.RunToExit(o, 10, error)) << error;
+    EXPECT_EQ(logged.Output(), "");
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buffer[64] = {};
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    std::remove(log.c_str());
+    EXPECT_EQ(std::string(buffer, n), "out\nerr\n");
 }
