@@ -61,6 +61,7 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
                         (options.hands > 0 && handsEnded >= options.hands);
             list.Clear();
             engine::UiRenderer::Build(scenes, list);
+            list.clearColor = client::TrainingScene::kRoomColour;
             gui.BeginFrame();
             client::TrainingScene::DrawOverlays(trainer, gui);
             list.commands.insert(list.commands.end(), gui.Commands().begin(), gui.Commands().end());

@@ -127,9 +127,9 @@ void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup)
     scaler->referenceResolution = kReference;
     scaler->matchWidthOrHeight = 1;
 
-    // A dark room around the table; the felt fills the lower part, under the
-    // four hands and the trick.
-    Picture(canvas, "Room", {0, 0}, kReference, {}, {0.06f, 0.09f, 0.12f, 1});
+    // The felt fills the lower part, under the four hands and the trick; the
+    // window clears the rest to the room's colour (kRoomColour), which costs
+    // less than one more full-screen image.
     if (setup.art) {
         float feltHeight = kFeltTop + kReference.y / 2;
         Picture(canvas, "Felt", {0, kFeltTop - feltHeight / 2}, {kReference.x, feltHeight}, setup.art->Table(setup.table));

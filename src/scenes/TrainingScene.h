@@ -41,6 +41,8 @@ struct TrainingSceneSetup {
 class TrainingScene {
 public:
     static constexpr const char* kName = "LocalPlay";
+    // What the window clears to: the dark room around the table.
+    static constexpr engine::Color kRoomColour{0.06f, 0.09f, 0.12f, 1};
 
     static void Register(engine::SceneManager& scenes, const TrainingSceneSetup& setup);
     static void Build(engine::Scene& scene, const TrainingSceneSetup& setup);
