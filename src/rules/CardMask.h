@@ -14,7 +14,6 @@ constexpr CardMask CardBit(int id) { return CardMask(1) << id; }
 constexpr CardMask SuitMask(int suit) { return suit < 0 ? 0 : CardMask(0x1FFF) << (13 * suit); }
 inline int CardCount(CardMask cards) { return std::popcount(cards); }
 inline int LowestCard(CardMask cards) { return std::countr_zero(cards); }
-inline int HighestCard(CardMask cards) { return 63 - std::countl_zero(cards); }
 // The cards of the same suit ranked above the given card.
 constexpr CardMask HigherInSuit(int id) { return SuitMask(id / 13) & ~((CardBit(id) << 1) - 1); }
 
