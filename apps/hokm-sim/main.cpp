@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
     settings.DefineString("team0_policy", "rules", "policy of the first team's seats: rules or search");
     settings.DefineString("team1_policy", "rules", "policy of the other team's seats: rules or search");
     settings.DefineString("human_seats", "", "comma-separated seats (0..3) of humans who never act");
+    settings.DefineString("search_clock", "cpu",
+                          "clock of the search budget: cpu (this thread's processor time, the same on a busy "
+                          "machine) or wall (as the server)");
     rules::BotPolicySettings::DefineSearch(settings);
     if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-sim"); status >= 0) return status;
     long long matches = settings.GetInt("matches");
@@ -151,12 +154,17 @@ int main(int argc, char** argv) {
     }
     if (settings.GetInt("bots.search_seed") == 0) search.seed = MatchSeed(seed, -1);
     bool log = settings.GetBool("log");
+    std::string clockName = settings.GetString("search_clock");
+    if (clockName != "cpu" && clockName != "wall") {
+        std::cerr << "hokm-sim: --search-clock must be cpu or wall\n";
+        return 2;
+    }
 
     // The seats of policy 0 are team 0's in the first half, team 1's after.
     long long half = (matches + 1) / 2;
     bool swapped = false;
     auto policyOfSeat = [&](int seat) { return policies[(seat % 2) ^ (swapped ? 1 : 0)]; };
-    rules::ServerSeatPolicy serverPolicy(search, policyOfSeat);
+    rules::ServerSeatPolicy serverPolicy(search, policyOfSeat, clockName == "cpu" ? ThreadCpuNow : Now);
     TimedPolicy timed(serverPolicy, [&](int seat) { return policyOfSeat(seat) == rules::BotPolicyKind::Search; });
     options.seatPolicy = &timed;
 
@@ -202,8 +210,8 @@ int main(int argc, char** argv) {
     std::printf("virtual time per match: %.1f s\n", done ? virtualSeconds / done : 0.0);
     std::printf("wall time: %.3f s, matches per second: %.0f\n", wall, wall > 0 ? matches / wall : 0.0);
     if (policies[0] == rules::BotPolicyKind::Search || policies[1] == rules::BotPolicyKind::Search) {
-        std::printf("search: %d samples at most, budget %.3f ms; cards refused by the rules: %lld\n", search.samples,
-                    search.budgetSeconds * 1000, refused);
+        std::printf("search: %d samples at most, budget %.3f ms of %s time; cards refused by the rules: %lld\n",
+                    search.samples, search.budgetSeconds * 1000, clockName == "cpu" ? "processor" : "wall", refused);
         PrintTimes("card", timed.cards);
         PrintTimes("trump", timed.trumps);
     }

@@ -9,7 +9,9 @@
 #   bench/rules/search_figures.sh [BUILD_DIR] [MATCHES] [BUDGETS_MS...]
 #   e.g. bench/rules/search_figures.sh build-release 4000 0.5 1 2 5
 #
-# Use a Release build. The sample cap is set high so the budget decides.
+# Use a Release build. The sample cap is set high so the budget decides; the
+# budget counts the thread's processor time (hokm-sim --search-clock cpu), so
+# other work on the machine does not change the figures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-release}
