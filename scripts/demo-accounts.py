@@ -4,6 +4,7 @@
   demo-accounts.py create BASE_URL API_KEY COUNT TOKENS_FILE
   demo-accounts.py show BASE_URL API_KEY TOKENS_FILE
   demo-accounts.py check BASE_URL API_KEY TOKENS_FILE START FEE WIN LOSE
+  demo-accounts.py profile BASE_URL API_KEY TOKEN
 """
 import json
 import os
@@ -61,11 +62,21 @@ def check(base, key, path, start, fee, win, lose, seconds=10.0):
         time.sleep(0.05)
 
 
+def profile(base, key, token):
+    """Prints the profile the backend holds for one session token, as JSON."""
+    reply = post(base, "get_player_data.php", {"api_key": key, "token": token})
+    if not reply.get("success"):
+        sys.exit("demo: get_player_data failed: " + reply.get("message", "no reply"))
+    print(json.dumps(reply.get("player", {})))
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "create":
         create(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif len(sys.argv) == 5 and sys.argv[1] == "show":
         show(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 5 and sys.argv[1] == "profile":
+        profile(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 9 and sys.argv[1] == "check":
         check(sys.argv[2], sys.argv[3], sys.argv[4], *map(int, sys.argv[5:9]))
     else:
