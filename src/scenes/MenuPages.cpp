@@ -363,8 +363,15 @@ void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
     const char* names[] = {"فروشگاه", "رده‌بندی", "بازی", "تنظیمات", "ارتباط"};
     for (int i = 0; i < 5; ++i) {
         SceneObject* o = b.Element(root, "Button" + std::to_string(i + 1), {0, 40}, {90, 90});
-        engine::Text* label = b.Label(o, "Label", names[i], {0, 30}, {120, 26}, 19, kWhite, true);
-        label->GetRectTransform()->localScale = {1, -1};
+        // Child 0, shown while selected: the page's name on a dark plate, so
+        // it reads on every highlight colour.
+        engine::Image* plate = b.Box(o, "Label", {0, 30}, {96, 28}, {0, 0, 0, 0.35f}, 14);
+        plate->raycastTarget = false;
+        plate->GetRectTransform()->localScale = {1, -1};
+        b.Label(plate->Object(), "Text", names[i], {0, 0}, {120, 26}, 19, kWhite, true);
+        // The icon with a soft shadow under it.
+        engine::Text* shadow = b.Label(o, "IconShadow", icons[i], {1.5f, -6.5f}, {90, 64}, 48, {0, 0, 0, 0.45f});
+        shadow->GetRectTransform()->localScale = {1, -1};
         engine::Text* icon = b.Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
         icon->GetRectTransform()->localScale = {1, -1};
         auto* hit = o->AddComponent<engine::Image>();

@@ -262,11 +262,8 @@ TEST_F(MatchmakingTest, ReportsAreReadUpToTheShorterListAndDrawnAroundTheLocalPl
         Frame();
         for (int j = 1; j <= 3; ++j) EXPECT_EQ(SlotName(j), c.slots[j - 1]) << c.label << " slot " << j;
         EXPECT_EQ(SlotName(0), "Sara") << c.label;
-        bool listed = false;
-        for (const std::string& n : c.names) listed |= !n.empty();
         EXPECT_EQ(menu.waitingPanel->ActiveSelf(), search->isInMatchmaking) << c.label;
         EXPECT_EQ(search->isInMatchmaking, !search->matchmakingPlayers.empty()) << c.label;
-        (void)listed;
     }
     EXPECT_EQ(search->matchmakingPlayers.size(), 2u);
 

@@ -83,10 +83,10 @@ TEST_F(MenuScreenshotTest, EachPageAndTheWaitingPanel) {
         Settle();
         SDL_Surface* shot = Shot(names[page - 1]);
         ASSERT_NE(shot, nullptr);
-        // The highlight's lower right part, beside the selected button.
+        // The highlight's left edge at half its height, beside the selected button.
         auto corners = menu.bar->back_bar->ScreenCorners();
-        int x = int(corners[0].x + (corners[2].x - corners[0].x) * 0.85f);
-        int y = 1920 - int(corners[0].y + 12);
+        int x = int(corners[0].x + (corners[2].x - corners[0].x) * 0.06f);
+        int y = 1920 - int((corners[0].y + corners[2].y) / 2);
         engine::Color got = Pixel(shot, x, y);
         engine::Color want = menus::menu_bar::ParseColor(std::string("#") + menus::menu_bar::HighlightColor(page));
         EXPECT_NEAR(got.r, want.r, 0.02) << page;

@@ -38,13 +38,12 @@ protected:
         return Markers(tile)->Child(0)->Child(0)->GetComponent<engine::Text>()->text;
     }
     // Presses the tile's button and tells what happened.
-    std::string Press(menus::ShopPanel& panel, engine::SceneObject* tile) {
+    std::string Press(engine::SceneObject* tile) {
         account.actions.clear();
         menu.noGem->SetActive(false);
         tile->Child(0)->GetComponent<engine::Button>()->Press();
         std::string what = menu.noGem->ActiveSelf() ? "no_gem" : "";
         for (const std::string& a : account.actions) what += (what.empty() ? "" : ";") + a;
-        (void)panel;
         return what;
     }
     void Check(menus::ShopPanel& panel, const std::vector<TileWant>& want, const std::string& label) {
@@ -54,7 +53,7 @@ protected:
             EXPECT_EQ(Shown(tile), want[i].marker) << label << " tile " << i + 1;
             EXPECT_EQ(tile->GetComponent<engine::Image>()->Enabled(), want[i].frame) << label << " tile " << i + 1;
             EXPECT_EQ(Price(tile), std::to_string(panel.price_table[i])) << label << " tile " << i + 1;
-            EXPECT_EQ(Press(panel, tile), want[i].press) << label << " tile " << i + 1;
+            EXPECT_EQ(Press(tile), want[i].press) << label << " tile " << i + 1;
         }
     }
 };
@@ -144,18 +143,18 @@ TEST_F(ShopPanelTest, AProfileChangeShowsOnlyAfterTheRebuild) {
     account.player.selected_card = 1;
     account.player.gems = 500;
     menu.cards->setting_koli();
-    EXPECT_EQ(Press(*menu.cards, menu.cards->tabels[1]), "BuyCard 2 100");
+    EXPECT_EQ(Press(menu.cards->tabels[1]), "BuyCard 2 100");
     // The backend accepted: the refreshed profile owns and selects 2.
     account.player.unlocked_cards = "1,2";
     account.player.selected_card = 2;
     account.player.gems = 400;
     Frames(3);
     EXPECT_EQ(Shown(menu.cards->tabels[1]), Marker::Locked);
-    EXPECT_EQ(Press(*menu.cards, menu.cards->tabels[1]), "BuyCard 2 100");
+    EXPECT_EQ(Press(menu.cards->tabels[1]), "BuyCard 2 100");
     menu.cards->setting_koli();
     EXPECT_EQ(Shown(menu.cards->tabels[1]), Marker::Selected);
-    EXPECT_EQ(Press(*menu.cards, menu.cards->tabels[1]), "");
-    EXPECT_EQ(Press(*menu.cards, menu.cards->tabels[0]), "SelectCard 1");
+    EXPECT_EQ(Press(menu.cards->tabels[1]), "");
+    EXPECT_EQ(Press(menu.cards->tabels[0]), "SelectCard 1");
 }
 
 TEST_F(ShopPanelTest, TabSwitcherShowsOnlyTheChosenPanelAndHighlight) {
