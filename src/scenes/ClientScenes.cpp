@@ -22,6 +22,7 @@
 #include "ui/intro_sound.h"
 #include "ui/load_scene.h"
 #include "scenes/AccountScenes.h"
+#include "scenes/MenuPages.h"
 #include "scenes/LoadScene.h"
 #include "scenes/MenuScene.h"
 #include "scenes/SceneKit.h"
@@ -76,6 +77,7 @@ engine::AnimationClip IntroClip(ui::load_scene* handOff) {
 void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& services) {
     art::ArtLibrary* art = services.art;
     AccountScenes::Install(services);
+    MenuPages::Install();
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
     scenes.Register(kLoad, [services](engine::Scene& s) { LoadScene::Build(s, services); });
     scenes.Register(kMenu, [services](engine::Scene& s) { MenuScene::Build(s, services); });

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "account/MenuPlayerActionsManager.h"
 #include "art/ArtLibrary.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
+#include "engine/Settings.h"
 #include "engine/SceneObject.h"
 #include "client/match/ButtonSoundManager.h"
 #include "engine/ui/AudioSource.h"
@@ -16,6 +18,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/ClientNetwork.h"
+#include "scenes/MenuScene.h"
 #include "ui/background_sezer.h"
 #include "menus/MainMenuUI.h"
 #include "menus/MenuArt.h"
@@ -127,11 +130,13 @@ struct Builder {
 };
 
 // A deep blue gradient under a faint pattern of the four suits.
-void BuildBackground(Builder& b, SceneObject* canvas) {
-    engine::Image* bg = b.Box(canvas, "Background", {0, 0}, {kWidth, 1920}, kWhite);
+SceneObject* BuildBackground(Builder& b, SceneObject* canvas) {
+    engine::Image* bg = b.Box(canvas, "MenuBackground", {0, 0}, {kWidth, 1920}, kWhite);
     bg->sprite = b.icons.Background();
     bg->raycastTarget = false;
     bg->Object()->AddComponent<ui::background_sezer>();
+    bg->Object()->SetAsFirstSibling();
+    return bg->Object();
 }
 
 void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings, MenuPagesObjects& out) {
@@ -475,6 +480,63 @@ MenuPagesObjects MenuPages::Build(const MenuFrame& frame, art::ArtLibrary& art, 
     out.search->connectionTimeout = settings.connectionTimeout;
     bar->blockSwipeObjects = {out.waitingPanel, out.noCoin, out.noGem};
     return out;
+}
+
+namespace {
+
+// The menu's own parts in the menu scene's frame. The frame's two-layer
+// background gives way to the menu's single-texture one (half the drawing).
+void BuildMenuInScene(MenuSceneParts& parts) {
+    if (!parts.services || !parts.services->art) return;
+    art::ArtLibrary& art = *parts.services->art;
+    MenuFrame frame;
+    frame.canvas = parts.canvas;
+    frame.header = parts.header;
+    frame.strip = parts.strip;
+    frame.pages.assign(parts.pages.begin(), parts.pages.end());
+    frame.bottomBar = parts.bottomBar;
+    frame.overlay = parts.overlay;
+    for (const char* layer : {"Background", "SuitPattern"}) {
+        if (SceneObject* o = parts.canvas->Find(layer)) o->SetActive(false);
+    }
+    Builder b{art, menus::MenuArt()};
+    BuildBackground(b, parts.canvas);
+    menus::MenuSettings settings =
+        parts.services->settings ? menus::MenuSettings::From(*parts.services->settings) : menus::MenuSettings();
+    MenuPagesObjects menu = MenuPages::Build(frame, art, settings);
+    if (!menu.bar) return;
+    parts.named["leaderboard.content"] = menu.leaderboardContent;
+    parts.named["leaderboard.list"] = menu.leaderboardList;
+    parts.named["settings.page"] = menu.settingsPage;
+    parts.named["shop.panels"] = menu.tabs->Object();
+}
+
+// A panel's rebuild, or nothing when the shop has no such panel.
+template <class Panel>
+std::function<void()> Redraw(const std::vector<Panel*>& found) {
+    if (found.empty()) return nullptr;
+    Panel* panel = found.front();
+    return [panel] { panel->setting_koli(); };
+}
+
+// The player actions redraw the shop panels after each refresh, tables first.
+void LinkActions(MenuSceneParts& parts) {
+    SceneObject* actionsObject = parts.Named("account.actions");
+    SceneObject* shop = parts.Named("shop.panels");
+    auto* actions = actionsObject ? actionsObject->GetComponent<account::MenuPlayerActionsManager>() : nullptr;
+    if (!actions || !shop) return;
+    actions->manager_select_table = Redraw(shop->GetComponentsInChildren<menus::manager_select_table>());
+    actions->manager_select_character = Redraw(shop->GetComponentsInChildren<menus::manager_select_character>());
+    actions->manager_select_cart = Redraw(shop->GetComponentsInChildren<menus::manager_select_cart>());
+    actions->playClickSound = PlayClick;
+}
+
+}  // namespace
+
+void MenuPages::Install() {
+    MenuScene::RemoveBuilder("profile");
+    MenuScene::AddBuilder("menu", 10, BuildMenuInScene);
+    MenuScene::AddBuilder("menu.actions", 300, LinkActions);
 }
 
 }  // namespace client

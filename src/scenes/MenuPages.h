@@ -76,6 +76,15 @@ public:
     // Builds everything into the frame and returns the parts (for the menu
     // scene's other builders and for tests).
     static MenuPagesObjects Build(const MenuFrame& frame, art::ArtLibrary& art, const menus::MenuSettings& settings);
+
+    // Adds the menu's builders to the "Menu" scene (after the account's have
+    // been added): "menu" (order 10) builds the pages, the bar, the header
+    // (in place of the plain "profile" header, which it removes) and the
+    // panels, and publishes "leaderboard.content", "leaderboard.list",
+    // "settings.page" and "shop.panels" for later builders; "menu.actions"
+    // (order 300) has the player actions redraw the shop panels and play the
+    // click. Main thread, before the scene loads.
+    static void Install();
 };
 
 }  // namespace client

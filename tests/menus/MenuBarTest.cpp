@@ -71,8 +71,10 @@ TEST_F(MenuBarTest, StripFollowsTheFingerButNotPastEitherEnd) {
 TEST_F(MenuBarTest, VerticalListTakesVerticalDragsAndLeavesHorizontalOnesToTheStrip) {
     bar->ChangeMenu(2);
     Settle();
+    // The season list as it shows once loaded, with rows enough to scroll.
+    menu.leaderboardList->SetActive(true);
     engine::RectTransform* content = menu.leaderboardContent->GetComponent<engine::RectTransform>();
-    content->SetHeight(4000);  // rows enough to scroll
+    content->SetHeight(4000);
     Frame();
     float contentY = content->anchoredPosition.y;
     // Vertical: the list scrolls, the strip stays.

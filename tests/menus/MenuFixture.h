@@ -26,7 +26,19 @@
 #include "engine/ui/TouchInput.h"
 #include "menus/MenuAccount.h"
 #include "menus/menu_bar.h"
+#include "engine/Settings.h"
+#include "menus/MainMenuUI.h"
+#include "menus/costomize_panel_manager.h"
+#include "menus/manager_menu.h"
+#include "menus/manager_select_cart.h"
+#include "menus/manager_select_character.h"
+#include "menus/manager_select_table.h"
+#include "menus/matching_manager.h"
+#include "menus/music_manager.h"
+#include "scenes/AccountScenes.h"
+#include "scenes/ClientServices.h"
 #include "scenes/MenuPages.h"
+#include "scenes/MenuScene.h"
 #include "ui/ScreenInfo.h"
 
 namespace menutest {
@@ -65,6 +77,8 @@ protected:
     engine::SceneObject* canvas = nullptr;
     client::MenuPagesObjects menu;
     menus::MenuSettings settings;
+    engine::Settings appSettings;
+    client::ClientServices services;
 
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -94,20 +108,72 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // The menu's pages on a canvas like the app's, then one frame.
+    // The app's "Menu" scene with every builder (the account's and the
+    // menu's), loaded and run for a frame; the fake account stands in for
+    // the profile holder and the actions.
     void BuildMenu() {
+        menus::MenuSettings::DefineSettings(appSettings);
+        std::string error;
+        const std::pair<const char*, std::string> values[] = {
+            {"server.address", settings.serverAddress},
+            {"server.port", std::to_string(settings.serverPort)},
+            {"links.telegram", settings.telegramLink},
+            {"links.instagram", settings.instagramLink},
+            {"links.rubika", settings.rubikaLink},
+            {"links.bazaar_details_prefix", settings.bazaarDetailsPrefix},
+            {"links.myket_comment_prefix", settings.myketCommentPrefix},
+        };
+        for (const auto& [key, value] : values) EXPECT_TRUE(appSettings.Set(key, value, error)) << error;
+        services.settings = &appSettings;
+        services.loop = loop.get();
+        services.scenes = scenes.get();
+        services.art = &art;
+        services.prefs = prefs.get();
+        services.dataDir = dir.string();
+        client::AccountScenes::Install(services);
+        client::MenuPages::Install();
+        menus::MenuAccount::Install(&account);
+        // One persistent event system, as the app has.
+        engine::SceneObject* events = scenes->ActiveScene().CreateObject("EventSystem");
+        events->AddComponent<engine::EventSystem>()->input = &input;
+        scenes->MarkPersistent(events);
+        scenes->Register(client::MenuScene::kName, [this](engine::Scene& s) { client::MenuScene::Build(s, services); });
+        scenes->LoadScene(client::MenuScene::kName);
+        Frame();
+        Frame();
         engine::Scene& scene = scenes->ActiveScene();
-        canvas = scene.CreateObject("Canvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
-        scaler->referenceResolution = {1080, 1920};
-        scaler->matchWidthOrHeight = 1;
-        canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
-        scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>()->input = &input;
-        menu = client::MenuPages::Build(client::MenuPages::MakeFrame(canvas, art), art, settings);
+        canvas = scene.Find("Canvas");
+        menu = Collect(scene);
         menu.bar->input = &input;
         Frame();
+    }
+
+    // The menu's parts in the loaded scene.
+    static client::MenuPagesObjects Collect(engine::Scene& scene) {
+        client::MenuPagesObjects m;
+        scene.Walk([&m](engine::SceneObject& o) {
+            if (auto* c = o.GetComponent<menus::menu_bar>()) m.bar = c;
+            if (auto* c = o.GetComponent<menus::manager_menu>()) m.header = c;
+            if (auto* c = o.GetComponent<menus::MainMenuUI>()) m.search = c;
+            if (auto* c = o.GetComponent<menus::matching_manager>()) m.waiting = c;
+            if (auto* c = o.GetComponent<menus::music_manager>()) m.music = c;
+            if (auto* c = o.GetComponent<menus::manager_select_cart>()) m.cards = c;
+            if (auto* c = o.GetComponent<menus::manager_select_character>()) m.characters = c;
+            if (auto* c = o.GetComponent<menus::manager_select_table>()) m.tables = c;
+            if (auto* c = o.GetComponent<menus::costomize_panel_manager>()) m.tabs = c;
+        });
+        EXPECT_NE(m.bar, nullptr);
+        if (!m.bar || !m.search || !m.cards || !m.waiting) return m;
+        m.pages = m.bar->panels->Object();
+        for (size_t i = 0; i < m.pages->ChildCount(); ++i) m.page.push_back(m.pages->Child(i));
+        m.settingsPage = m.page[3];
+        m.leaderboardList = m.page[1]->Find("List");
+        m.leaderboardContent = m.page[1]->Find("List/Content");
+        m.noCoin = m.search->nocoin;
+        m.noGem = m.cards->no_gem;
+        m.waitingPanel = m.waiting->matching_obj;
+        m.weakConnection = m.search->weakConnectionObject;
+        return m;
     }
 
     void Frame(double seconds = 1.0 / 60) {
