@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TrainingTestSupport.h"
+#include "training/TrainingDataFile.h"
 #include "training/TrainingRunner.h"
 
 using namespace training;
@@ -56,4 +57,25 @@ TEST(TrainingRunnerTest, LimitsStopTheRunAndEverySampleReachesTheFile) {
             EXPECT_EQ(frames, 500) << c.name;
         }
     }
+}
+
+// A large file found without a note is checked in the background while the
+// run plays on; the run's last save waits for the check, so every sample of
+// the run lands behind the file's own.
+TEST(TrainingRunnerTest, RunIntoALargeFileFromElsewhereLosesNothing) {
+    TrainingRunner::Limits limits;
+    limits.hands = 2;
+    HeadlessRun run(limits);
+    const int existing = 2000;
+    std::string text = CollectionJson(trainingtest::NumberedSamples(0, existing));
+    ASSERT_GT(static_cast<int64_t>(text.size()), TrainingDataFile::kReadAtOnceBytes);
+    trainingtest::WriteText(run.rec.SavePath(), text);
+    run.Play();
+    EXPECT_TRUE(run.runner.Done());
+    EXPECT_TRUE(run.rec.samplesInMemory.empty());
+    EXPECT_EQ(run.rec.savesFailed, 0);
+    EXPECT_EQ(run.rec.lastFileTotal, existing + run.rec.totalSamplesRecorded);
+    engine::Json j = trainingtest::ParseFile(run.rec.SavePath());
+    ASSERT_EQ(static_cast<int64_t>(j["samples"].size()), existing + run.rec.totalSamplesRecorded);
+    EXPECT_EQ(j["samples"][existing - 1]["actionCardHuman"], "n" + std::to_string(existing - 1)) << "the file's own first";
 }
