@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
         std::cerr << "hokm-train: --training-manual-seats takes seats 0..3, such as 0,2\n";
         return 2;
     }
+    if (window && (limits.samples > 0 || limits.seconds > 0)) {
+        std::cerr << "hokm-train: --samples and --seconds limit headless runs; the window takes --hands\n";
+        return 2;
+    }
     if (!window && (manualSeats[0] || manualSeats[1] || manualSeats[2] || manualSeats[3])) {
         std::cerr << "hokm-train: manual seats need --window (nobody can play them headless)\n";
         return 2;
