@@ -121,7 +121,7 @@ struct Builder {
         engine::Image* pill = Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
         pill->raycastTarget = false;
         Picture(pill->Object(), "Icon", {-width / 2 + 36, 0}, {64, 64}, icon);
-        return Label(pill->Object(), "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
+        return Label(pill->Object(), name + "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
     }
     engine::Text* Title(SceneObject* page, const std::string& text) {
         Box(page, "TitleBand", {0, 650}, {720, 110}, {0, 0, 0, 0.35f}, 55)->raycastTarget = false;
