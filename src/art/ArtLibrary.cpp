@@ -163,6 +163,11 @@ engine::Sprite ArtLibrary::SuitStrip() {
     return store_.WholeSprite("suit/strip");
 }
 
+engine::Sprite ArtLibrary::SuitTile() {
+    if (store_.Find("suit/tile") == 0) return Add("suit/tile", SuitIconArt::Tile(96, {255, 255, 255, 255}));
+    return store_.WholeSprite("suit/tile");
+}
+
 engine::AudioClip ArtLibrary::Sound(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;

@@ -64,6 +64,8 @@ public:
     engine::Sprite SuitIcon(int suit);
     // A white strip of the four suits for repeating backgrounds ("suit/strip").
     engine::Sprite SuitStrip();
+    // A white square tile of the four suits, two by two ("suit/tile").
+    engine::Sprite SuitTile();
     // A generated sound; nullptr for an unknown name. Made once and shared.
     engine::AudioClip Sound(const std::string& name);
     // The intro music of the given length (made once per length).

@@ -18,7 +18,17 @@ Image SuitIconArt::Strip(int size, Rgba ink) {
     Image image(size * 4, size);
     Painter p(image);
     for (int suit = 0; suit < 4; ++suit)
-        SuitShape::Draw(p, suit, size * (suit + 0.5f), size / 2.0f, size * 0.55f, ink, suit % 2 == 1);
+        SuitShape::Draw(p, suit, size * (suit + 0.5f), size / 2.0f, size * 0.55f, ink);
+    return image;
+}
+
+Image SuitIconArt::Tile(int size, Rgba ink) {
+    if (size <= 0) return {};
+    // Clubs and Diamonds above, Hearts and Spades below, each in a square cell.
+    Image image(size * 2, size * 2);
+    Painter p(image);
+    for (int suit = 0; suit < 4; ++suit)
+        SuitShape::Draw(p, suit, size * (suit % 2 + 0.5f), size * (suit / 2 + 0.5f), size * 0.55f, ink);
     return image;
 }
 

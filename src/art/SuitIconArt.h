@@ -11,6 +11,8 @@ public:
     // The four suits side by side in one ink, each in a cell of size x size
     // pixels: a tile for repeating, scrolling backgrounds.
     static Image Strip(int size, Rgba ink);
+    // A square tile of the four suits, two by two, size pixels a cell, upright.
+    static Image Tile(int size, Rgba ink);
 };
 
 }  // namespace art

@@ -19,23 +19,31 @@ bool InTriangle(float u, float v, Point a, Point b, Point c) {
     return !(neg && pos);
 }
 
-bool InStem(float u, float v) { return InTriangle(u, v, {0, 0.1f}, {-0.38f, 0.98f}, {0.38f, 0.98f}); }
+// The stem, with a wider neck so it joins the lobes above it without a gap.
+bool InStem(float u, float v) {
+    return InTriangle(u, v, {0, 0.1f}, {-0.38f, 0.98f}, {0.38f, 0.98f}) ||
+           InTriangle(u, v, {0, 0.05f}, {-0.4f, 0.8f}, {0.4f, 0.8f});
+}
 
 }  // namespace
 
 bool SuitShape::Inside(int suit, float u, float v) {
     switch (suit) {
-        case 0:  // Clubs: three leaves and a stem
-            return InCircle(u, v, 0, -0.5f, 0.42f) || InCircle(u, v, -0.5f, 0.12f, 0.42f) ||
-                   InCircle(u, v, 0.5f, 0.12f, 0.42f) || InCircle(u, v, 0, 0.05f, 0.25f) || InStem(u, v);
+        case 0:  // Clubs: three leaves, filled between them, and a stem
+            return InCircle(u, v, 0, -0.5f, 0.42f) || InCircle(u, v, -0.46f, 0.1f, 0.42f) ||
+                   InCircle(u, v, 0.46f, 0.1f, 0.42f) || InCircle(u, v, 0, 0.08f, 0.32f) ||
+                   InTriangle(u, v, {0, -0.5f}, {-0.46f, 0.1f}, {0.46f, 0.1f}) || InStem(u, v);
         case 1:  // Diamonds
             return std::fabs(u) / 0.78f + std::fabs(v) <= 1.0f;
-        case 2:  // Hearts
+        case 2:  // Hearts; the middle triangle closes the gap between the lobes and the point
             return InCircle(u, v, -0.48f, -0.4f, 0.5f) || InCircle(u, v, 0.48f, -0.4f, 0.5f) ||
-                   InTriangle(u, v, {-0.96f, -0.22f}, {0.96f, -0.22f}, {0, 0.95f});
-        case 3:  // Spades: an upturned heart and a stem
+                   InTriangle(u, v, {-0.96f, -0.22f}, {0.96f, -0.22f}, {0, 0.95f}) ||
+                   InTriangle(u, v, {-0.48f, -0.4f}, {0.48f, -0.4f}, {0, 0.95f});
+        case 3:  // Spades: an upturned heart and a stem, the lobes joined where they meet
             return InCircle(u, v, -0.48f, 0.22f, 0.46f) || InCircle(u, v, 0.48f, 0.22f, 0.46f) ||
-                   InTriangle(u, v, {-0.93f, 0.1f}, {0.93f, 0.1f}, {0, -0.98f}) || InStem(u, v);
+                   InTriangle(u, v, {-0.93f, 0.1f}, {0.93f, 0.1f}, {0, -0.98f}) ||
+                   InTriangle(u, v, {-0.48f, 0.22f}, {0.48f, 0.22f}, {0, -0.98f}) ||
+                   InCircle(u, v, 0, 0.2f, 0.22f) || InStem(u, v);
         default:
             return false;
     }

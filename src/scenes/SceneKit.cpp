@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "ui/InfiniteUIImageScroll.h"
+#include "ui/PatternTiling.h"
 #include "ui/ScreenInfo.h"
 #include "ui/UIGradientImage.h"
 #include "ui/background_sezer.h"
@@ -142,15 +143,14 @@ void SceneKit::Background(SceneObject* canvas, art::ArtLibrary& art, Color top, 
 
     SceneObject* pattern = Element(canvas, "SuitPattern", {0, 0}, {kWidth, kHeight});
     auto* image = pattern->AddComponent<engine::Image>();
-    image->sprite = art.SuitStrip();
+    image->sprite = art.SuitTile();
     image->repeat = true;
     image->color = {1, 1, 1, 0.07f};
     image->raycastTarget = false;
-    // The strip is four cells wide and one tall: three strips across the
-    // reference width make 90-unit cells, so about 21 rows fill its height.
-    image->uvRect = {0, 0, 3, kHeight / 90};
     pattern->AddComponent<ui::background_sezer>();
-    pattern->AddComponent<ui::InfiniteUIImageScroll>()->speed = 0.04f;
+    // Square tiles of two by two 90-unit cells at any window shape.
+    pattern->AddComponent<ui::PatternTiling>()->tileSize = 180;
+    pattern->AddComponent<ui::InfiniteUIImageScroll>()->speed = 0.08f;
 }
 
 }  // namespace client

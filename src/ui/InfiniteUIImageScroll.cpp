@@ -16,7 +16,9 @@ void InfiniteUIImageScroll::OnFrame() {
     image_ = Object()->GetComponent<engine::Image>();
     if (!image_) return;
     rect_.x += speed * static_cast<float>(Time().deltaTime);
-    image_->uvRect = rect_;
+    // Only the offset moves: the repeat's size may be kept by others (PatternTiling).
+    image_->uvRect.x = rect_.x;
+    image_->uvRect.y = rect_.y;
 }
 
 }  // namespace ui

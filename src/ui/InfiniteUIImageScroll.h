@@ -1,7 +1,8 @@
 #pragma once
 // Scrolls the texture of a repeating image horizontally for ever (moving
 // backgrounds): speed texture widths per second of game time. x is never
-// wrapped; the image repeats its texture.
+// wrapped; the image repeats its texture. Only the uvRect's offset is
+// written; its size stays what the image (or PatternTiling) sets.
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 

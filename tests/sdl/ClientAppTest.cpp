@@ -339,6 +339,27 @@ TEST_F(ClientProgram, FixedStepFramesAreTheSamePixelsFromRunToRun) {
     SDL_FreeSurface(b);
 }
 
+// Missing fonts and decks: one warning each and the stand-ins, never a failed start.
+TEST_F(ClientProgram, MissingFontsAndDecksGiveOneWarningEachAndTheAppRuns) {
+    const std::string shot = (dir / "fallback.png").string();
+    std::string log;
+    int code = RunClient({"--frames", "30", "--fixed-step", "0.05", "--frame-rate", "0", "--window-software-renderer",
+                          "true", "--screenshot", shot, "--data-dir", (dir / "data").string(), "--font-regular",
+                          "/nonexistent/Main.ttf", "--font-persian", "/nonexistent/Persian.ttf", "--cards-decks",
+                          "/nonexistent/deck.svgz"},
+                         {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}}, log);
+    ASSERT_EQ(code, 0) << log;
+    auto count = [&log](const std::string& fragment) {
+        int n = 0;
+        for (size_t at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("main font /nonexistent/Main.ttf is missing; using /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 1) << log;
+    EXPECT_EQ(count("Persian font /nonexistent/Persian.ttf is missing"), 1) << log;
+    EXPECT_EQ(count("no card deck for design 1 (/nonexistent/deck.svgz), 2, 3, 4, 5"), 1) << log;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
 TEST_F(ClientProgram, BadFlagIsRefused) {
     std::string log;
     EXPECT_EQ(RunClient({"--frames", "many"}, {}, log), 2);

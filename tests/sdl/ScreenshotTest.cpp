@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -288,6 +289,69 @@ TEST_F(ScreenshotTest, WrappedLabelBreaksBetweenWords) {
     EXPECT_GE(two->h, 2 * window.Text().LineHeight(30, false) - 4);
     SDL_FreeSurface(one);
     SDL_FreeSurface(two);
+}
+
+}  // namespace
+
+namespace {
+
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w || a->h != b->h) return false;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                        static_cast<const Uint8*>(b->pixels) + y * b->pitch, size_t(a->w) * 4) != 0)
+            return false;
+    return true;
+}
+
+// Persian runs are drawn in the Persian face; a sign it lacks comes from the
+// main font on the same baseline, and Latin stays in the main font.
+TEST(TextFonts, PersianRunsUseThePersianFace) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string noto = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+    engine::FontFiles plain;
+    plain.regular = dejavu;
+    plain.bold = "";
+    plain.fallbacks = {};
+    engine::FontFiles faced = plain;
+    faced.persian = noto;
+    engine::FontFiles notoOnly = plain;
+    notoOnly.regular = noto;
+    engine::SdlText withFace, without, onlyNoto;
+    std::string error;
+    ASSERT_TRUE(withFace.Open(faced, error)) << error;
+    ASSERT_TRUE(without.Open(plain, error)) << error;
+    ASSERT_TRUE(onlyNoto.Open(notoOnly, error)) << error;
+    struct Case {
+        std::string text;
+        bool rtl;
+        bool likeNoto, likeDejaVu;
+    } cases[] = {
+        {"حکم", true, true, false},
+        {"بازی آنلاین حکم", true, true, false},
+        {"Hokm 12", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SDL_Surface* f = withFace.RenderBlock(c.text, 40, false, c.rtl, 0, 0);
+        SDL_Surface* d = without.RenderBlock(c.text, 40, false, c.rtl, 0, 0);
+        SDL_Surface* n = onlyNoto.RenderBlock(c.text, 40, false, c.rtl, 0, 0);
+        ASSERT_TRUE(f && d && n);
+        EXPECT_EQ(SamePixels(f, n), c.likeNoto) << c.text;
+        EXPECT_EQ(SamePixels(f, d), c.likeDejaVu) << c.text;
+        SDL_FreeSurface(f);
+        SDL_FreeSurface(d);
+        SDL_FreeSurface(n);
+    }
+    // The ellipsis is not in the Persian face: it is drawn, from the main font.
+    engine::LogCapture log;
+    EXPECT_TRUE(withFace.MissingGlyphs("در حال بارگذاری…").empty());
+    SDL_Surface* dots = withFace.RenderBlock("حکم…", 40, false, true, 0, 0);
+    SDL_Surface* bare = withFace.RenderBlock("حکم", 40, false, true, 0, 0);
+    ASSERT_TRUE(dots && bare);
+    EXPECT_GT(dots->w, bare->w + 10);
+    EXPECT_FALSE(log.Contains("no font has a glyph"));
+    SDL_FreeSurface(dots);
+    SDL_FreeSurface(bare);
 }
 
 }  // namespace

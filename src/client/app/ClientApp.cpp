@@ -1,6 +1,7 @@
 #include "client/app/ClientApp.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "account/BackendClient.h"
@@ -48,6 +49,10 @@ void DefineShellSettings(engine::Settings& s) {
     s.DefineBool("window.vsync", false, "wait for the display's refresh");
     s.DefineString("font.regular", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "main font (Persian, Latin, suits)");
     s.DefineString("font.bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "bold font");
+    s.DefineString("font.persian", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+                   "font for Persian text (empty: the main font)");
+    s.DefineString("font.persian_bold", "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+                   "bold font for Persian text (empty: the main bold font)");
     s.DefineString("font.fallbacks", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
                    "comma-separated fonts for characters the main font lacks");
     s.DefineBool("audio.enabled", true, "play sound (the game runs silent when no device opens)");
@@ -62,6 +67,40 @@ const SettingsDefinition kSubsystemSettings[] = {
     &art::ArtLibrary::DefineSettings,
     &account::DefineSettings,
 };
+
+// The file if it is there, else the first of the stand-ins that is (one
+// warning); empty when none is.
+std::string FontOrStandIn(const std::string& file, const std::vector<std::string>& standIns, const char* what) {
+    std::error_code ec;
+    if (file.empty() || std::filesystem::is_regular_file(file, ec)) return file;
+    for (const std::string& other : standIns) {
+        if (std::filesystem::is_regular_file(other, ec)) {
+            engine::Log::Warning(std::string("[Client] ") + what + " font " + file + " is missing; using " + other);
+            return other;
+        }
+    }
+    engine::Log::Warning(std::string("[Client] ") + what + " font " + file + " is missing and no stand-in is installed");
+    return what == std::string("main") ? file : "";
+}
+
+engine::FontFiles FontsFromSettings(const engine::Settings& s) {
+    const std::vector<std::string> sans = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
+    const std::vector<std::string> bold = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                           "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"};
+    engine::FontFiles f;
+    f.regular = FontOrStandIn(s.GetString("font.regular"), sans, "main");
+    f.bold = FontOrStandIn(s.GetString("font.bold"), bold, "bold");
+    // A missing Persian face falls back to the main font, which covers Persian too.
+    f.persian = FontOrStandIn(s.GetString("font.persian"), {}, "Persian");
+    f.persianBold = FontOrStandIn(s.GetString("font.persian_bold"), {}, "Persian bold");
+    for (const std::string& file : s.GetList("font.fallbacks")) {
+        std::string found = FontOrStandIn(file, {}, "fallback");
+        if (!found.empty()) f.fallbacks.push_back(found);
+    }
+    return f;
+}
 
 }  // namespace
 
@@ -127,9 +166,7 @@ bool ClientApp::Start() {
         o.height = int(s.GetInt("window.height"));
         o.softwareRenderer = s.GetBool("window.software_renderer");
         o.vsync = s.GetBool("window.vsync");
-        o.fonts.regular = s.GetString("font.regular");
-        o.fonts.bold = s.GetString("font.bold");
-        o.fonts.fallbacks = s.GetList("font.fallbacks");
+        o.fonts = FontsFromSettings(s);
         std::string error;
         if (!p.window.Open(o, error)) {
             engine::Log::Error("[Client] " + error + " (try --headless)");

@@ -49,6 +49,8 @@ bool SdlText::Open(const FontFiles& files, std::string& error) {
     files_.clear();
     files_.push_back(files.regular);
     files_.push_back(files.bold);
+    files_.push_back(files.persian);
+    files_.push_back(files.persianBold);
     for (const std::string& f : files.fallbacks) files_.push_back(f);
     open_ = true;
     if (!Font(0, 16)) {
@@ -90,16 +92,21 @@ TTF_Font* SdlText::Font(size_t fileIndex, int size) {
     return font;
 }
 
-std::vector<size_t> SdlText::FontOrder(bool bold) const {
+// Font list indices: 0 regular, 1 bold, 2 Persian, 3 Persian bold, then the fallbacks.
+std::vector<size_t> SdlText::FontOrder(bool bold, bool persian) const {
     std::vector<size_t> order;
+    if (persian && bold) order.push_back(3);
+    if (persian) order.push_back(2);
     if (bold) order.push_back(1);
     order.push_back(0);
-    for (size_t i = 2; i < files_.size(); ++i) order.push_back(i);
+    for (size_t i = 4; i < files_.size(); ++i) order.push_back(i);
     return order;
 }
 
 TTF_Font* SdlText::Covering(const std::vector<char32_t>& cps, size_t begin, size_t end, int size, bool bold) {
-    for (size_t index : FontOrder(bold)) {
+    bool persian = false;
+    for (size_t i = begin; i < end && !persian; ++i) persian = IsArabicScript(cps[i]);
+    for (size_t index : FontOrder(bold, persian)) {
         TTF_Font* font = Font(index, size);
         if (!font) continue;
         bool all = true;
@@ -108,6 +115,11 @@ TTF_Font* SdlText::Covering(const std::vector<char32_t>& cps, size_t begin, size
         if (all) return font;
     }
     return nullptr;
+}
+
+TTF_Font* SdlText::PersianFont(int size, bool bold) {
+    TTF_Font* face = bold ? Font(3, size) : nullptr;
+    return face ? face : Font(2, size);
 }
 
 TTF_Font* SdlText::MainFont(int size, bool bold) {
@@ -120,8 +132,9 @@ std::vector<char32_t> SdlText::MissingGlyphs(const std::string& text, bool bold)
     for (char32_t c : BidiText::Decode(text)) {
         if (!NeedsGlyph(c)) continue;
         bool found = false;
-        for (size_t i = bold ? 1 : 0; i < files_.size() && !found; ++i) {
-            if (i == 1 && !bold) continue;
+        for (size_t i = 0; i < files_.size() && !found; ++i) {
+            if ((i == 1 || i == 3) && !bold) continue;
+            if (i == 0 && bold && !files_[1].empty()) continue;
             TTF_Font* font = Font(i, 16);
             found = font && TTF_GlyphIsProvided32(font, Uint32(c));
         }
@@ -150,8 +163,13 @@ std::vector<SdlText::ShapedRun> SdlText::Runs(const std::string& line, int size,
     std::vector<ShapedRun> out;
     for (const BidiRun& run : BidiText::VisualRuns(line, rightToLeft)) {
         std::vector<char32_t> cps = BidiText::Decode(run.text);
-        if (TTF_Font* font = Covering(cps, 0, cps.size(), size, bold)) {
-            out.push_back(ShapedRun{run.text, run.rightToLeft, font});
+        TTF_Font* whole = Covering(cps, 0, cps.size(), size, bold);
+        // A Persian run keeps the Persian face for its letters even when a
+        // sign in it (an ellipsis, say) must come from another font.
+        bool persian = std::any_of(cps.begin(), cps.end(), IsArabicScript);
+        TTF_Font* face = persian ? PersianFont(size, bold) : nullptr;
+        if (whole && (!face || whole == face)) {
+            out.push_back(ShapedRun{run.text, run.rightToLeft, whole});
             continue;
         }
         // No one font has the whole run: split it where the font must
@@ -211,27 +229,34 @@ Vector2 SdlText::Measure(const std::string& text, float fontSize) {
 }
 
 SDL_Surface* SdlText::RenderLine(const std::string& line, int size, bool bold, bool rightToLeft) {
-    std::vector<SDL_Surface*> parts;
-    int width = 0, height = LineHeight(float(size), bold);
+    // Pieces from different fonts stand on one baseline.
+    struct Part {
+        SDL_Surface* surface;
+        int ascent;
+    };
+    std::vector<Part> parts;
+    int width = 0, ascent = 0;
     for (const ShapedRun& run : Runs(line, size, bold, rightToLeft)) {
         if (!run.font) continue;
         Prepare(run.font, run);
         SDL_Surface* s = TTF_RenderUTF8_Blended(run.font, run.text.c_str(), SDL_Color{255, 255, 255, 255});
         if (!s) continue;  // a run of spaces only renders nothing on some versions
-        parts.push_back(s);
+        parts.push_back(Part{s, TTF_FontAscent(run.font)});
         width += s->w;
-        height = std::max(height, s->h);
+        ascent = std::max(ascent, TTF_FontAscent(run.font));
     }
+    int height = LineHeight(float(size), bold);
+    for (const Part& p : parts) height = std::max(height, ascent - p.ascent + p.surface->h);
     SDL_Surface* out = NewSurface(width, height);
     int x = 0;
-    for (SDL_Surface* s : parts) {
+    for (const Part& p : parts) {
         if (out) {
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_Rect dst{x, 0, s->w, s->h};
-            SDL_BlitSurface(s, nullptr, out, &dst);
+            SDL_SetSurfaceBlendMode(p.surface, SDL_BLENDMODE_NONE);
+            SDL_Rect dst{x, ascent - p.ascent, p.surface->w, p.surface->h};
+            SDL_BlitSurface(p.surface, nullptr, out, &dst);
         }
-        x += s->w;
-        SDL_FreeSurface(s);
+        x += p.surface->w;
+        SDL_FreeSurface(p.surface);
     }
     return out;
 }

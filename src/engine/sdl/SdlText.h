@@ -4,8 +4,9 @@
 // "Arab" for Persian) and the runs are placed left to right in visual order.
 // SDL2_ttf draws nothing for a glyph its font lacks, so every run is given the
 // first font of the list that covers all its characters; a run no single font
-// covers is split where the font must change. Characters no font covers are
-// reported once each.
+// covers is split where the font must change. Persian runs try the Persian
+// face first (when one is given). Characters no font covers are reported
+// once each.
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ struct FontFiles {
     std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     // Tried in order for runs the main font cannot draw.
     std::vector<std::string> fallbacks = {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
+    // Runs of Persian (Arabic script) are drawn in these first when they
+    // cover the run; empty: the main font.
+    std::string persian;
+    std::string persianBold;
 };
 
 class SdlText : public TextMeasurer {
@@ -65,10 +70,12 @@ private:
     };
     TTF_Font* Font(size_t fileIndex, int size);
     std::vector<ShapedRun> Runs(const std::string& line, int size, bool bold, bool rightToLeft);
-    std::vector<size_t> FontOrder(bool bold) const;
+    std::vector<size_t> FontOrder(bool bold, bool persian) const;
     // The first font with glyphs for cps[begin, end); nullptr when none has them all.
     TTF_Font* Covering(const std::vector<char32_t>& cps, size_t begin, size_t end, int size, bool bold);
     TTF_Font* MainFont(int size, bool bold);
+    // The Persian face (bold when asked and there is one); nullptr without one.
+    TTF_Font* PersianFont(int size, bool bold);
     static void Prepare(TTF_Font* font, const ShapedRun& run);
     SDL_Surface* RenderLine(const std::string& line, int size, bool bold, bool rightToLeft);
     std::vector<std::string> WrapLines(const std::string& text, int size, bool bold, bool rightToLeft,
