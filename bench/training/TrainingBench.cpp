@@ -147,7 +147,8 @@ void BenchObservations(double seconds) {
         }
     }
     double t = Since(start);
-    std::printf("observations: %.2f M built/s (checksum %lld)\n", built / t / 1e6, static_cast<long long>(checksum));
+    std::printf("observations: %.2f M built/s into one reused buffer (not what a play costs; see above) (checksum %lld)\n",
+                built / t / 1e6, static_cast<long long>(checksum));
 }
 
 void BenchEndToEnd(const std::string& dir, double seconds, const char* name, bool batch, bool sync) {

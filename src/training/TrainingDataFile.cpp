@@ -359,10 +359,11 @@ bool TrainingDataFile::Prepare(std::string& error, bool wait, bool& pending) {
         return true;
     }
     Scan scan;
-    if (!ReadThrough(present, now, wait, scan, pending)) return false;
+    Identity scanned = now;  // the file as it was read through
+    if (!ReadThrough(present, scanned, wait, scan, pending)) return false;
     if (scan.state == Scan::State::Unusable && Repair(error)) {
-        present = ReadIdentity(path_, now);
-        if (!ReadThrough(present, now, wait, scan, pending)) return false;
+        present = ReadIdentity(path_, scanned);
+        if (!ReadThrough(present, scanned, wait, scan, pending)) return false;
     }
     switch (scan.state) {
         case Scan::State::ReadError:
@@ -380,6 +381,12 @@ bool TrainingDataFile::Prepare(std::string& error, bool wait, bool& pending) {
             fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd_ < 0 || !ReadIdentity(fd_, identity_)) {
                 error = ErrnoText("cannot open " + path_ + " for writing");
+                CloseFiles();
+                return false;
+            }
+            if (!(identity_ == scanned)) {
+                // Where the samples go was found in an older state of the file.
+                error = "the file changed while it was being read; the next save looks at it again";
                 CloseFiles();
                 return false;
             }
