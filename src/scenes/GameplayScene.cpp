@@ -46,8 +46,10 @@ const Vector2 kTableCard{176, 246};
 
 // Where each local seat sits: 0 the local player (bottom), 1 the next
 // opponent (right), 2 the partner (top), 3 the other opponent (left).
-const Vector2 kCharacterAt[4] = {{-420, -470}, {420, 430}, {0, 790}, {-420, 430}};
-const Vector2 kHandAt[4] = {{0, -790}, {470, 50}, {0, 575}, {-470, 50}};
+const Vector2 kCharacterAt[4] = {{-425, -430}, {420, 470}, {0, 790}, {-420, 470}};
+// Every card stays inside the screen: the software renderer draws a rotated
+// card that crosses the window's edge over everything drawn after it.
+const Vector2 kHandAt[4] = {{0, -700}, {452, 40}, {0, 500}, {-452, 40}};
 const float kHandTurn[4] = {0, 90, 180, -90};
 const Vector2 kTableAt[4] = {{0, -120}, {150, 40}, {0, 200}, {-150, 40}};
 const float kTableTilt[4] = {-3, 8, 2, -7};
@@ -351,8 +353,8 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     SceneObject* ownHand = Element(hands, "player1CardsParent", kHandAt[0], {10, 10});
     auto* ownFan = ownHand->AddComponent<CardHandCurve>();
-    ownFan->spacing = 72;
-    ownFan->curveStrength = 0.0007f;
+    ownFan->spacing = 66;
+    ownFan->curveStrength = 0.0005f;
     ownFan->rotationStrength = 4.5f;
     view->handParents[0] = ownHand;
 
@@ -390,6 +392,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
     trumpBox->AddComponent<engine::Image>()->color = kPanel;
     Label(trumpBox, "Title", "حکم", {0, 48}, {180, 44}, 30, kGold, true);
+    Picture(trumpBox, "IconGround", {0, -16}, {100, 100}, {}, {0.96f, 0.94f, 0.88f, 1});
     view->hokmSuitImage = Picture(trumpBox, "hokmSuitImage", {0, -16}, {84, 84}, {});
     for (int suit = 0; suit < 4; ++suit) view->hokmSuitSprites.push_back(art.SuitIcon(suit));
     view->hokmSuitSprites.push_back(art.CardBack());
@@ -398,7 +401,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* deal = Element(canvas, "dealAnimationRoot", {0, 40}, {10, 10});
     Picture(deal, "Deck", {0, 0}, kSmallCard, art.CardBack());
     Picture(deal, "Flying", {0, 0}, kSmallCard, art.CardBack())->Object()->SetActive(false);
-    const Vector2 dealTo[4] = {{0, -790}, {430, 10}, {0, 535}, {-430, 10}};
+    const Vector2 dealTo[4] = {{0, -700}, {430, 0}, {0, 460}, {-430, 0}};
     view->dealAnimationRoot = deal;
     view->dealAnimator = Animate(deal, SeatFlights("Flying", {0, 0}, dealTo, 0.15f, 1.0f, 0, true));
 

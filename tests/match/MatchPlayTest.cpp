@@ -8,6 +8,7 @@
 
 #include "MatchSceneFixture.h"
 #include "client/match/GameplayCallRouter.h"
+#include "client/match/PlayMatchStep.h"
 #include "protocol/HokmPlayer.h"
 #include "server/HokmNetworkManager.h"
 
@@ -103,26 +104,13 @@ protected:
     protocol::HokmPlayer* Player() { return client ? static_cast<protocol::HokmPlayer*>(client->LocalPlayer()) : nullptr; }
 
     // One step of play as a person would: tap the trump panel when it is
-    // offered, else a card that can be played. True when it tapped something.
-    bool PlayAsAPerson() {
-        if (!client::HokmGameplayUI::Instance) return false;
-        client::HokmGameplayUI& view = View();
-        if (view.hakemChooseHokmRoot->ActiveSelf()) {
-            // The suit of the hand's first card: the hakem holds five cards here.
-            int suit = view.myHandCards.empty() ? 0 : view.myHandCards.front().cardId / 13;
-            const char* names[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
-            EXPECT_TRUE(Tap(view.hakemChooseHokmRoot->Find(std::string("Panel/") + names[suit])));
-            ++trumpTaps;
-            return true;
-        }
-        std::vector<client::HandCardView> legal = Clickable();
-        if (legal.empty()) return false;
-        if (!Tap(legal.front().cardObject)) {
-            ADD_FAILURE() << "a legal card cannot be reached by a finger";
-            return false;
-        }
-        ++cardTaps;
-        return true;
+    // offered, else a card that can be played.
+    void PlayAsAPerson() {
+        engine::SceneObject* target = client::NextMatchTapTarget();
+        if (!target) return;
+        bool card = !View().hakemChooseHokmRoot->ActiveSelf();
+        ASSERT_TRUE(Tap(target)) << "no finger reaches " << target->Name();
+        ++(card ? cardTaps : trumpTaps);
     }
 
     // The scene against the story: hands, markers and match score.

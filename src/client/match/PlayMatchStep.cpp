@@ -28,9 +28,10 @@ bool Ended() {
                  (m->loseObject && m->loseObject->ActiveInHierarchy()));
 }
 
-// What a person would tap now: the trump panel's suit of the first own card,
-// else the first card of the hand that can be played; nullptr when nothing.
-engine::SceneObject* NextTarget() {
+}  // namespace
+
+engine::SceneObject* NextMatchTapTarget() {
+    if (!HokmGameplayUI::Instance) return nullptr;
     HokmGameplayUI& view = *HokmGameplayUI::Instance;
     if (view.hakemChooseHokmRoot && view.hakemChooseHokmRoot->ActiveInHierarchy()) {
         int suit = view.myHandCards.empty() ? 0 : HokmGameplayUI::GetCardSuit(view.myHandCards.front().cardId);
@@ -40,6 +41,8 @@ engine::SceneObject* NextTarget() {
         if (card.button && card.button->IsInteractable()) return card.cardObject;
     return nullptr;
 }
+
+namespace {
 
 engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
     double seconds = kDefaultSeconds;
@@ -58,7 +61,7 @@ engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
         }
         p.SetWaitingFor("the win or lose panel (" + std::to_string(taps) + " taps so far)");
         engine::Vector2 point;
-        if (engine::SceneObject* target = NextTarget(); target && TapPoint(p.Scenes(), target, point)) {
+        if (engine::SceneObject* target = NextMatchTapTarget(); target && TapPoint(p.Scenes(), target, point)) {
             co_await p.Tap(point);
             ++taps;
         }
