@@ -1,11 +1,13 @@
-// The menu scene's pages in a real SDL window at 1080 x 1920 (the offscreen
+// The app's "Menu" scene (every builder, a profile standing in for the
+// backend's) in a real SDL window at 1080 x 1920 (the offscreen
 // driver when no display is set), each frame the whole main loop: input,
 // scene objects, the draw list and the window's renderer.
 //  - page changes: the strip slides from page to page without pause (each
 //    change 0.5 s), every frame of the animations timed;
 //  - the shop page at rest;
 //  - idle: the home page paced at 60 frames per second, processor time of the
-//    process over wall time (share of one core).
+//    process over wall time (share of one core), drawn and with the drawing
+//    left out (what the scene itself costs).
 //
 //   menu_frame_bench [--seconds S] [--gpu]
 //
@@ -27,17 +29,18 @@
 #include "engine/MainLoop.h"
 #include "engine/SceneManager.h"
 #include "engine/sdl/SdlWindow.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/TouchInput.h"
 #include "engine/ui/UiRenderer.h"
 #include "menus/MenuAccount.h"
 #include "menus/costomize_panel_manager.h"
 #include "menus/menu_bar.h"
+#include "engine/Settings.h"
+#include "menus/MenuSettings.h"
+#include "scenes/AccountScenes.h"
+#include "scenes/ClientServices.h"
 #include "scenes/MenuPages.h"
-#include "ui/ScreenInfo.h"
+#include "scenes/MenuScene.h"
 
 namespace {
 
@@ -112,25 +115,38 @@ int main(int argc, char** argv) {
         window.PollEvents();
         engine::TouchInput::Global().BeginFrame();
     });
+    bool draw = true;  // off: the draw list is built but not drawn (the scene's own work)
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
         engine::UiRenderer::Build(scenes, list);
-        window.Renderer().Draw(list);
+        if (draw) window.Renderer().Draw(list);
     });
-    client::MenuPagesObjects menu;
-    scenes.Register("Menu", [&](engine::Scene& scene) {
-        engine::SceneObject* canvas = scene.CreateObject("Canvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
-        scaler->referenceResolution = {1080, 1920};
-        scaler->matchWidthOrHeight = 1;
-        canvas->AddComponent<ui::ScreenInfo>()->scaler = scaler;
-        scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
-        menu = client::MenuPages::Build(client::MenuPages::MakeFrame(canvas, art), art, menus::MenuSettings());
-    });
+    engine::Settings settings;
+    menus::MenuSettings::DefineSettings(settings);
+    client::ClientServices services;
+    services.settings = &settings;
+    services.loop = &loop;
+    services.scenes = &scenes;
+    services.art = &art;
+    client::AccountScenes::Install(services);
+    client::MenuPages::Install();
+    menus::MenuAccount::Install(&account);
+    engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    scenes.MarkPersistent(events);
+    scenes.Register("Menu", [&](engine::Scene& scene) { client::MenuScene::Build(scene, services); });
     scenes.LoadScene("Menu");
     for (int i = 0; i < 30; ++i) loop.RunFrame();  // switch in, upload textures, cache labels
+    menus::menu_bar* bar = nullptr;
+    menus::costomize_panel_manager* tabs = nullptr;
+    scenes.ActiveScene().Walk([&](engine::SceneObject& o) {
+        if (auto* b = o.GetComponent<menus::menu_bar>()) bar = b;
+        if (auto* t = o.GetComponent<menus::costomize_panel_manager>()) tabs = t;
+    });
+    if (!bar || !tabs) {
+        std::fprintf(stderr, "the menu scene has no menu bar or shop\n");
+        return 1;
+    }
     std::printf("menu frame time, window %dx%d (%s renderer, video driver %s), %.0f s per figure\n",
                 window.DrawableWidth(), window.DrawableHeight(), window.RendererName().c_str(),
                 std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default", seconds);
@@ -140,8 +156,8 @@ int main(int argc, char** argv) {
     const int order[] = {4, 5, 4, 3, 2, 1, 2, 3};
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
-        menu.bar->ChangeMenu(order[k % 8]);
-        while (menu.bar->isMoving) {
+        bar->ChangeMenu(order[k % 8]);
+        while (bar->isMoving) {
             auto start = std::chrono::steady_clock::now();
             loop.RunFrame();
             ms.push_back(Seconds(std::chrono::steady_clock::now() - start) * 1000);
@@ -150,35 +166,39 @@ int main(int argc, char** argv) {
     Print("page change", ms);
 
     // The shop page at rest, each tab in turn.
-    menu.bar->ChangeMenu(1);
-    while (menu.bar->isMoving) loop.RunFrame();
+    bar->ChangeMenu(1);
+    while (bar->isMoving) loop.RunFrame();
     ms.clear();
     end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
-        if (k % 60 == 0) menu.tabs->select_costomize(1 + (k / 60) % 3);
+        if (k % 60 == 0) tabs->select_costomize(1 + (k / 60) % 3);
         auto start = std::chrono::steady_clock::now();
         loop.RunFrame();
         ms.push_back(Seconds(std::chrono::steady_clock::now() - start) * 1000);
     }
     Print("shop page", ms);
 
-    // Idle on the home page at 60 frames per second.
-    menu.bar->ChangeMenu(3);
-    while (menu.bar->isMoving) loop.RunFrame();
-    double cpu0 = ProcessorSeconds();
-    auto wall0 = std::chrono::steady_clock::now();
-    auto next = wall0;
-    ms.clear();
-    while (std::chrono::steady_clock::now() < wall0 + std::chrono::duration<double>(seconds)) {
-        auto start = std::chrono::steady_clock::now();
-        loop.RunFrame();
-        ms.push_back(Seconds(std::chrono::steady_clock::now() - start) * 1000);
-        next += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(next);
+    // Idle on the home page at 60 frames per second, drawn and not drawn.
+    bar->ChangeMenu(3);
+    while (bar->isMoving) loop.RunFrame();
+    for (bool drawn : {true, false}) {
+        draw = drawn;
+        double cpu0 = ProcessorSeconds();
+        auto wall0 = std::chrono::steady_clock::now();
+        auto next = wall0;
+        ms.clear();
+        while (std::chrono::steady_clock::now() < wall0 + std::chrono::duration<double>(seconds)) {
+            auto start = std::chrono::steady_clock::now();
+            loop.RunFrame();
+            ms.push_back(Seconds(std::chrono::steady_clock::now() - start) * 1000);
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        double share = (ProcessorSeconds() - cpu0) / Seconds(std::chrono::steady_clock::now() - wall0);
+        Print(drawn ? "idle home" : "idle, no draw", ms);
+        std::printf("  %s at 60 fps: %.1f %% of one core\n", drawn ? "idle home" : "idle home without drawing",
+                    share * 100);
     }
-    double share = (ProcessorSeconds() - cpu0) / Seconds(std::chrono::steady_clock::now() - wall0);
-    Print("idle home", ms);
-    std::printf("  idle home at 60 fps: %.1f %% of one core\n", share * 100);
     menus::MenuAccount::Install(nullptr);
     window.Close();
     return 0;
