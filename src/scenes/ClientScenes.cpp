@@ -22,6 +22,7 @@
 #include "ui/intro_sound.h"
 #include "ui/load_scene.h"
 #include "scenes/AccountScenes.h"
+#include "menus/music_manager.h"
 #include "scenes/MenuPages.h"
 #include "scenes/LoadScene.h"
 #include "scenes/MenuScene.h"
@@ -117,6 +118,10 @@ void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
     source->clip = art.IntroMusic(kMusicSeconds);
     auto* sync = music->AddComponent<ui::intro_sound>();
     sync->targetAnimator = animator;
+    // The stored music volume.
+    auto* volumes = music->AddComponent<menus::music_manager>();
+    volumes->name_scene = kIntro;
+    volumes->music = source;
 }
 
 }  // namespace client

@@ -24,6 +24,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/ClientNetwork.h"
+#include "menus/music_manager.h"
 #include "menus/MenuAccount.h"
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
@@ -482,8 +483,14 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     audio->finalWinClip = Tone("final-win", 0.8, 1047);
     audio->finalLoseClip = Tone("final-lose", 0.8, 220);
     SceneObject* clicks = scene.CreateObject("ButtonSoundManager");
-    clicks->AddComponent<engine::AudioSource>()->clip = art.Sound("click");
+    auto* click = clicks->AddComponent<engine::AudioSource>();
+    click->clip = art.Sound("click");
     clicks->AddComponent<ButtonSoundManager>();
+    // The stored sound volume on the match's sources, halved in the match.
+    audio->source = sound->AddComponent<engine::AudioSource>();
+    auto* volumes = sound->AddComponent<menus::music_manager>();
+    volumes->name_scene = menus::music_manager::MatchSceneName;
+    volumes->sound = {audio->source, click};
 }
 
 }  // namespace client

@@ -5,6 +5,7 @@
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Slider.h"
 #include "menus/music_manager.h"
+#include "scenes/GameplayScene.h"
 
 namespace menutest {
 namespace {
@@ -65,6 +66,26 @@ TEST_F(MusicManagerTest, SlidersOfTheMenuStoreTheirValuesAndTheMatchScenePlaysTh
     Frame();
     EXPECT_FLOAT_EQ(match->music->Volume(), 0.2f);
     EXPECT_FLOAT_EQ(match->sound[0]->Volume(), 0.35f);
+}
+
+TEST_F(MusicManagerTest, TheAppsMatchScenePlaysItsSoundsAtHalfTheStoredVolume) {
+    prefs->SetFloat("music_value", 0.8f);
+    prefs->SetFloat("sound_value", 0.6f);
+    client::GameplayScene::Register(*scenes, art);
+    scenes->LoadScene(client::GameplayScene::kName);
+    Frame();
+    Frame();
+    menus::music_manager* volumes = nullptr;
+    scenes->ActiveScene().Walk([&volumes](engine::SceneObject& o) {
+        if (auto* m = o.GetComponent<menus::music_manager>()) volumes = m;
+    });
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_EQ(volumes->name_scene, "game_play");
+    ASSERT_EQ(volumes->sound.size(), 2u);
+    for (engine::AudioSource* source : volumes->sound) {
+        ASSERT_NE(source, nullptr);
+        EXPECT_FLOAT_EQ(source->Volume(), 0.3f);
+    }
 }
 
 TEST_F(MusicManagerTest, SlidersSetOnTheFirstFrameDoNotWriteTheStore) {
