@@ -29,6 +29,7 @@ std::string BackendClient::Url(const std::string& path) const { return baseUrl_ 
 
 std::shared_ptr<engine::HttpTransfer> BackendClient::Post(const std::string& path, const engine::HttpClient::Form& form,
                                                           double timeoutSeconds) {
+    ++requestsStarted;
     if (!http_ || baseUrl_.empty()) {
         auto failed = std::make_shared<engine::HttpTransfer>();
         failed->url = path;

@@ -47,6 +47,9 @@ public:
     std::shared_ptr<engine::HttpTransfer> Post(const std::string& path, const engine::HttpClient::Form& form,
                                                double timeoutSeconds);
 
+    // Posts started so far (what the status line and tests count).
+    int requestsStarted = 0;
+
     // The process's client; nullptr until one is installed.
     static BackendClient* Current();
     static void Install(BackendClient* client);

@@ -101,6 +101,7 @@ void BuildSession(MenuSceneParts& parts) {
         pill->raycastTarget = false;
         K::Label(pill->Object(), "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {740, 74}, 36, K::kWhite, true);
         weak = pill->Object();
+        weak->SetActive(false);
     }
     status->weakInternetObject = weak;
     o->AddComponent<account::SessionHeartbeatManager>();
@@ -267,6 +268,7 @@ void BuildLevelUp(SceneObject* overlay, account::MenuPlayerActionsManager* a) {
     disc->raycastTarget = false;
     a->levelUpText = K::Label(disc->Object(), "Level", "", {0, 0}, {190, 190}, 96, {0.25f, 0.12f, 0, 1}, true);
     a->levelUpAnimationObject = o;
+    o->SetActive(false);
 }
 
 void BuildAccount(MenuSceneParts& parts) {

@@ -49,6 +49,8 @@ SceneObject* BuildSignIn(SceneObject* canvas, account::LoadingProgressController
     guest->onClick.AddListener([c] { c->CreateNewGuestAccountAndRestart(); });
     c->openLoginPanelButton =
         K::Button(o, "OpenLogin", "ورود با شماره موبایل", {0, -180}, {720, 140}, K::kBlue, "OpenLoginPanel", 52);
+    // Shown only once the startup asks for a sign-in.
+    o->SetActive(false);
     return o;
 }
 
@@ -68,6 +70,7 @@ SceneObject* BuildLoginPanel(SceneObject* canvas, account::LoadingProgressContro
     error->raycastTarget = false;
     c->loginErrorObject = error->Object();
     c->loginErrorText = K::Label(error->Object(), "Text", "", {0, 0}, {800, 84}, 36, K::kWhite, true);
+    error->Object()->SetActive(false);
     c->loginConfirmButton =
         K::Button(card, "Confirm", "ورود", {0, -270}, {720, 130}, K::kGreen, "LoginToSavedAccount", 60);
     engine::Button* back = K::Button(card, "Back", "بازگشت", {0, -410}, {420, 100}, {0.3f, 0.34f, 0.45f, 1},
