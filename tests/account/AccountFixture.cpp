@@ -170,6 +170,12 @@ bool ClientRig::RunUntil(const std::function<bool()>& done, double gameSeconds, 
     return true;
 }
 
+bool ClientRig::RunUntilScene(const std::string& name, double gameSeconds) {
+    if (!RunUntil([&] { return Active() == name; }, gameSeconds)) return false;
+    Frame();
+    return true;
+}
+
 void ClientRig::RunFor(double gameSeconds, double step) {
     double end = clock.Now() + gameSeconds;
     while (clock.Now() < end) Frame(step);

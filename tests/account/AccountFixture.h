@@ -88,6 +88,8 @@ public:
     // time (HTTP runs for real meanwhile, so each frame yields a little).
     bool RunUntil(const std::function<bool()>& done, double gameSeconds = 30, double step = 1.0 / 60);
     void RunFor(double gameSeconds, double step = 1.0 / 60);
+    // Until the scene is active and has run its first frame (its controls are wired then).
+    bool RunUntilScene(const std::string& name, double gameSeconds = 30);
     std::string Active() { return scenes.ActiveScene().Name(); }
 
     // The live control whose operation is this name, or nullptr.

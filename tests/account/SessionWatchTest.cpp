@@ -35,7 +35,7 @@ protected:
         c->Start();
         EXPECT_TRUE(c->RunUntil([&] { return c->Shown("SignIn"); }));
         EXPECT_TRUE(c->Tap("CreateNewGuestAccountAndRestart"));
-        EXPECT_TRUE(c->RunUntil([&] { return c->Active() == "Menu"; }));
+        EXPECT_TRUE(c->RunUntilScene("Menu"));
         // The first check has run once the watch has an answer.
         auto* watch = c->Get<SessionHeartbeatManager>();
         EXPECT_NE(watch, nullptr);
@@ -93,7 +93,7 @@ TEST_F(SessionWatch, ASignInOnASecondDeviceStopsTheFirstWithinOneCheck) {
 
     // Its only button restarts into the loading scene with fresh persistent objects.
     ASSERT_TRUE(a->bridge.PressAlertButton());
-    ASSERT_TRUE(a->RunUntil([&] { return a->Active() == "load"; }, 2));
+    ASSERT_TRUE(a->RunUntilScene("load", 2));
     EXPECT_EQ(a->loop.TimeScale(), 1.0);
     EXPECT_EQ(engine::Component::FindById(oldManager), nullptr);
     ASSERT_NE(account::PlayerDataManager::Instance(), nullptr);

@@ -62,7 +62,7 @@ TEST_F(SignIn, FirstStartCreatesAGuestAndTheSecondStartGoesStraightToTheMenu) {
         EXPECT_FALSE(c->prefs->HasKey("login"));
 
         ASSERT_TRUE(c->Tap("CreateNewGuestAccountAndRestart"));
-        ASSERT_TRUE(c->RunUntil([&] { return c->Active() == "Menu"; }));
+        ASSERT_TRUE(c->RunUntilScene("Menu"));
         EXPECT_FALSE(c->prefs->GetString("auth_token").empty());
         EXPECT_EQ(c->prefs->GetInt("login"), 1);
         std::string device = c->prefs->GetString("device_id");
@@ -128,7 +128,7 @@ TEST_F(SignIn, PhoneLoginOnAFreshDeviceAndItsRefusals) {
     ASSERT_TRUE(c->Type("Phone", " 09120000001 "));
     ASSERT_TRUE(c->Type("Password", "  secret-pass  "));
     ASSERT_TRUE(c->Tap("LoginToSavedAccount"));
-    ASSERT_TRUE(c->RunUntil([&] { return c->Active() == "Menu"; }));
+    ASSERT_TRUE(c->RunUntilScene("Menu"));
     EXPECT_EQ(PlayerDataManager::Instance()->Player.username, "saved0001");
     EXPECT_EQ(PlayerDataManager::Instance()->Player.phone_number, "09120000001");
 }
@@ -142,7 +142,7 @@ TEST_F(SignIn, TokensAndPasswordsNeverReachTheLog) {
     c->Type("Phone", "09120000002");
     c->Type("Password", "hidden-password-77");
     ASSERT_TRUE(c->Tap("LoginToSavedAccount"));
-    ASSERT_TRUE(c->RunUntil([&] { return c->Active() == "Menu"; }));
+    ASSERT_TRUE(c->RunUntilScene("Menu"));
     c->RunFor(6);  // a session check and the leaderboard
     std::string token = c->prefs->GetString("auth_token");
     ASSERT_FALSE(token.empty());
