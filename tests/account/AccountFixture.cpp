@@ -162,9 +162,10 @@ bool ClientRig::RunUntil(const std::function<bool()>& done, double gameSeconds, 
     double end = clock.Now() + gameSeconds;
     auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
-        if (clock.Now() >= end && http.ActiveCount() == 0) return false;
+        // Game time races ahead of loopback transfers; the limit waits for them.
+        if (http.ActiveCount() > 0 && end < clock.Now() + 1) end = clock.Now() + 1;
+        if (clock.Now() >= end) return false;
         if (std::chrono::steady_clock::now() > wallEnd) return false;
-        // A transfer still out at the end gets its real time (at most 20 s) to finish.
         Frame(step);
     }
     return true;
