@@ -60,10 +60,11 @@ bool BackendProcess::Start(std::string& error) {
                                 << "/db\"\n[keys]\napi_key = \"" << kApiKey << "\"\nmatch_api_key = \"" << kMatchKey
                                 << "\"\n[accounts]\nguests_per_address = 10000\nguests_per_device = 100\n"
                                    "[economy]\nallow_client_grants = true\n[season]\nnumber = 3\n";
-    if (!process_.Start(HOKM_BACKEND_BIN, {"--config", ConfigPath()}, dir_ + "/backend.log")) {
-        error = "hokm-backend did not start";
-        return false;
-    }
+    engine::ChildProcess::Options o;
+    o.program = HOKM_BACKEND_BIN;
+    o.arguments = {"--config", ConfigPath()};
+    o.outputFile = dir_ + "/backend.log";
+    if (!process_.Start(o, error)) return false;
     for (int i = 0; i < 1000 && port_ == 0; ++i) {
         std::string text = ReadAll(dir_ + "/port");
         if (!text.empty()) port_ = std::atoi(text.c_str());
@@ -79,10 +80,7 @@ bool BackendProcess::Start(std::string& error) {
 }
 
 void BackendProcess::Kill() {
-    if (process_.Pid() > 0) {
-        process_.Kill(SIGKILL);
-        process_.Wait();
-    }
+    if (process_.Running()) process_.Kill();
 }
 
 engine::Json BackendProcess::Post(const std::string& script, Fields fields) {
@@ -111,12 +109,14 @@ bool BackendProcess::Rewards(const std::vector<std::string>& winners, const std:
         return out;
     };
     std::string body = FormOf({{"api_key", kMatchKey}, {"winner_tokens", join(winners)}, {"loser_tokens", join(losers)}});
-    backendtest::ChildResult r = backendtest::ChildProcess::Run(
-        HOKM_BACKEND_CGI_BIN, {},
-        {"HOKM_BACKEND_CONFIG=" + ConfigPath(), "REQUEST_METHOD=POST", "REDIRECT_STATUS=200",
-         "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=" + std::to_string(body.size()),
-         "SCRIPT_FILENAME=/srv/hokm/pelorin/api/match_finish_rewards.php"},
-        body, dir_);
+    ProgramResult r = RunProgram(HOKM_BACKEND_CGI_BIN, {},
+                                 {{"HOKM_BACKEND_CONFIG", ConfigPath()},
+                                  {"REQUEST_METHOD", "POST"},
+                                  {"REDIRECT_STATUS", "200"},
+                                  {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                  {"CONTENT_LENGTH", std::to_string(body.size())},
+                                  {"SCRIPT_FILENAME", "/srv/hokm/pelorin/api/match_finish_rewards.php"}},
+                                 body);
     return r.exitCode == 0 && r.out.find("\"success\":true") != std::string::npos;
 }
 
@@ -240,6 +240,24 @@ void OddServer::Answer(const Reply& reply) {
 Fields OddServer::LastFields() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env, const std::string& input,
+                         double timeoutSeconds) {
+    engine::ChildProcess child;
+    engine::ChildProcess::Options o;
+    o.program = program;
+    o.arguments = args;
+    o.environment = env;
+    o.standardInput = input;
+    ProgramResult r;
+    std::string error;
+    bool ended = child.RunToExit(o, timeoutSeconds, error);
+    r.out = child.Output();
+    r.err = child.ErrorOutput() + error;
+    r.exitCode = ended ? child.ExitCode() : -1;
+    return r;
 }
 
 std::string TextOf(engine::SceneObject* object) {

@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "backend/ChildProcess.h"
+#include "engine/ChildProcess.h"
 #include "engine/Clock.h"
 #include "engine/HttpClient.h"
 #include "engine/Json.h"
@@ -68,7 +68,7 @@ public:
 private:
     std::string dir_;
     int port_ = 0;
-    backendtest::ChildProcess process_;
+    engine::ChildProcess process_;
     std::unique_ptr<httplib::Client> http_;
 };
 
@@ -151,6 +151,16 @@ private:
     Fields last_;
     std::atomic<int> requests_{0};
 };
+
+// A program run to its end (at most `timeoutSeconds`): its exit code (-1 when
+// killed or not started) and its error output.
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env, const std::string& input,
+                         double timeoutSeconds = 60);
 
 // The text of a label on a live object ("" when missing).
 std::string TextOf(engine::SceneObject* object);

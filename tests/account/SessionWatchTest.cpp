@@ -66,12 +66,12 @@ TEST_F(SessionWatch, ASignInOnASecondDeviceStopsTheFirstWithinOneCheck) {
     std::string script = folder.Sub("second") + "/login.script";
     std::ofstream(script) << "wait-scene load 30\ntap OpenLoginPanel\ntype Phone 09121112233\n"
                              "type Password pw-123456\nwait 0.2\ntap LoginToSavedAccount\nwait-scene Menu 30\n";
-    backendtest::ChildResult second = backendtest::ChildProcess::Run(
+    ProgramResult second = RunProgram(
         HOKM_CLIENT_BIN,
         {"--headless", "--frame-rate", "120", "--audio-enabled", "false", "--data-dir",
          folder.Sub("second") + "/data", "--backend-base-url", backend->BaseUrl(), "--backend-api-key", kApiKey,
          "--script", script},
-        {}, "", folder.Sub("second"));
+        {}, "");
     ASSERT_EQ(second.exitCode, 0) << second.err.substr(second.err.size() > 3000 ? second.err.size() - 3000 : 0);
 
     auto* watch = a->Get<SessionHeartbeatManager>();
