@@ -127,6 +127,10 @@ void MainMenuUI::LeaveMatchmaking() {
     isInMatchmaking = false;
     matchmakingPlayers.clear();
     SetActive(weakConnectionObject, false);
+    // A cancelled search must not join once the connection comes up; the
+    // connection attempt itself goes on, and a later search uses it.
+    if (!connectionWait_.Empty()) StopRoutine(connectionWait_);
+    connectionWait_ = {};
     ClientNetwork* net = Network();
     protocol::HokmPlayer* player = net ? net->LocalPlayer() : nullptr;
     if (!player) return;

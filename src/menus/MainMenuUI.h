@@ -5,6 +5,9 @@
 // reports it (matching_manager draws it). The match-found call is handled by
 // the network client, which loads the match scene.
 //
+// A cancel during the connection wait also ends the wait, so a cancelled
+// search never joins once the connection comes up.
+//
 // Lives with the menu scene (static Instance while it lives); main loop only.
 // Registers itself with the ClientNetwork for the waiting-room reports.
 #include <functional>

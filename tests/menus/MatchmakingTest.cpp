@@ -234,10 +234,26 @@ TEST_F(MatchmakingTest, ServerThatNeverAnswersShowsTheWeakConnectionSignAndTheWa
     EXPECT_TRUE(capture.Contains("Connection is weak or server did not respond in time."));
     EXPECT_TRUE(search->ConnectionWaitRunning());
     EXPECT_TRUE(bridge.alerts.empty());
-    // Cancelling clears the search; the wait goes on, as it would still join once connected.
+    // Cancelling clears the search and ends the wait: nothing joins later.
     search->OnCancelSearchClicked();
     EXPECT_FALSE(search->isSearching);
     EXPECT_FALSE(menu.weakConnection->ActiveSelf());
+    EXPECT_FALSE(search->ConnectionWaitRunning());
+}
+
+TEST_F(MatchmakingTest, SearchCancelledBeforeTheConnectionIsUpNeverJoins) {
+    Bots(2);
+    BuildAndListen();
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    search->OnCancelSearchClicked();
+    // The connection still comes up (a later search uses it) but nobody joins.
+    ASSERT_TRUE(PumpUntil([] { return menus::ClientNetwork::Instance()->LocalPlayer() != nullptr; }));
+    Pump(30);
+    EXPECT_TRUE(server->playerRooms.empty());
+    EXPECT_FALSE(menu.waitingPanel->ActiveSelf());
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    ASSERT_TRUE(PumpUntil([this] { return !server->playerRooms.empty() && search->isInMatchmaking; }));
+    EXPECT_EQ(server->ConnectionCount(), 1u);
 }
 
 // The waiting-room report as the screen reads it, without a server.
