@@ -4,7 +4,11 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <sched.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -16,6 +20,7 @@
 #include "server/HokmNetworkManager.h"
 #include "server/LogWriter.h"
 #include "server/MatchEconomyService.h"
+#include "server/ProcessGroup.h"
 
 namespace {
 
@@ -33,6 +38,10 @@ void DefineSettings(engine::Settings& s) {
     s.DefineDouble("server.rejoin_seconds", 0.0,
                    "a player who dropped out of a match and joins again with the same token within this long "
                    "takes its seat back (0 = never)");
+    s.DefineBool("server.reuse_port", false, "listen with SO_REUSEPORT, so several processes share the port");
+    s.DefineInt("server.processes", 1,
+                "server processes started on the port, each pinned to a processor and with its own matchmaking");
+    s.DefineInt("server.cpu", -1, "processor this process is pinned to (-1 = none; set by --server-processes)");
     s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
@@ -61,6 +70,82 @@ void Status(const std::string& line) {
     g_log->Flush();
 }
 
+// The processors this process may run on, in order.
+std::vector<int> AllowedProcessors() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return {0};
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set)) cpus.push_back(i);
+    return cpus.empty() ? std::vector<int>{0} : cpus;
+}
+
+void PinToProcessor(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) engine::Log::Warning("[Server] Cannot pin to processor " + std::to_string(cpu));
+}
+
+// --server-processes N: reserves the port (a free one when it is 0), starts N
+// copies of this program on it with SO_REUSEPORT, each pinned to its own
+// processor, restarts one that ends on its own, and passes SIGTERM and SIGINT
+// on to all of them. Exits 0 when every process stopped cleanly.
+int RunProcessGroup(const engine::Settings& settings, int argc, char** argv, int count) {
+    std::string address = settings.GetString("server.address");
+    int port = static_cast<int>(settings.GetInt("server.port"));
+    asio::io_context context;
+    asio::ip::tcp::acceptor reserve(context);
+    std::error_code ec;
+    asio::ip::address ip = asio::ip::make_address(address, ec);
+    asio::ip::tcp::endpoint endpoint(ip, static_cast<uint16_t>(port));
+    if (!ec) reserve.open(endpoint.protocol(), ec);
+    if (!ec) reserve.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
+    if (!ec) reserve.bind(endpoint, ec);  // bound, never listening: it only holds the port number
+    if (ec) {
+        engine::Log::Error("hokm-server: cannot reserve " + address + ":" + std::to_string(port) + ": " + ec.message());
+        return 1;
+    }
+    port = reserve.local_endpoint().port();
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        engine::Log::Error("hokm-server: cannot find its own program file");
+        return 1;
+    }
+    exe[n] = '\0';
+    std::vector<int> cpus = AllowedProcessors();
+    std::vector<std::vector<std::string>> arguments;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::string> args{exe};
+        for (int a = 1; a < argc; ++a) args.push_back(argv[a]);
+        // Later flags win over the earlier ones.
+        for (std::string extra : {std::string("--server-processes=1"), std::string("--server-reuse-port=true"),
+                                  "--server-port=" + std::to_string(port),
+                                  "--server-cpu=" + std::to_string(cpus[static_cast<size_t>(i) % cpus.size()])})
+            args.push_back(extra);
+        arguments.push_back(std::move(args));
+    }
+    server::ProcessGroup group(std::move(arguments));
+    std::string error;
+    if (!group.Start(error)) {
+        engine::Log::Error("hokm-server: cannot start the server processes: " + error);
+        return 1;
+    }
+    Status("Started " + std::to_string(count) + " processes on " + address + ":" + std::to_string(port));
+    engine::RealClock clock;
+    while (g_stop == 0) {
+        group.Supervise(clock.Now());
+        g_log->Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Status("Stopping " + std::to_string(group.Running()) + " processes");
+    int status = group.Stop(SIGTERM, 5.0);
+    Status(status == 0 ? "Every process stopped" : "A process did not stop cleanly");
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +167,10 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    if (int processes = static_cast<int>(settings.GetInt("server.processes")); processes > 1) {
+        return RunProcessGroup(settings, argc, argv, processes);
+    }
+    if (int cpu = static_cast<int>(settings.GetInt("server.cpu")); cpu >= 0) PinToProcessor(cpu);
 
     engine::RealClock clock;
     engine::MainLoop loop(clock);
@@ -104,6 +193,7 @@ int main(int argc, char** argv) {
     manager.idleSeconds = settings.GetDouble("server.idle_seconds");
     manager.frameSeconds = settings.GetDouble("server.frame_seconds");
     manager.rejoinSeconds = settings.GetDouble("server.rejoin_seconds");
+    manager.reusePort = settings.GetBool("server.reuse_port");
     int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
     manager.botPolicy = &botPolicy;
     manager.enableTestBots = bots > 0;
