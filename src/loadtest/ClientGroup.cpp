@@ -43,6 +43,7 @@ void ClientGroup::StartBot(int k) {
     b.disconnectAfterTricks = slot.leaver ? o_.leaveAfterTricks : -1;
     b.captureTraffic = o_.checkTokens;
     b.timerLatency = &latency;
+    if (o_.sourceAddresses > 0) b.sourceAddress = "127.0.0." + std::to_string(1 + i % o_.sourceAddresses);
     // Several threads: the process-wide match record would be written from all of them.
     b.recordGameplayLoadData = o_.threads == 1;
     if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
@@ -60,6 +61,7 @@ void ClientGroup::Harvest(int k) {
         if (++shared_.violations <= 10) std::fprintf(stderr, "client %d: %s\n", first_ + k, v.c_str());
     }
     if (bot.stage == HeadlessBot::Stage::Finished) ++shared_.finished;
+    if (bot.matchWaitSeconds >= 0) matchWaits.push_back(bot.matchWaitSeconds);
     if (bot.stage == HeadlessBot::Stage::Left) ++shared_.left;
     bool failed = bot.stage == HeadlessBot::Stage::Failed;
     if (failed && ++shared_.failed <= 10) {
@@ -75,8 +77,16 @@ void ClientGroup::Harvest(int k) {
 
 void ClientGroup::Step() {
     int count = static_cast<int>(slots_.size());
-    // Ramp up: a few new connections per frame.
-    for (int n = 0; n < o_.connectPerFrame && nextToStart_ < count; ++n) StartBot(nextToStart_++);
+    if (o_.arrivalSeconds > 0) {
+        // Low traffic: clients arrive one by one at a steady pace.
+        if (nextToStart_ < count && loop_.Time().realtime >= nextArrival_) {
+            StartBot(nextToStart_++);
+            nextArrival_ = loop_.Time().realtime + o_.arrivalSeconds;
+        }
+    } else {
+        // Ramp up: a few new connections per frame.
+        for (int n = 0; n < o_.connectPerFrame && nextToStart_ < count; ++n) StartBot(nextToStart_++);
+    }
     for (int n = 0; n < o_.connectPerFrame && !pendingRestarts_.empty(); ++n) {
         StartBot(pendingRestarts_.back());
         pendingRestarts_.pop_back();

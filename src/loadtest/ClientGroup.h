@@ -33,6 +33,7 @@ public:
     void Run();
 
     LatencyHistogram latency;
+    std::vector<double> matchWaits;  // seconds from join to match found, per match
 
 private:
     struct Slot {
@@ -59,6 +60,7 @@ private:
     int nextToStart_ = 0;
     int reportedInMatch_ = 0;
     int seenGeneration_ = 0;
+    double nextArrival_ = 0;
 };
 
 }  // namespace loadtest

@@ -17,6 +17,7 @@ HeadlessBot::HeadlessBot(engine::MainLoop& loop, net::Transport& transport, Head
 HeadlessBot::~HeadlessBot() { loop_.Routines().StopAllOf(this); }
 
 bool HeadlessBot::Start(const std::string& host, int port, std::string& error) {
+    client_.clientSourceAddress = options_.sourceAddress;
     if (!client_.StartClient(host, port, error)) {
         stage = Stage::Failed;
         return false;
@@ -50,6 +51,7 @@ void HeadlessBot::OnLocalPlayerReady(protocol::HokmPlayer& player) {
     player.recordGameplayLoadData = options_.recordGameplayLoadData;
     player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
     stage = Stage::Joined;
+    joinedAt_ = loop_.Time().realtime;
 }
 
 void HeadlessBot::OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
@@ -63,6 +65,7 @@ void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, cons
                                const std::array<int, 4>&) {
     matchId = id;
     seat = playerIndex;
+    if (joinedAt_ >= 0 && matchWaitSeconds < 0) matchWaitSeconds = loop_.Time().realtime - joinedAt_;
     names_ = usernames;
     stage = Stage::InMatch;
     Say("match " + id + " found; I am seat " + std::to_string(seat) + " (" + usernames[seat] + ")");

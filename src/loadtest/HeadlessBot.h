@@ -26,6 +26,7 @@ struct HeadlessBotOptions {
     int userId = 0;
     std::string token;             // sent with the join; empty for none
     std::string tokenMarker;       // a text every token contains; traffic holding it is a leak
+    std::string sourceAddress;     // local address to connect from; empty = the system's choice
     double thinkSeconds = 0.5;     // before each card and the trump choice
     double thinkJitterSeconds = 0; // each think is shorter by a random part of this
     double loadSeconds = 0.2;      // from match found to the loaded report
@@ -62,6 +63,8 @@ public:
     std::vector<std::string> violations;
     std::vector<uint8_t> traffic;   // when captureTraffic
     int lastCountdown = 0;
+    // Real seconds from the join request to the match found; -1 before.
+    double matchWaitSeconds = -1;
     const std::vector<int>& Hand() const { return hand_; }
     protocol::HeadlessClient& Client() { return client_; }
 
@@ -103,6 +106,7 @@ private:
     std::array<std::string, 4> names_;
     int turnSerial_ = 0;
     int turnSeat_ = -1;
+    double joinedAt_ = -1;
 };
 
 }  // namespace loadtest

@@ -26,7 +26,10 @@ int LoadTest::Run() {
     Coordinate();
     shared_.stop = true;
     for (auto& w : workers) w.join();
-    for (auto& g : groups_) latency_.Merge(g->latency);
+    for (auto& g : groups_) {
+        latency_.Merge(g->latency);
+        matchWaits_.insert(matchWaits_.end(), g->matchWaits.begin(), g->matchWaits.end());
+    }
     return Report();
 }
 
@@ -83,6 +86,16 @@ int LoadTest::Report() {
     int failed = shared_.failed.load();
     std::printf("matches finished %d, left on purpose %d, failed clients %d, violations %d\n",
                 shared_.finished.load(), shared_.left.load(), failed, violations);
+    if (!matchWaits_.empty()) {
+        std::sort(matchWaits_.begin(), matchWaits_.end());
+        auto at = [&](double share) {
+            return matchWaits_[std::min(matchWaits_.size() - 1, static_cast<size_t>(share * matchWaits_.size()))];
+        };
+        double sum = 0;
+        for (double w : matchWaits_) sum += w;
+        std::printf("match wait: p50 %.2f s, p90 %.2f s, max %.2f s, mean %.2f s, %zu matches\n", at(0.5), at(0.9),
+                    matchWaits_.back(), sum / static_cast<double>(matchWaits_.size()), matchWaits_.size());
+    }
     if (latency_.Count() > 0) {
         std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
                     latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),

@@ -32,6 +32,7 @@ private:
     LoadTestShared shared_;
     std::vector<std::unique_ptr<ClientGroup>> groups_;
     LatencyHistogram latency_;
+    std::vector<double> matchWaits_;  // every group's, after the run
     bool timedOut_ = false;
     double allInMatchAt_ = -1;
     double measureStart_ = -1;

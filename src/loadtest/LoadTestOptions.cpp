@@ -29,6 +29,9 @@ void DefineLoadTestSettings(engine::Settings& s) {
     s.DefineInt("server_pid", 0, "the server's process id, for its CPU and memory figures");
     s.DefineInt("frame_rate", 200, "client main loop frames per second");
     s.DefineInt("threads", 1, "client threads, each with its own share of the clients and its own main loop");
+    s.DefineInt("arrival_ms", 0, "one new client every this many ms (low traffic; 0 = connect_per_frame each frame)");
+    s.DefineInt("source_addresses", 0, "spread the clients over this many loopback source addresses 127.0.0.1.. "
+                "(more connections than one address has ports; 0 = the system's choice)");
     s.DefineString("tokens_file", "", "session tokens of real accounts, one per line, used by the clients in order "
                    "(the server then charges their entry fees)");
 }
@@ -54,6 +57,8 @@ LoadTestOptions ReadLoadTestOptions(const engine::Settings& s) {
     o.serverPid = static_cast<long>(s.GetInt("server_pid"));
     o.frameRate = static_cast<double>(s.GetInt("frame_rate"));
     o.threads = static_cast<int>(std::max<int64_t>(1, s.GetInt("threads")));
+    o.arrivalSeconds = static_cast<double>(std::max<int64_t>(0, s.GetInt("arrival_ms"))) / 1000.0;
+    o.sourceAddresses = static_cast<int>(std::clamp<int64_t>(s.GetInt("source_addresses"), 0, 250));
     return o;
 }
 

@@ -30,6 +30,8 @@ struct LoadTestOptions {
     long serverPid = 0;
     double frameRate = 200;
     int threads = 1;
+    double arrivalSeconds = 0;  // > 0: one new client every this long instead of the ramp
+    int sourceAddresses = 0;    // > 0: client i connects from 127.0.0.(1 + i mod this)
     std::vector<std::string> tokens;  // real session tokens, one per client
 };
 

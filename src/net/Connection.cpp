@@ -49,13 +49,14 @@ void Connection::Start() {
     WatchReadable();
 }
 
-void Connection::Connect(const asio::ip::tcp::endpoint& endpoint) {
+void Connection::Connect(const asio::ip::tcp::endpoint& endpoint, const asio::ip::address& from) {
     auto self = shared_from_this();
     address_ = endpoint.address().to_string();
     peer_ = address_ + ":" + std::to_string(endpoint.port());
     std::error_code openError;
     socket_.open(endpoint.protocol(), openError);
     if (!openError) SetCloseOnExec(socket_.native_handle());
+    if (!openError && !from.is_unspecified()) socket_.bind(asio::ip::tcp::endpoint(from, 0), openError);
     socket_.async_connect(endpoint, [self](const std::error_code& ec) {
         if (!self->open_) return;
         if (ec) {

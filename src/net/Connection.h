@@ -58,7 +58,8 @@ public:
     void Start();
     // Client side: connects, then starts; the owner hears OnConnected or
     // OnConnectionClosed in a later Poll phase.
-    void Connect(const asio::ip::tcp::endpoint& endpoint);
+    // A non-unspecified `from` is bound as the local address first.
+    void Connect(const asio::ip::tcp::endpoint& endpoint, const asio::ip::address& from = {});
 
     // Appends one frame of the given kind; the returned writer fills its
     // payload until EndFrame. Frames queued on a closed connection are dropped.

@@ -210,7 +210,16 @@ bool NetworkManager::StartClient(const std::string& host, int port, std::string&
     server_ = std::make_shared<Connection>(transport_, asio::ip::tcp::socket(transport_.Context()),
                                            transport_.NextConnectionId());
     server_->owner = this;
-    server_->Connect(*results.begin());
+    asio::ip::address source;
+    if (!clientSourceAddress.empty()) {
+        source = asio::ip::make_address(clientSourceAddress, ec);
+        if (ec) {
+            server_.reset();
+            error = "not an IP address: " + clientSourceAddress;
+            return false;
+        }
+    }
+    server_->Connect(*results.begin(), source);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     bool IsServerActive() const { return serverActive_; }
     int ListenPort() const { return listenPort_; }
     size_t ConnectionCount() const { return peers_.size(); }
+    // Whether some client connection comes from this address.
+    bool HasPeerFrom(const std::string& address) const { return perAddress_.count(address) > 0; }
 
     // Limits of the server side (set before StartServer).
     // Connections accepted at once; StartServer lowers it to what fits under
@@ -63,6 +65,9 @@ public:
     // Client. The attempt runs in the background; OnClientConnect or
     // OnClientDisconnect tells how it went.
     bool StartClient(const std::string& host, int port, std::string& error);
+    // Client: the local address to connect from; empty = the system's choice.
+    // (Load tests spread many clients over several loopback addresses.)
+    std::string clientSourceAddress;
     void StopClient();
     bool IsClientActive() const { return server_ != nullptr; }
     bool IsClientConnected() const { return server_ && server_->IsConnected(); }

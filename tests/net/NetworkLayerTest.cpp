@@ -219,6 +219,23 @@ TEST_F(NetworkLayerTest, EverySocketIsClosedOnExec) {
     EXPECT_GE(sockets, 3);
 }
 
+TEST_F(NetworkLayerTest, AClientConnectsFromTheSourceAddressItNames) {
+    struct Case {
+        std::string from;
+        bool connects;
+    } cases[] = {{"127.0.0.3", true}, {"127.0.0.77", true}, {"not-an-address", false}};
+    for (const Case& c : cases) {
+        CounterManager client(transport);
+        client.clientSourceAddress = c.from;
+        std::string error;
+        ASSERT_EQ(client.StartClient("127.0.0.1", server.ListenPort(), error), c.connects) << c.from << ": " << error;
+        if (!c.connects) continue;
+        ASSERT_TRUE(PumpUntil([&] { return client.LocalPlayer() != nullptr; })) << c.from;
+        EXPECT_EQ(client.ServerConnection()->PeerAddress(), "127.0.0.1");
+        EXPECT_TRUE(server.HasPeerFrom(c.from)) << c.from;
+    }
+}
+
 TEST_F(NetworkLayerTest, BadListenSettingsAreReportedNotThrown) {
     CounterManager other(transport);
     std::string error;
