@@ -33,8 +33,8 @@ for n in "${counts[@]}"; do
   done
   sleep 0.3  # every process listening
   echo "== $n process(es), one player every $arrival ms, $players players"
-  timeout 300 "$loadtest" --port "$port" --clients "$players" --arrival-ms "$arrival" --think-ms 20 --load-ms 20 \
-    --time-limit 280 | grep -E "match wait|matches finished" || true
+  timeout 150 "$loadtest" --port "$port" --clients "$players" --arrival-ms "$arrival" --think-ms 20 --load-ms 20 \
+    --time-limit 120 | grep -E "^match wait|^matches finished|time limit" || true
   kill -TERM "$pid"
   wait "$pid" || true
   rm -f "$log"

@@ -182,8 +182,14 @@ TEST(ServerProcessTest, SeveralProcessesShareOnePortAndStopTogether) {
     ASSERT_GT(port, 0);
     // Both listen on that port (each prints its own line).
     ASSERT_TRUE(server.WaitForText("Connection cap", 20.0));
-    for (int i = 0; i < 40 && server.stderrText.find("Connection cap") == server.stderrText.rfind("Connection cap"); ++i)
-        server.WaitForText("\x01never", 0.05);
+    auto listeners = [&] {
+        size_t n = 0;
+        for (size_t at = server.stderrText.find("[Server] Connection cap"); at != std::string::npos;
+             at = server.stderrText.find("[Server] Connection cap", at + 1))
+            ++n;
+        return n;
+    };
+    for (int i = 0; i < 400 && listeners() < 2; ++i) server.WaitForText("\x01never", 0.05);
     std::string listening = "Listening on 127.0.0.1:" + std::to_string(port);
     size_t first = server.stderrText.find(listening);
     ASSERT_NE(first, std::string::npos) << server.stderrText;
