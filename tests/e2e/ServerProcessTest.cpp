@@ -142,10 +142,10 @@ TEST(ServerProcessTest, UnderADescriptorLimitOf1024IdleConnectionsNeitherStopMat
     Child server({"/bin/sh", "-c", "ulimit -n 1024 && exec \"$0\" \"$@\"", HOKM_SERVER_PATH, "--port", "0", "--bots",
                   "3", "--time-scale", "100", "--log-level", "warning", "--server-idle-seconds", "2",
                   "--server-max-connections-per-address", "0", "--status-interval", "0"});
-    ASSERT_TRUE(server.WaitForText("Connection cap", 20.0)) << server.stderrText;
+    ASSERT_TRUE(server.WaitForText("[Server] Connection cap", 20.0)) << server.stderrText;
     int port = PortOf(server.stderrText);
     ASSERT_GT(port, 0);
-    EXPECT_NE(server.stderrText.find("descriptor limit 1024"), std::string::npos) << server.stderrText;
+    EXPECT_TRUE(server.WaitForText("(descriptor limit 1024)", 5.0)) << server.stderrText;
     auto play = [&] {
         return Child({HOKM_LOADTEST_PATH, "--port", std::to_string(port), "--clients", "1", "--think-ms", "50",
                       "--load-ms", "20", "--time-limit", "60"});
@@ -181,7 +181,7 @@ TEST(ServerProcessTest, SeveralProcessesShareOnePortAndStopTogether) {
     int port = std::atoi(server.stderrText.c_str() + at + 23);
     ASSERT_GT(port, 0);
     // Both listen on that port (each prints its own line).
-    ASSERT_TRUE(server.WaitForText("Connection cap", 20.0));
+    ASSERT_TRUE(server.WaitForText("[Server] Connection cap", 20.0));
     auto listeners = [&] {
         size_t n = 0;
         for (size_t at = server.stderrText.find("[Server] Connection cap"); at != std::string::npos;
