@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "menus/ClientNetwork.h"
 #include "scenes/MenuScene.h"
+#include "scenes/SceneKit.h"
 #include "ui/background_sezer.h"
 #include "menus/MainMenuUI.h"
 #include "menus/MenuArt.h"
@@ -38,6 +39,7 @@ namespace {
 using engine::Color;
 using engine::SceneObject;
 using engine::Vector2;
+using K = SceneKit;
 
 constexpr float kWidth = 1080;
 constexpr float kPageHeight = 1480;   // between the header and the bar
@@ -63,75 +65,36 @@ struct Builder {
     art::ArtLibrary& art;
     menus::MenuArt icons;
 
-    SceneObject* Element(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
-        SceneObject* o = parent->CreateChild(name);
-        auto* rt = o->AddComponent<engine::RectTransform>();
-        rt->anchoredPosition = at;
-        rt->sizeDelta = size;
-        return o;
-    }
-    engine::Image* Box(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, Color colour,
-                       int radius = 0) {
-        auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
-        image->color = colour;
-        if (radius > 0) image->sprite = icons.Panel(int(size.x), int(size.y), radius);
-        return image;
-    }
     engine::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
                            engine::Sprite sprite) {
-        auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+        auto* image = K::Element(parent, name, at, size)->AddComponent<engine::Image>();
         image->sprite = sprite;
         image->raycastTarget = false;
         return image;
     }
-    engine::Text* Label(SceneObject* parent, const std::string& name, const std::string& text, Vector2 at,
-                        Vector2 size, float fontSize, Color colour = kWhite, bool bold = false) {
-        auto* t = Element(parent, name, at, size)->AddComponent<engine::Text>();
-        t->text = text;
-        t->fontSize = fontSize;
-        t->alignment = engine::TextAlignment::MiddleCenter;
-        t->color = colour;
-        t->bold = bold;
-        t->wrap = false;
-        t->raycastTarget = false;
-        return t;
-    }
-    // A rounded button with a caption; its operation names what it starts.
+    // The kit's button, with the shared click.
     engine::Button* Button(SceneObject* parent, const std::string& name, const std::string& caption, Vector2 at,
                            Vector2 size, Color colour, const std::string& operation, float fontSize = 48) {
-        engine::Image* bg = Box(parent, name, at, size, colour, int(size.y * 0.3f));
-        auto* button = bg->Object()->AddComponent<engine::Button>();
-        button->targetGraphic = bg;
-        button->operation = operation;
+        engine::Button* button = K::Button(parent, name, caption, at, size, colour, operation, fontSize);
         button->onClick.AddListener(PlayClick);
-        if (!caption.empty()) Label(bg->Object(), "Caption", caption, {0, 0}, size, fontSize, kWhite, true);
         return button;
-    }
-    // A full-screen dimmed overlay with a centred card; hidden until shown.
-    SceneObject* Overlay(SceneObject* canvas, const std::string& name, Vector2 cardSize, SceneObject*& card) {
-        engine::Image* dim = Box(canvas, name, {0, 0}, {kWidth, 1920}, {0, 0, 0, 0.6f});
-        dim->GetRectTransform()->Stretch();
-        card = Box(dim->Object(), "Card", {0, 0}, cardSize, {0.09f, 0.15f, 0.28f, 1}, 48)->Object();
-        Box(card, "Rim", {0, cardSize.y / 2 - 8}, {cardSize.x - 96, 8}, kGold, 4)->raycastTarget = false;
-        dim->Object()->SetActive(false);
-        return dim->Object();
     }
     // An amount with its icon on a dark pill.
     engine::Text* Pill(SceneObject* parent, const std::string& name, Vector2 at, float width, engine::Sprite icon) {
-        engine::Image* pill = Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
+        engine::Image* pill = K::Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
         pill->raycastTarget = false;
         Picture(pill->Object(), "Icon", {-width / 2 + 36, 0}, {64, 64}, icon);
-        return Label(pill->Object(), name + "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
+        return K::Label(pill->Object(), name + "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
     }
     engine::Text* Title(SceneObject* page, const std::string& text) {
-        Box(page, "TitleBand", {0, 650}, {720, 110}, {0, 0, 0, 0.35f}, 55)->raycastTarget = false;
-        return Label(page, "Title", text, {0, 650}, {700, 100}, 62, kGold, true);
+        K::Box(page, "TitleBand", {0, 650}, {720, 110}, {0, 0, 0, 0.35f}, 55)->raycastTarget = false;
+        return K::Label(page, "Title", text, {0, 650}, {700, 100}, 62, kGold, true);
     }
 };
 
 // A deep blue gradient under a faint pattern of the four suits.
 SceneObject* BuildBackground(Builder& b, SceneObject* canvas) {
-    engine::Image* bg = b.Box(canvas, "MenuBackground", {0, 0}, {kWidth, 1920}, kWhite);
+    engine::Image* bg = K::Box(canvas, "MenuBackground", {0, 0}, {kWidth, 1920}, kWhite);
     bg->sprite = b.icons.Background();
     bg->raycastTarget = false;
     bg->Object()->AddComponent<ui::background_sezer>();
@@ -140,22 +103,22 @@ SceneObject* BuildBackground(Builder& b, SceneObject* canvas) {
 }
 
 void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings, MenuPagesObjects& out) {
-    engine::Image* band = b.Box(h, "Band", {0, 0}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
+    engine::Image* band = K::Box(h, "Band", {0, 0}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
     band->raycastTarget = false;
     auto* header = h->AddComponent<menus::manager_menu>();
     header->links = settings;
     // Level badge with the level bar and its caption.
-    b.Box(h, "LevelDisc", {-440, 20}, {130, 130}, kGold)->sprite = b.icons.Disc();
-    header->level = b.Label(h, "Level", "1", {-440, 20}, {120, 120}, 56, {0.2f, 0.1f, 0, 1}, true);
-    header->username = b.Label(h, "Username", "", {-170, 45}, {400, 70}, 46, kWhite, true);
-    engine::SceneObject* sliderObject = b.Box(h, "LevelBar", {-170, -20}, {380, 34}, {0, 0, 0, 0.5f}, 16)->Object();
-    engine::Image* fill = b.Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
+    K::Box(h, "LevelDisc", {-440, 20}, {130, 130}, kGold)->sprite = b.icons.Disc();
+    header->level = K::Label(h, "Level", "1", {-440, 20}, {120, 120}, 56, {0.2f, 0.1f, 0, 1}, true);
+    header->username = K::Label(h, "Username", "", {-170, 45}, {400, 70}, 46, kWhite, true);
+    engine::SceneObject* sliderObject = K::Box(h, "LevelBar", {-170, -20}, {380, 34}, {0, 0, 0, 0.5f}, 16)->Object();
+    engine::Image* fill = K::Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
     fill->GetRectTransform()->Stretch();
     auto* slider = sliderObject->AddComponent<engine::Slider>();
     slider->interactable = false;
     slider->fillRect = fill->GetRectTransform();
     header->level_slider = slider;
-    header->hp = b.Label(h, "HpText", "", {-170, -20}, {380, 34}, 26, kWhite, true);
+    header->hp = K::Label(h, "HpText", "", {-170, -20}, {380, 34}, 26, kWhite, true);
     header->coin = b.Pill(h, "Coins", {230, 45}, 240, b.icons.Coin());
     header->gem = b.Pill(h, "Gems", {230, -45}, 240, b.icons.Gem());
     header->cup = b.Pill(h, "Trophies", {445, 0}, 170, b.icons.Trophy());
@@ -166,22 +129,24 @@ void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings
 SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine::Sprite picture, Vector2 pictureSize,
                   const std::string& panelName) {
     Vector2 size{310, 400};
-    engine::Image* frame = b.Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 24, size.y + 24}, kGold, 56);
+    engine::Image* frame = K::Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 24, size.y + 24}, kGold, 56);
     frame->raycastTarget = false;
     SceneObject* tile = frame->Object();
-    engine::Button* button = b.Button(tile, "Button", "", {0, 0}, size, kTile, "");
-    static_cast<engine::Image*>(button->targetGraphic)->sprite = b.icons.Panel(int(size.x), int(size.y), 48);
+    // A plain button (no rim): the tile's child 0 must be the button itself.
+    engine::Image* face = K::Box(tile, "Button", {0, 0}, size, kTile, 48);
+    auto* button = face->Object()->AddComponent<engine::Button>();
+    button->targetGraphic = face;
     button->operation = panelName + "Tile" + std::to_string(index + 1);
     SceneObject* holder = button->Object();
     b.Picture(holder, "Picture", {0, 40}, pictureSize, picture);
-    SceneObject* state = b.Element(holder, "State", {0, -150}, {280, 70});
-    SceneObject* locked = b.Box(state, "Locked", {0, 0}, {250, 66}, {0.55f, 0.2f, 0.75f, 1}, 33)->Object();
-    b.Label(locked, "Price", "0", {22, 0}, {150, 60}, 40, kWhite, true);
+    SceneObject* state = K::Element(holder, "State", {0, -150}, {280, 70});
+    SceneObject* locked = K::Box(state, "Locked", {0, 0}, {250, 66}, {0.55f, 0.2f, 0.75f, 1}, 33)->Object();
+    K::Label(locked, "Price", "0", {22, 0}, {150, 60}, 40, kWhite, true);
     b.Picture(locked, "Gem", {-70, 0}, {54, 54}, b.icons.Gem());
-    SceneObject* owned = b.Box(state, "Owned", {0, 0}, {250, 66}, kGreen, 33)->Object();
-    b.Label(owned, "Text", "انتخاب", {0, 0}, {240, 60}, 38, kWhite, true);
-    SceneObject* selected = b.Box(state, "Selected", {0, 0}, {250, 66}, kGold, 33)->Object();
-    b.Label(selected, "Text", "انتخاب شده", {0, 0}, {240, 60}, 34, {0.2f, 0.1f, 0, 1}, true);
+    SceneObject* owned = K::Box(state, "Owned", {0, 0}, {250, 66}, kGreen, 33)->Object();
+    K::Label(owned, "Text", "انتخاب", {0, 0}, {240, 60}, 38, kWhite, true);
+    SceneObject* selected = K::Box(state, "Selected", {0, 0}, {250, 66}, kGold, 33)->Object();
+    K::Label(selected, "Text", "انتخاب شده", {0, 0}, {240, 60}, 34, {0.2f, 0.1f, 0, 1}, true);
     for (SceneObject* o : {locked, owned, selected}) o->GetComponent<engine::Image>()->raycastTarget = false;
     return tile;
 }
@@ -203,12 +168,12 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     const char* captions[] = {"کارت", "شخصیت", "میز", "ظاهر من"};
     for (int i = 0; i < 4; ++i) {
         float x = -390 + 260 * i;
-        tabs->back_select[i] = b.Box(page, "TabHighlight" + std::to_string(i + 1), {x, 520}, {250, 100}, kGold, 30);
+        tabs->back_select[i] = K::Box(page, "TabHighlight" + std::to_string(i + 1), {x, 520}, {250, 100}, kGold, 30);
         tabs->back_select[i]->raycastTarget = false;
         engine::Button* tab = b.Button(page, "Tab" + std::to_string(i + 1), captions[i], {x, 520}, {230, 84},
                                        {0.15f, 0.24f, 0.42f, 1}, "select_costomize(" + std::to_string(i + 1) + ")", 38);
         tab->onClick.AddListener([tabs, i] { tabs->select_costomize(i + 1); });
-        tabs->costomizes[i] = b.Element(page, "TabPanel" + std::to_string(i + 1), {0, -120}, {kWidth, 1100});
+        tabs->costomizes[i] = K::Element(page, "TabPanel" + std::to_string(i + 1), {0, -120}, {kWidth, 1100});
     }
     std::vector<engine::Sprite> cards, characters, tables;
     for (int id = 1; id <= MenuPages::ItemCount; ++id) {
@@ -231,7 +196,7 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     tablePanel->img_table = b.Picture(look, "Table", {0, 80}, {760, 760}, tables[0])->Object();
     characterPanel->chara2 = b.Picture(look, "Character", {0, 330}, {280, 350}, characters[0])->Object();
     cardPanel->img_cart = b.Picture(look, "Card", {0, -20}, {240, 336}, cards[0])->Object();
-    b.Label(look, "Caption", "ظاهر انتخاب‌شده شما در بازی", {0, -400}, {900, 80}, 44, kWhite, true);
+    K::Label(look, "Caption", "ظاهر انتخاب‌شده شما در بازی", {0, -400}, {900, 80}, 44, kWhite, true);
     for (menus::ShopPanel* panel : std::initializer_list<menus::ShopPanel*>{cardPanel, characterPanel, tablePanel}) {
         panel->price_table = kPrices;
         panel->no_gem = noGem;
@@ -245,12 +210,12 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
 
 void BuildLeaderboard(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Title(page, "جدول رده‌بندی");
-    engine::Image* view = b.Box(page, "List", {0, -60}, {960, 1240}, kPanel, 48);
+    engine::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, kPanel, 48);
     view->Object()->AddComponent<engine::RectMask>();
     auto* scroll = view->Object()->AddComponent<engine::ScrollRect>();
     scroll->horizontal = false;
     scroll->vertical = true;
-    SceneObject* content = b.Element(view->Object(), "Content", {0, 0}, {960, 1240});
+    SceneObject* content = K::Element(view->Object(), "Content", {0, 0}, {960, 1240});
     auto* rt = content->GetComponent<engine::RectTransform>();
     rt->anchorMin = {0.5f, 1};
     rt->anchorMax = {0.5f, 1};
@@ -261,8 +226,8 @@ void BuildLeaderboard(Builder& b, SceneObject* page, MenuPagesObjects& out) {
 }
 
 void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
-    b.Label(page, "Title", "حکم", {0, 610}, {900, 200}, 170, kGold, true);
-    b.Label(page, "Subtitle", "بازی آنلاین چهار نفره", {0, 470}, {900, 80}, 46, kWhite);
+    K::Label(page, "Title", "حکم", {0, 610}, {900, 200}, 170, kGold, true);
+    K::Label(page, "Subtitle", "بازی آنلاین چهار نفره", {0, 470}, {900, 80}, 46, kWhite);
     b.Picture(page, "Table", {0, 40}, {780, 780}, b.art.Table(1));
     const Vector2 fan[] = {{-150, 20}, {-50, 45}, {50, 45}, {150, 20}};
     for (int i = 0; i < 4; ++i) {
@@ -270,14 +235,14 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
         card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
     }
     engine::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
-    engine::Image* fee = b.Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
+    engine::Image* fee = K::Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
     fee->raycastTarget = false;
     b.Picture(fee->Object(), "Coin", {-105, 0}, {56, 56}, b.icons.Coin());
-    b.Label(fee->Object(), "Amount", "ورودی 50", {25, 0}, {200, 60}, 36, kWhite, true);
+    K::Label(fee->Object(), "Amount", "ورودی 50", {25, 0}, {200, 60}, 36, kWhite, true);
     auto* search = page->AddComponent<menus::MainMenuUI>();
     play->onClick.AddListener([search] { search->OnStartSearchClicked(); });
-    SceneObject* weak = b.Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
-    b.Label(weak, "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {680, 56}, 32, kWhite, true);
+    SceneObject* weak = K::Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
+    K::Label(weak, "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {680, 56}, 32, kWhite, true);
     weak->GetComponent<engine::Image>()->raycastTarget = false;
     weak->SetActive(false);
     search->weakConnectionObject = weak;
@@ -287,17 +252,17 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
 
 void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Title(page, "تنظیمات");
-    engine::Image* card = b.Box(page, "Sound", {0, 300}, {940, 520}, kPanel, 48);
+    engine::Image* card = K::Box(page, "Sound", {0, 300}, {940, 520}, kPanel, 48);
     card->raycastTarget = false;
     auto* music = page->AddComponent<menus::music_manager>();
     music->name_scene = "Menu";
     // The menu's music and the shared click, both under the two volumes.
-    SceneObject* audio = b.Element(page, "Audio", {0, 0}, {1, 1});
+    SceneObject* audio = K::Element(page, "Audio", {0, 0}, {1, 1});
     auto* tune = audio->AddComponent<engine::AudioSource>();
     tune->clip = b.art.IntroMusic(kMusicSeconds);
     tune->loop = true;
     tune->playOnEnable = true;
-    SceneObject* clickObject = b.Element(page, "ClickSound", {0, 0}, {1, 1});
+    SceneObject* clickObject = K::Element(page, "ClickSound", {0, 0}, {1, 1});
     auto* click = clickObject->AddComponent<engine::AudioSource>();
     click->clip = b.art.Sound("click");
     clickObject->AddComponent<client::ButtonSoundManager>()->source = click;
@@ -306,12 +271,12 @@ void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     const char* captions[] = {"موسیقی", "صداها"};
     for (int i = 0; i < 2; ++i) {
         float y = 100 - 200.0f * i;
-        b.Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {320, y}, {240, 80}, 50, kWhite, true);
-        engine::Image* track = b.Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-130, y}, {540, 40},
+        K::Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {320, y}, {240, 80}, 50, kWhite, true);
+        engine::Image* track = K::Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-130, y}, {540, 40},
                                      {0, 0, 0, 0.5f}, 20);
-        engine::Image* fill = b.Box(track->Object(), "Fill", {0, 0}, {540, 40}, kGold, 20);
+        engine::Image* fill = K::Box(track->Object(), "Fill", {0, 0}, {540, 40}, kGold, 20);
         fill->GetRectTransform()->Stretch();
-        engine::Image* handle = b.Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
+        engine::Image* handle = K::Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
         handle->sprite = b.icons.Disc();
         auto* slider = track->Object()->AddComponent<engine::Slider>();
         slider->fillRect = fill->GetRectTransform();
@@ -351,33 +316,33 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
 // The bottom bar: highlight, separator lines and the five buttons, drawn
 // mirrored vertically, so their contents are flipped back upright.
 void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
-    engine::Image* back = b.Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
-    b.Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
+    engine::Image* back = K::Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
+    K::Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
     // The bar's positions span 1190 units; its content is scaled to fit the width.
-    SceneObject* root = b.Element(back->Object(), "Content", {0, 20}, {kWidth / kBarScale, 240 / kBarScale});
+    SceneObject* root = K::Element(back->Object(), "Content", {0, 20}, {kWidth / kBarScale, 240 / kBarScale});
     root->GetComponent<engine::RectTransform>()->localScale = {kBarScale, kBarScale};
-    engine::Image* highlight = b.Box(root, "Highlight", {0, -25}, {262, 300}, kWhite, 40);
+    engine::Image* highlight = K::Box(root, "Highlight", {0, -25}, {262, 300}, kWhite, 40);
     highlight->raycastTarget = false;
     bar->back_bar = highlight->GetRectTransform();
     for (int i = 0; i < 4; ++i) {
-        engine::Image* line = b.Box(root, "Line" + std::to_string(i + 1), {0, 20}, {4, 120}, {1, 1, 1, 0.25f});
+        engine::Image* line = K::Box(root, "Line" + std::to_string(i + 1), {0, 20}, {4, 120}, {1, 1, 1, 0.25f});
         line->raycastTarget = false;
         bar->lines[i] = line->GetRectTransform();
     }
     const char* icons[] = {"♦", "♛", "♠", "⚙", "✉"};
     const char* names[] = {"فروشگاه", "رده‌بندی", "بازی", "تنظیمات", "ارتباط"};
     for (int i = 0; i < 5; ++i) {
-        SceneObject* o = b.Element(root, "Button" + std::to_string(i + 1), {0, 40}, {90, 90});
+        SceneObject* o = K::Element(root, "Button" + std::to_string(i + 1), {0, 40}, {90, 90});
         // Child 0, shown while selected: the page's name on a dark plate, so
         // it reads on every highlight colour.
-        engine::Image* plate = b.Box(o, "Label", {0, 30}, {96, 28}, {0, 0, 0, 0.35f}, 14);
+        engine::Image* plate = K::Box(o, "Label", {0, 30}, {96, 28}, {0, 0, 0, 0.35f}, 14);
         plate->raycastTarget = false;
         plate->GetRectTransform()->localScale = {1, -1};
-        b.Label(plate->Object(), "Text", names[i], {0, 0}, {120, 26}, 19, kWhite, true);
+        K::Label(plate->Object(), "Text", names[i], {0, 0}, {120, 26}, 19, kWhite, true);
         // The icon with a soft shadow under it.
-        engine::Text* shadow = b.Label(o, "IconShadow", icons[i], {1.5f, -6.5f}, {90, 64}, 48, {0, 0, 0, 0.45f});
+        engine::Text* shadow = K::Label(o, "IconShadow", icons[i], {1.5f, -6.5f}, {90, 64}, 48, {0, 0, 0, 0.45f});
         shadow->GetRectTransform()->localScale = {1, -1};
-        engine::Text* icon = b.Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
+        engine::Text* icon = K::Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
         icon->GetRectTransform()->localScale = {1, -1};
         auto* hit = o->AddComponent<engine::Image>();
         hit->color = {0, 0, 0, 0};
@@ -391,8 +356,8 @@ void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
 
 void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPagesObjects& out) {
     SceneObject* card = nullptr;
-    SceneObject* panel = b.Overlay(overlay, "Waiting", {980, 1180}, card);
-    b.Label(card, "Title", "در جستجوی بازیکن...", {0, 480}, {900, 100}, 60, kGold, true);
+    SceneObject* panel = K::Modal(overlay, "Waiting", {980, 1180}, card);
+    K::Label(card, "Title", "در جستجوی بازیکن...", {0, 480}, {900, 100}, 60, kGold, true);
     auto* waiting = overlay->AddComponent<menus::matching_manager>();
     waiting->matching_obj = panel;
     waiting->mainMenuUI = out.search;
@@ -400,10 +365,10 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
     b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
     for (int i = 0; i < 4; ++i) {
         engine::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
-        b.Element(slot->Object(), "Seat", {0, 0}, {200, 250});
-        engine::Image* plate = b.Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
+        K::Element(slot->Object(), "Seat", {0, 0}, {200, 250});
+        engine::Image* plate = K::Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
         plate->raycastTarget = false;
-        b.Label(plate->Object(), "Name", "", {0, 0}, {250, 56}, 32, kWhite, true);
+        K::Label(plate->Object(), "Name", "", {0, 0}, {250, 56}, 32, kWhite, true);
         waiting->players.push_back(slot->Object());
     }
     for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.Character(id));
@@ -418,8 +383,8 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
 SceneObject* Notice(Builder& b, SceneObject* overlay, const std::string& name, const std::string& text,
                     const std::string& operation) {
     SceneObject* card = nullptr;
-    SceneObject* panel = b.Overlay(overlay, name, {900, 560}, card);
-    b.Label(card, "Text", text, {0, 90}, {820, 200}, 50, kWhite, true);
+    SceneObject* panel = K::Modal(overlay, name, {900, 560}, card);
+    K::Label(card, "Text", text, {0, 90}, {820, 200}, 50, kWhite, true);
     engine::Button* close = b.Button(card, "Close", "باشه", {0, -170}, {360, 120}, kGreen, operation, 56);
     close->onClick.AddListener([panel] { panel->SetActive(false); });
     return panel;
@@ -432,13 +397,13 @@ MenuFrame MenuPages::MakeFrame(SceneObject* canvas, art::ArtLibrary& art) {
     BuildBackground(b, canvas);
     MenuFrame frame;
     frame.canvas = canvas;
-    SceneObject* area = b.Element(canvas, "PageArea", {0, kPageCentreY}, {kWidth, kPageHeight});
-    frame.strip = b.Element(area, "Strip", {0, 0}, {kWidth * 5, kPageHeight});
+    SceneObject* area = K::Element(canvas, "PageArea", {0, kPageCentreY}, {kWidth, kPageHeight});
+    frame.strip = K::Element(area, "Strip", {0, 0}, {kWidth * 5, kPageHeight});
     for (int i = 1; i <= 5; ++i)
-        frame.pages.push_back(b.Element(frame.strip, "Page" + std::to_string(i), {(i - 3) * kWidth, 0}, {kWidth, kPageHeight}));
-    frame.header = b.Element(canvas, "Header", {0, 860}, {kWidth, 200});
-    frame.bottomBar = b.Element(canvas, "BottomBar", {0, -840}, {kWidth, 240});
-    frame.overlay = b.Element(canvas, "Overlay", {0, 0}, {kWidth, 1920});
+        frame.pages.push_back(K::Element(frame.strip, "Page" + std::to_string(i), {(i - 3) * kWidth, 0}, {kWidth, kPageHeight}));
+    frame.header = K::Element(canvas, "Header", {0, 860}, {kWidth, 200});
+    frame.bottomBar = K::Element(canvas, "BottomBar", {0, -840}, {kWidth, 240});
+    frame.overlay = K::Element(canvas, "Overlay", {0, 0}, {kWidth, 1920});
     frame.overlay->GetComponent<engine::RectTransform>()->Stretch();
     return frame;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/BackendClient.h"
 #include "art/ArtLibrary.h"
 #include "engine/Clock.h"
 #include "engine/DataFolder.h"
@@ -89,6 +90,9 @@ protected:
         prefs = std::make_unique<engine::PreferencesStore>(engine::DataFolder(dir.string()));
         engine::PreferencesStore::Install(prefs.get());
         engine::PlatformBridge::Install(&bridge);
+        // No backend here: the menu's own tests need none (an app run before
+        // in this process may have left its client installed).
+        account::BackendClient::Install(nullptr);
         menus::MenuAccount::Install(&account);
         account.player.username = "Sara";
         account.player.coins = 500;
