@@ -220,6 +220,17 @@ TEST_F(MatchmakingTest, ServerThatClosesTheConnectionMidSearchShowsTheAlert) {
     EXPECT_EQ(bridge.alerts.size(), 1u);
 }
 
+TEST_F(MatchmakingTest, ServerAddressThatCannotBeUsedShowsTheConnectionAlert) {
+    settings.serverPort = 70000;
+    BuildAndListen();
+    engine::LogCapture capture;
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    ASSERT_TRUE(PumpUntil([this] { return !bridge.alerts.empty(); }));
+    EXPECT_TRUE(capture.Contains("Could not connect to 127.0.0.1"));
+    EXPECT_FALSE(search->ConnectionWaitRunning());
+    EXPECT_EQ(bridge.alerts.size(), 1u);
+}
+
 TEST_F(MatchmakingTest, ServerThatNeverAnswersShowsTheWeakConnectionSignAndTheWaitGoesOn) {
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});  // never accepts
