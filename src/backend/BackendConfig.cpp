@@ -10,7 +10,10 @@ namespace {
 
 std::string JoinPrices(const std::vector<int64_t>& prices) {
     std::string out;
-    for (int64_t p : prices) out += (out.empty() ? "" : ",") + std::to_string(p);
+    for (int64_t p : prices) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(p);
+    }
     return out;
 }
 
@@ -87,7 +90,7 @@ bool BackendConfig::Check(std::string& error) const {
         error = "store.sqlite_synchronous must be normal or full";
         return false;
     }
-    if (port < 0 || port > 65535 || threads < 1 || threads > 1024 || ioThreads < 1 || ioThreads > 64 ||
+    if (port < 0 || port > 65535 || threads < 1 || threads > 1024 ||
         poolSize < 1 || keepAliveSeconds < 1 || keepAliveSeconds > 3600 || requestSeconds < 1 ||
         requestSeconds > 600 || maxConnections < 1 || maxConnectionsPerAddress < 1 || passwordChecks < 1 ||
         passwordChecks > 64 || passwordQueue < 0) {

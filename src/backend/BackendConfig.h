@@ -18,8 +18,7 @@ struct BackendConfig {
     std::string address = "127.0.0.1";
     int port = 8080;
     std::string basePath = "/pelorin/api";
-    int threads = 16;           // request workers (database work); connections do not hold them
-    int ioThreads = 2;          // threads reading and writing sockets
+    int threads = 16;           // threads running the sockets and the requests' database work
     int keepAliveSeconds = 30;  // an idle kept-alive connection is closed after this
     int requestSeconds = 10;    // a whole request (headers and body) must arrive within this
     int maxConnections = 10000;
@@ -91,8 +90,7 @@ struct BackendConfig {
         field("http.address", address, "address the service listens on");
         field("http.port", port, "port (0 picks a free one)");
         field("http.base_path", basePath, "path prefix of the endpoints");
-        field("http.threads", threads, "request workers (database work); idle connections hold none");
-        field("http.io_threads", ioThreads, "threads reading and writing the sockets");
+        field("http.threads", threads, "threads serving requests; idle or slow connections hold none");
         field("http.keep_alive_seconds", keepAliveSeconds, "an idle kept-alive connection is closed after this");
         field("http.request_seconds", requestSeconds, "deadline for a whole request, headers and body");
         field("http.max_connections", maxConnections, "most open connections in total");

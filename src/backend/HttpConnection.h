@@ -1,7 +1,8 @@
 #pragma once
 // One client connection of the HTTP server, over a plain or a TLS socket.
-// Reads one request at a time within its deadline, hands it to a worker,
-// writes the reply, then reads the next (bytes of pipelined requests wait in
+// Reads one request at a time within its deadline, runs it (on this I/O
+// thread, or on the password lane for logins), writes the reply, then reads
+// the next (bytes of pipelined requests wait in
 // the buffer). Internal to HttpServer.cpp. Lifetime: shared by its pending
 // operations; all socket work runs on the connection's strand.
 #include <limits>
@@ -140,17 +141,26 @@ private:
             }
         }
         NoDeadline();
-        auto work = [self = this->shared_from_this(), d = std::move(d), keepAlive, version]() mutable {
-            engine::Json reply = self->shared_.service.HandleClient(d.script, d.form, self->address_);
-            if (d.passwordLane) self->shared_.passwordRequests.fetch_sub(1);
-            if (!reply.value("success", false))
-                engine::Log::Info("[Backend] " + d.script + " refused: " + reply.value("message", std::string()));
+        if (!d.passwordLane) {
+            // Database work runs here: the thread is busy only while there is work.
+            engine::Json reply = Run(d);
+            return Write(200, reply, keepAlive, version);
+        }
+        boost::asio::post(shared_.passwordLane, [self = this->shared_from_this(), d = std::move(d), keepAlive,
+                                                 version]() mutable {
+            engine::Json reply = self->Run(d);
+            self->shared_.passwordRequests.fetch_sub(1);
             boost::asio::post(self->stream_.get_executor(), [self, reply = std::move(reply), keepAlive, version] {
                 self->Write(200, reply, keepAlive, version);
             });
-        };
-        if (d.passwordLane) boost::asio::post(shared_.passwordLane, std::move(work));
-        else boost::asio::post(shared_.workers, std::move(work));
+        });
+    }
+
+    engine::Json Run(const HttpExchange::Decision& d) {
+        engine::Json reply = shared_.service.HandleClient(d.script, d.form, address_);
+        if (!reply.value("success", false))
+            engine::Log::Info("[Backend] " + d.script + " refused: " + reply.value("message", std::string()));
+        return reply;
     }
 
     void Write(int status, const engine::Json& body, bool keepAlive, unsigned version) {

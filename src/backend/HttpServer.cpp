@@ -81,22 +81,28 @@ HttpExchange::Decision HttpExchange::Decide(const HttpShared& shared, const http
 }
 
 struct HttpServer::Impl {
-    Impl(const BackendConfig& c, BackendService& s) : shared(c, s, c.threads, c.passwordChecks) {
+    Impl(const BackendConfig& c, BackendService& s) : shared(c, s, c.passwordChecks) {
         auto start = std::chrono::steady_clock::now();
         shared.now = [start] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
     }
-    // Requests already with a worker finish (their replies go nowhere), so
-    // nothing a worker holds outlives the I/O context.
+    // Logins already on the lane finish (their replies go nowhere), so
+    // nothing the lane holds outlives the I/O contexts.
     ~Impl() {
-        io.stop();
-        shared.workers.join();
+        StopAll();
         shared.passwordLane.join();
     }
 
+    void StopAll() {
+        for (auto& io : ios) io->stop();
+    }
+
+    // Each thread runs a context of its own (no shared queue to contend on);
+    // connections are dealt to them in turn.
     void Accept() {
-        acceptor->async_accept(asio::make_strand(io), [this](const boost::system::error_code& ec, tcp::socket s) {
+        asio::io_context& next = *ios[nextContext++ % ios.size()];
+        acceptor->async_accept(next, [this](const boost::system::error_code& ec, tcp::socket s) {
             if (ec) {
                 if (ec == asio::error::operation_aborted) return;
                 // Out of descriptors or similar: try again shortly, not in a tight loop.
@@ -140,11 +146,19 @@ struct HttpServer::Impl {
 
     HttpShared shared;
     std::unique_ptr<asio::ssl::context> tls;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> ios = Contexts(shared.config.threads);
+    asio::io_context& io = *ios[0];  // the acceptor's, the sweep's and the signals'
+    size_t nextContext = 0;
     std::unique_ptr<tcp::acceptor> acceptor;
     asio::steady_timer retry{io};
     asio::steady_timer sweep{io};
     std::unique_ptr<asio::signal_set> signals;
+
+    static std::vector<std::unique_ptr<asio::io_context>> Contexts(int n) {
+        std::vector<std::unique_ptr<asio::io_context>> out;
+        for (int i = 0; i < n; ++i) out.push_back(std::make_unique<asio::io_context>(1));
+        return out;
+    }
 };
 
 HttpServer::HttpServer(const BackendConfig& config, BackendService& service)
@@ -193,9 +207,15 @@ void HttpServer::Serve() {
     if (!impl_->acceptor) return;
     impl_->Accept();
     impl_->Sweep();
+    // The other contexts have nothing to do until connections come: keep them running.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep;
     std::vector<std::thread> extra;
-    for (int i = 1; i < impl_->shared.config.ioThreads; ++i) extra.emplace_back([this] { impl_->io.run(); });
+    for (size_t i = 1; i < impl_->ios.size(); ++i) {
+        keep.push_back(asio::make_work_guard(*impl_->ios[i]));
+        extra.emplace_back([this, i] { impl_->ios[i]->run(); });
+    }
     impl_->io.run();
+    impl_->StopAll();
     for (std::thread& t : extra) t.join();
 }
 
@@ -204,14 +224,14 @@ void HttpServer::Start() {
 }
 
 void HttpServer::Stop() {
-    impl_->io.stop();
+    impl_->StopAll();
     if (thread_.joinable()) thread_.join();
 }
 
 void HttpServer::StopOnSignals() {
     impl_->signals = std::make_unique<asio::signal_set>(impl_->io, SIGINT, SIGTERM);
     impl_->signals->async_wait([this](const boost::system::error_code& ec, int) {
-        if (!ec) impl_->io.stop();
+        if (!ec) impl_->StopAll();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The web face of the service, on Boost.Beast. A few I/O threads own every
-// socket, so an idle or slow client costs a connection, not a worker:
+// The web face of the service, on Boost.Beast. A pool of threads runs every
+// socket asynchronously and a request's database work once it has arrived
+// whole, so an idle or slow client costs a connection, not a thread:
 // - each request (headers and body) must arrive within a deadline, an idle
 //   kept-alive connection is closed after its own, and replies must be taken
 //   within one too;
@@ -8,9 +9,8 @@
 //   bodies are refused unread;
 // - requests on one connection are answered in order (pipelining);
 // - connections are capped in total and per client address;
-// - the database work runs on a pool of workers, and requests that check a
-//   password on a small lane of their own with a bounded queue, so a login
-//   flood cannot hold up session checks.
+// - requests that check a password run on a small lane of their own with a
+//   bounded queue, so a login flood cannot hold up session checks.
 // HTTPS when a certificate is configured. Every reply is one JSON object.
 // Lifetime: Bind, then Serve (blocking) or Start; Stop from any thread.
 // Deadlines are measured on a clock that tests may replace before Start.

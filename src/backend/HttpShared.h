@@ -1,6 +1,6 @@
 #pragma once
-// What the HTTP server's connections share: settings, the service, the two
-// worker lanes, the clock, connection counts per address and the list of
+// What the HTTP server's connections share: settings, the service, the
+// password lane, the clock, connection counts per address and the list of
 // open connections whose deadlines the server sweeps. Internal to
 // HttpServer.cpp and HttpConnection.h. Thread-safe (one mutex).
 #include <atomic>
@@ -30,13 +30,11 @@ public:
 };
 
 struct HttpShared {
-    HttpShared(const BackendConfig& c, BackendService& s, int workerCount, int passwordChecks)
-        : config(c), service(s), workers(static_cast<size_t>(workerCount)),
-          passwordLane(static_cast<size_t>(passwordChecks)) {}
+    HttpShared(const BackendConfig& c, BackendService& s, int passwordChecks)
+        : config(c), service(s), passwordLane(static_cast<size_t>(passwordChecks)) {}
 
     const BackendConfig& config;
     BackendService& service;
-    boost::asio::thread_pool workers;
     boost::asio::thread_pool passwordLane;
     std::atomic<int> passwordRequests{0};  // on the lane, running or waiting
     std::function<double()> now;

@@ -162,14 +162,19 @@ TEST_P(RecoveryTest, MatchCallsWithAMatchIdCountOnceAndRefundExactly) {
          "rewards_given", start - 30 + backend->config.winCoins},
         {"match_refund_entry.php", {{"match_id", "m-2"}}, "match_rewarded", start - 30 + backend->config.winCoins},
     };
-    Json firstReply[2];
     for (const Step& s : steps) {
         Json r = backend->Match(s.script, s.fields);
         EXPECT_EQ(Message(r), s.message) << s.script << " " << r.dump();
         EXPECT_EQ(coins(0), s.coinsOfFirst) << s.script << " " << r.dump();
-        if (std::string(s.message) == "entry_fee_charged") EXPECT_EQ(r.value("charged", 0), 4) << r.dump();
-        if (std::string(s.message) == "rewards_given") EXPECT_EQ(r.value("rewarded", 0), 4) << r.dump();
-        if (std::string(s.message) == "entry_fee_refunded") EXPECT_EQ(r.value("refunded", 0), 4) << r.dump();
+        // Every success, first or repeated, names all four players.
+        std::string m = s.message;
+        const char* count = m == "entry_fee_charged" ? "charged"
+                            : m == "rewards_given"   ? "rewarded"
+                            : m == "entry_fee_refunded" ? "refunded"
+                                                        : nullptr;
+        if (count) {
+            EXPECT_EQ(r.value(count, 0), 4) << r.dump();
+        }
     }
     // Losers: both charges, one refund, one loss reward.
     EXPECT_EQ(coins(3), start - 30 + backend->config.loseCoins);
