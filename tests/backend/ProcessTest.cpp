@@ -105,6 +105,29 @@ TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
     EXPECT_EQ(BodyOf(wrongKey.out).value("message", std::string()), "unauthorized");
 }
 
+TEST_P(ProcessTest, CgiRefundsAChargeByMatchIdOnce) {
+    std::string a = backend->NewGuest("cgi-ra"), b = backend->NewGuest("cgi-rb");
+    Fields charge{{"api_key", backend->config.matchApiKey}, {"entry_fee", "70"}, {"tokens", a + "," + b},
+                  {"match_id", "room-7-1"}};
+    for (int i = 0; i < 2; ++i) {  // the second is a retry after a lost reply
+        ProgramResult r = RunCgi("match_charge_entry.php", charge, {{"REDIRECT_STATUS", "1"}});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(BodyOf(r.out).value("message", std::string()), "entry_fee_charged") << r.out;
+    }
+    EXPECT_EQ(backend->Profile(b)["coins"], backend->config.startCoins - 70);
+    for (int i = 0; i < 2; ++i) {
+        ProgramResult r = RunCgi("match_refund_entry.php",
+                                 {{"api_key", backend->config.matchApiKey}, {"match_id", "room-7-1"}},
+                                 {{"REDIRECT_STATUS", "1"}});
+        EXPECT_EQ(r.err, "");
+        Json body = BodyOf(r.out);
+        EXPECT_EQ(body.value("message", std::string()), "entry_fee_refunded") << r.out;
+        EXPECT_EQ(body.value("refunded", 0), 2) << r.out;
+    }
+    EXPECT_EQ(backend->Profile(a)["coins"], backend->config.startCoins);
+    EXPECT_EQ(backend->Profile(b)["coins"], backend->config.startCoins);
+}
+
 TEST_P(ProcessTest, CgiFailuresSpeakOnStandardError) {
     struct Case {
         const char* script;
