@@ -319,7 +319,7 @@ TEST_F(ClientProgram, FixedStepFramesAreTheSamePixelsFromRunToRun) {
         shots.push_back((dir / ("run" + std::to_string(run) + ".png")).string());
         std::string log;
         int code = RunClient({"--frames", "100", "--fixed-step", "0.025", "--frame-rate", "0", "--screenshot",
-                              shots.back(), "--data-dir", (dir / "data").string()},
+                              shots.back(), "--window-software-renderer", "true", "--data-dir", (dir / "data").string()},
                              {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}}, log);
         ASSERT_EQ(code, 0) << log;
     }

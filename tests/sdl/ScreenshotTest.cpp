@@ -304,6 +304,23 @@ bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
     return true;
 }
 
+// The same letters drawn: as wide, as much ink, the same ink rows, whatever
+// line box each font's metrics give.
+bool SameInk(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w) return false;
+    auto rows = [](SDL_Surface* s) {
+        std::vector<int> ink;
+        for (int y = 0; y < s->h; ++y) {
+            int n = 0;
+            for (int x = 0; x < s->w; ++x) n += static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3] > 128;
+            if (n > 0 || !ink.empty()) ink.push_back(n);
+        }
+        while (!ink.empty() && ink.back() == 0) ink.pop_back();
+        return ink;
+    };
+    return rows(a) == rows(b);
+}
+
 // Persian runs are drawn in the Persian face; a sign it lacks comes from the
 // main font on the same baseline, and Latin stays in the main font.
 TEST(TextFonts, PersianRunsUseThePersianFace) {
@@ -336,8 +353,8 @@ TEST(TextFonts, PersianRunsUseThePersianFace) {
         SDL_Surface* d = without.RenderBlock(c.text, 40, false, c.rtl, 0, 0);
         SDL_Surface* n = onlyNoto.RenderBlock(c.text, 40, false, c.rtl, 0, 0);
         ASSERT_TRUE(f && d && n);
-        EXPECT_EQ(SamePixels(f, n), c.likeNoto) << c.text;
-        EXPECT_EQ(SamePixels(f, d), c.likeDejaVu) << c.text;
+        EXPECT_EQ(SameInk(f, n), c.likeNoto) << c.text;
+        EXPECT_EQ(SameInk(f, d), c.likeDejaVu) << c.text;
         SDL_FreeSurface(f);
         SDL_FreeSurface(d);
         SDL_FreeSurface(n);

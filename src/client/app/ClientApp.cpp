@@ -1,6 +1,7 @@
 #include "client/app/ClientApp.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -45,7 +46,12 @@ void DefineShellSettings(engine::Settings& s) {
     s.DefineString("script", "", "run the steps of this script file, then exit (2 when a step fails)");
     s.DefineInt("window.width", 540, "window width in pixels");
     s.DefineInt("window.height", 960, "window height in pixels");
-    s.DefineBool("window.software_renderer", true, "draw with SDL's software renderer (same pixels everywhere)");
+    s.DefineString("window.renderer", "auto",
+                   "auto: an accelerated renderer where the system has one, the software one without a display "
+                   "(SDL_VIDEODRIVER offscreen or dummy); accelerated; software (same pixels everywhere)");
+    s.DefineBool("window.software_renderer", false, "always draw with SDL's software renderer");
+    s.DefineDouble("window.idle_redraw_rate", 2,
+                   "frames per second drawn while nothing on screen changes (0: only when something changes)");
     s.DefineBool("window.vsync", false, "wait for the display's refresh");
     s.DefineString("font.regular", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "main font (Persian, Latin, suits)");
     s.DefineString("font.bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "bold font");
@@ -81,6 +87,20 @@ std::string FontOrStandIn(const std::string& file, const std::vector<std::string
     }
     engine::Log::Warning(std::string("[Client] ") + what + " font " + file + " is missing and no stand-in is installed");
     return what == std::string("main") ? file : "";
+}
+
+// Whether the window draws in software: asked for, or "auto" without a display
+// (frames made for files there, where an accelerated renderer would only be a
+// software one of the GL library with other pixels).
+bool SoftwareRenderer(const engine::Settings& s) {
+    if (s.GetBool("window.software_renderer")) return true;
+    std::string choice = s.GetString("window.renderer");
+    if (choice == "software") return true;
+    if (choice == "accelerated") return false;
+    if (choice != "auto") engine::Log::Warning("[Client] unknown window.renderer \"" + choice + "\"; using auto");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string d = driver ? driver : "";
+    return d == "offscreen" || d == "dummy";
 }
 
 engine::FontFiles FontsFromSettings(const engine::Settings& s) {
@@ -129,6 +149,7 @@ struct ClientApp::Parts {
     std::string screenshot;
     bool quit = false;
     bool closed = false;
+    double lastDraw = -1e9;
 
     explicit Parts(engine::Settings& s)
         : settings(s),
@@ -164,7 +185,7 @@ bool ClientApp::Start() {
         engine::WindowOptions o;
         o.width = int(s.GetInt("window.width"));
         o.height = int(s.GetInt("window.height"));
-        o.softwareRenderer = s.GetBool("window.software_renderer");
+        o.softwareRenderer = SoftwareRenderer(s);
         o.vsync = s.GetBool("window.vsync");
         o.fonts = FontsFromSettings(s);
         std::string error;
@@ -216,7 +237,11 @@ bool ClientApp::Start() {
             p.alertView.AppendCommands(p.list);
             std::string shot = p.scriptShot ? p.scriptShot->path : last ? p.screenshot : "";
             if (!shot.empty()) p.window.Renderer().RequestScreenshot(shot);
-            p.window.Renderer().Draw(p.list);
+            // A frame that shows nothing new is not drawn again, but for a low idle rate.
+            double now = p.loop.Time().realtime;
+            double idle = p.settings.GetDouble("window.idle_redraw_rate");
+            bool force = p.window.TakeNeedsRedraw() || (idle > 0 && now - p.lastDraw >= 1 / idle);
+            if (p.window.Renderer().DrawIfChanged(p.list, force)) p.lastDraw = now;
             if (!shot.empty()) {
                 bool ok = p.window.Renderer().lastScreenshotOk;
                 if (ok) engine::Log::Info("[Client] saved " + shot);

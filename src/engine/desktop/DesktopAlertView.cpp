@@ -1,5 +1,7 @@
 #include "engine/desktop/DesktopAlertView.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cctype>
 
@@ -39,8 +41,20 @@ float FontSize(int screenHeight) { return std::max(16.0f, screenHeight / 36.0f);
 }  // namespace
 
 Rect DesktopAlertView::BoxRect(int w, int h) const {
+    float f = FontSize(h);
     float bw = std::min(w * 0.86f, 640.0f);
-    float bh = std::min(h * 0.6f, FontSize(h) * 9);
+    // Tall enough for the message: its lines are guessed from its length (a
+    // Persian letter is about half the font size wide), as the view has no
+    // text measurer.
+    int lines = 1;
+    if (const DesktopPlatformBridge::Alert* alert = bridge_.CurrentAlert()) {
+        size_t letters = 0;
+        for (unsigned char c : alert->message) letters += (c & 0xC0) != 0x80;
+        float perLine = std::max(1.0f, (bw - 2 * f) / (f * 0.55f));
+        lines = std::max(1, int(std::ceil(float(letters) / perLine)));
+        for (char c : alert->message) lines += c == '\n';
+    }
+    float bh = std::min(h * 0.8f, f * (6.4f + 1.3f * float(std::max(2, lines))));
     return Rect{(w - bw) / 2, (h - bh) / 2, bw, bh};
 }
 

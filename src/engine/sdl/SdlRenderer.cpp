@@ -51,6 +51,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, TextureStore& te
 SdlRenderer::~SdlRenderer() {
     for (auto& entry : uploaded_) SDL_DestroyTexture(entry.second.texture);
     for (auto& entry : scaled_) SDL_DestroyTexture(entry.second.texture);
+    for (auto& entry : meshes_) SDL_DestroyTexture(entry.second.texture);
+    if (layer_) SDL_DestroyTexture(layer_);
     for (auto& entry : labels_) SDL_DestroyTexture(entry.second.texture);
 }
 
@@ -203,8 +205,152 @@ bool PlainQuad(const std::vector<DrawVertex>& v, size_t first, SDL_FRect& dst, f
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t kFnvOffset = 1469598103934665603ull;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 1099511628211ull;
+}
+
+uint64_t MixFloat(uint64_t h, float v) { return Mix(h, uint64_t(int64_t(std::lround(v)))); }
+
+uint64_t MixColor(uint64_t h, const Color32& c) {
+    return Mix(h, uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
+}
+
+uint64_t MixText(uint64_t h, const std::string& s) {
+    for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+    return Mix(h, s.size());
+}
+
+// A large opaque mesh in more than one colour (a gradient): worth drawing once.
+bool IsCachedGradient(const DrawCommand& c, int screenW, int screenH) {
+    if (c.texture != 0 || c.vertices.size() < 6) return false;
+    bool varied = false;
+    float x0 = c.vertices[0].x, x1 = x0, y0 = c.vertices[0].y, y1 = y0;
+    for (const DrawVertex& v : c.vertices) {
+        if (v.color.a != 255) return false;
+        const Color32& f = c.vertices[0].color;
+        varied = varied || v.color.r != f.r || v.color.g != f.g || v.color.b != f.b;
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return varied && (x1 - x0) * (y1 - y0) * 8 >= float(screenW) * screenH;
+}
+
+}  // namespace
+
+uint64_t SdlRenderer::CommandHash(const DrawCommand& c) {
+    // Geometry to the pixel: a move of less than half a pixel is no change.
+    uint64_t h = Mix(kFnvOffset, uint64_t(c.kind));
+    switch (c.kind) {
+        case DrawKind::Mesh: {
+            h = Mix(h, c.texture);
+            if (c.texture != 0) {
+                if (textures_.IsScalable(c.texture)) {
+                    float w = 0, hh = 0;
+                    // Until it is drawn at the size shown, it is new every frame.
+                    if (!ShownTextureSize(c.vertices.data(), w, hh) ||
+                        !textures_.HasSize(c.texture, int(std::lround(w)), int(std::lround(hh))))
+                        h = Mix(h, frame_);
+                } else if (const TextureData* d = textures_.Get(c.texture)) {
+                    h = Mix(h, d->version);
+                }
+            }
+            for (const DrawVertex& v : c.vertices) {
+                h = MixFloat(MixFloat(h, v.x), v.y);
+                h = MixColor(h, v.color);
+                h = Mix(h, uint64_t(std::lround(v.u * 4096)) << 20 ^ uint64_t(std::lround(v.v * 4096)));
+            }
+            break;
+        }
+        case DrawKind::Text:
+            h = MixText(h, c.text);
+            h = Mix(h, uint64_t(std::lround(c.fontSize * 4)));
+            h = MixColor(h, c.color);
+            h = Mix(h, uint64_t(c.alignment) | uint64_t(c.rightToLeft) << 8 | uint64_t(c.wrap) << 9 | uint64_t(c.bold) << 10);
+            [[fallthrough]];
+        case DrawKind::PushClip:
+            h = MixFloat(MixFloat(MixFloat(MixFloat(h, c.rect.x), c.rect.y), c.rect.width), c.rect.height);
+            break;
+        case DrawKind::PopClip: break;
+    }
+    return h;
+}
+
+size_t SdlRenderer::BalancedPrefix(const DrawList& list, size_t length) {
+    size_t best = 0;
+    int depth = 0;
+    for (size_t i = 0; i < length && i < list.commands.size(); ++i) {
+        if (list.commands[i].kind == DrawKind::PushClip) ++depth;
+        if (list.commands[i].kind == DrawKind::PopClip) --depth;
+        if (depth == 0) best = i + 1;
+    }
+    return best;
+}
+
+bool SdlRenderer::DrawGradientCached(const DrawCommand& c, uint64_t hash) {
+    auto it = meshes_.find(hash);
+    if (it == meshes_.end()) {
+        float x0 = c.vertices[0].x, x1 = x0, y0 = c.vertices[0].y, y1 = y0;
+        for (const DrawVertex& v : c.vertices) {
+            x0 = std::min(x0, v.x);
+            x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+        int left = int(std::floor(x0)), top = int(std::floor(y0));
+        int w = int(std::ceil(x1)) - left, h = int(std::ceil(y1)) - top;
+        if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!texture) return false;
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, texture);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        std::vector<SDL_Vertex> batch;
+        size_t count = c.vertices.size() - c.vertices.size() % 3;
+        for (size_t i = 0; i < count; ++i) {
+            const DrawVertex& v = c.vertices[i];
+            batch.push_back(SDL_Vertex{{v.x - left, v.y - top}, {v.color.r, v.color.g, v.color.b, v.color.a}, {0, 0}});
+        }
+        SDL_RenderGeometry(renderer_, nullptr, batch.data(), int(batch.size()), nullptr, 0);
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (meshes_.size() >= 8) {
+            auto oldest = meshes_.begin();
+            for (auto m = meshes_.begin(); m != meshes_.end(); ++m)
+                if (m->second.lastFrame < oldest->second.lastFrame) oldest = m;
+            SDL_DestroyTexture(oldest->second.texture);
+            meshes_.erase(oldest);
+        }
+        it = meshes_.emplace(hash, CachedMesh{texture, 0, float(left), float(top), float(w), float(h)}).first;
+        // The clip of the target drawn to was reset above; restore it.
+        if (!clips_.empty()) {
+            const Rect& r = clips_.back();
+            SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
+            if (sr.w <= 0 || sr.h <= 0) sr = SDL_Rect{-2, -2, 1, 1};
+            SDL_RenderSetClipRect(renderer_, &sr);
+        }
+    }
+    it->second.lastFrame = frame_;
+    SDL_FRect dst{it->second.x, it->second.y, it->second.w, it->second.h};
+    SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &dst);
+    return true;
+}
+
 void SdlRenderer::DrawMesh(const DrawCommand& c) {
     if (c.vertices.size() < 3) return;
+    int sw = 0, sh = 0;
+    SDL_GetRendererOutputSize(renderer_, &sw, &sh);
+    if (cacheLayers && currentCommand_ < hashes_.size() && IsCachedGradient(c, sw, sh) &&
+        DrawGradientCached(c, hashes_[currentCommand_]))
+        return;
     SDL_Texture* texture = nullptr;
     float shownW = 0, shownH = 0;
     if (c.texture != 0 && textures_.IsScalable(c.texture) && ShownTextureSize(c.vertices.data(), shownW, shownH))
@@ -331,25 +477,106 @@ void SdlRenderer::DropStaleLabels() {
     }
 }
 
+void SdlRenderer::DrawOne(const DrawCommand& c) {
+    switch (c.kind) {
+        case DrawKind::Mesh: DrawMesh(c); break;
+        case DrawKind::Text: DrawText(c); break;
+        case DrawKind::PushClip: PushClip(c.rect); break;
+        case DrawKind::PopClip: PopClip(); break;
+    }
+}
+
+void SdlRenderer::DrawCommands(const DrawList& list, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        currentCommand_ = i;
+        DrawOne(list.commands[i]);
+    }
+    currentCommand_ = hashes_.size();
+}
+
+bool SdlRenderer::DrawIfChanged(const DrawList& list, bool force) {
+    uint64_t signature = Mix(kFnvOffset, uint64_t(list.screenWidth) << 32 | uint32_t(list.screenHeight));
+    signature = MixColor(signature, Color32{Channel(list.clearColor.r), Channel(list.clearColor.g),
+                                            Channel(list.clearColor.b), 255});
+    for (const DrawCommand& c : list.commands) signature = Mix(signature, CommandHash(c));
+    if (drewOnce_ && !force && screenshotPath_.empty() && signature == lastSignature_) {
+        ++framesSkipped_;
+        return false;
+    }
+    Draw(list);
+    lastSignature_ = signature;
+    return true;
+}
+
 void SdlRenderer::Draw(const DrawList& list) {
     ++frame_;
     drawsThisFrame_ = 0;
+    drewOnce_ = true;
+    ++framesDrawn_;
+    size_t n = list.commands.size();
+    hashes_.resize(n);
+    for (size_t i = 0; i < n; ++i) hashes_[i] = CommandHash(list.commands[i]);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    Uint8 cr = Channel(list.clearColor.r), cg = Channel(list.clearColor.g), cb = Channel(list.clearColor.b);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, Channel(list.clearColor.r), Channel(list.clearColor.g),
-                           Channel(list.clearColor.b), 255);
+    clips_.clear();
+
+    // The leading commands that stayed the same since the last frame live in
+    // the layer texture: extended when more of them stay, rebuilt when one changes.
+    size_t layered = 0;
+    if (cacheLayers && w > 0 && h > 0) {
+        uint64_t clearKey = MixColor(Mix(kFnvOffset, uint64_t(w) << 32 | uint32_t(h)), Color32{cr, cg, cb, 255});
+        bool valid = layer_ && layerW_ == w && layerH_ == h && !layerHashes_.empty() && layerHashes_[0] == clearKey &&
+                     layerHashes_.size() - 1 <= n &&
+                     std::equal(layerHashes_.begin() + 1, layerHashes_.end(), hashes_.begin());
+        size_t common = 0;
+        while (common < n && common < previousHashes_.size() && hashes_[common] == previousHashes_[common]) ++common;
+        common = BalancedPrefix(list, common);
+        size_t have = valid ? layerHashes_.size() - 1 : 0;
+        if (common > have) {
+            if (!valid || !layer_) {
+                if (layer_ && (layerW_ != w || layerH_ != h)) {
+                    SDL_DestroyTexture(layer_);
+                    layer_ = nullptr;
+                }
+                if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+                layerW_ = w;
+                layerH_ = h;
+                have = 0;
+            }
+            if (layer_ && SDL_SetRenderTarget(renderer_, layer_) == 0) {
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                if (have == 0) {
+                    SDL_SetRenderDrawColor(renderer_, cr, cg, cb, 255);
+                    SDL_RenderClear(renderer_);
+                }
+                DrawCommands(list, have, common);
+                clips_.clear();
+                SDL_SetRenderTarget(renderer_, nullptr);
+                layerHashes_.assign(1, clearKey);
+                layerHashes_.insert(layerHashes_.end(), hashes_.begin(), hashes_.begin() + long(common));
+                valid = true;
+                ++layerBuilds_;
+            } else {
+                valid = false;
+            }
+        }
+        if (valid) layered = layerHashes_.size() - 1;
+    }
+
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, cr, cg, cb, 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderClear(renderer_);
-    clips_.clear();
-    for (const DrawCommand& c : list.commands) {
-        switch (c.kind) {
-            case DrawKind::Mesh: DrawMesh(c); break;
-            case DrawKind::Text: DrawText(c); break;
-            case DrawKind::PushClip: PushClip(c.rect); break;
-            case DrawKind::PopClip: PopClip(); break;
-        }
+    if (layered > 0) {
+        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
     }
+    DrawCommands(list, layered, n);
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    previousHashes_ = hashes_;
     if (!screenshotPath_.empty()) {
         lastScreenshotOk = SaveFrame(screenshotPath_, lastScreenshotError);
         if (!lastScreenshotOk) Log::Error("[Render] screenshot " + screenshotPath_ + " failed: " + lastScreenshotError);

@@ -7,6 +7,12 @@
 // row of the image and v = 1 its top row (SDL counts from the top, so v is
 // turned over here).
 //
+// Frame cost: a frame whose commands are the same as the last drawn one
+// (positions to the pixel) need not be drawn at all (DrawIfChanged); the
+// leading commands that stayed the same since the last frame (backgrounds)
+// are kept in a texture and copied at once; a large opaque colour mesh (a
+// gradient) is drawn once into a texture and copied from then on.
+//
 // Scalable textures (card decks) are drawn at the pixel size they are shown:
 // the size comes from the mesh's own geometry, and a new size is drawn once
 // it has held for two frames (an animation in between uses the nearest kept
@@ -36,6 +42,15 @@ public:
     // Clears, draws every command in order and presents. When a screenshot was
     // asked for, the frame is saved as PNG before it is presented.
     void Draw(const DrawList& list) override;
+    // Draws the list unless it is the same as the last drawn frame and
+    // neither `force` nor a screenshot asks for it; whether it drew.
+    bool DrawIfChanged(const DrawList& list, bool force);
+    // Keep the unchanged leading commands in a texture (on by default).
+    bool cacheLayers = true;
+    // Frames drawn and frames left out as unchanged; layer rebuilds.
+    uint64_t FramesDrawn() const { return framesDrawn_; }
+    uint64_t FramesSkipped() const { return framesSkipped_; }
+    uint64_t LayerBuilds() const { return layerBuilds_; }
 
     // Saves the next drawn frame to a PNG file.
     void RequestScreenshot(const std::string& path) { screenshotPath_ = path; }
@@ -76,6 +91,26 @@ private:
         uint64_t lastFrame = 0;
     };
     void DropStaleScaled();
+    uint64_t CommandHash(const DrawCommand& c);
+    void DrawCommands(const DrawList& list, size_t begin, size_t end);
+    void DrawOne(const DrawCommand& c);
+    // Whether [0, length) opens and closes its clips; the longest such
+    // length not over `length`.
+    static size_t BalancedPrefix(const DrawList& list, size_t length);
+    bool DrawGradientCached(const DrawCommand& c, uint64_t hash);
+    struct CachedMesh {
+        SDL_Texture* texture = nullptr;
+        uint64_t lastFrame = 0;
+        float x = 0, y = 0, w = 0, h = 0;  // where it is drawn, window pixels
+    };
+    std::vector<uint64_t> hashes_, previousHashes_, layerHashes_;
+    SDL_Texture* layer_ = nullptr;
+    int layerW_ = 0, layerH_ = 0;
+    uint64_t lastSignature_ = 0;
+    bool drewOnce_ = false;
+    uint64_t framesDrawn_ = 0, framesSkipped_ = 0, layerBuilds_ = 0;
+    std::unordered_map<uint64_t, CachedMesh> meshes_;
+    size_t currentCommand_ = 0;
     std::unordered_map<TextureId, Uploaded> uploaded_;
     std::unordered_map<uint64_t, ScaledUpload> scaled_;        // by drawing serial
     std::unordered_map<uint64_t, uint64_t> sizeSeen_;           // (id, w, h) key -> last frame asked

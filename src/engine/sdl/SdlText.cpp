@@ -228,14 +228,42 @@ Vector2 SdlText::Measure(const std::string& text, float fontSize) {
             float(LineHeight(fontSize, false))};
 }
 
+namespace {
+
+// The first and last rows of a surface with any ink; false when it has none.
+bool InkRows(SDL_Surface* s, int& top, int& bottom) {
+    top = -1;
+    bottom = -1;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        bool ink = false;
+        for (int x = 0; x < s->w && !ink; ++x) ink = (row[x] & s->format->Amask) != 0;
+        if (ink) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return top >= 0;
+}
+
+}  // namespace
+
 SDL_Surface* SdlText::RenderLine(const std::string& line, int size, bool bold, bool rightToLeft) {
-    // Pieces from different fonts stand on one baseline.
+    // Every piece stands on one baseline in the main font's line box, grown
+    // only where a piece's letters reach past it: a face with taller metrics
+    // (Noto Sans Arabic reserves far more height than its letters use) keeps
+    // the main font's layout.
     struct Part {
         SDL_Surface* surface;
         int ascent;
     };
+    TTF_Font* main = MainFont(size, bold);
+    int ascent = main ? TTF_FontAscent(main) : size;
+    int descent = main ? TTF_FontHeight(main) - ascent : size / 4;
     std::vector<Part> parts;
-    int width = 0, ascent = 0;
+    int width = 0;
     for (const ShapedRun& run : Runs(line, size, bold, rightToLeft)) {
         if (!run.font) continue;
         Prepare(run.font, run);
@@ -243,16 +271,21 @@ SDL_Surface* SdlText::RenderLine(const std::string& line, int size, bool bold, b
         if (!s) continue;  // a run of spaces only renders nothing on some versions
         parts.push_back(Part{s, TTF_FontAscent(run.font)});
         width += s->w;
-        ascent = std::max(ascent, TTF_FontAscent(run.font));
     }
-    int height = LineHeight(float(size), bold);
-    for (const Part& p : parts) height = std::max(height, ascent - p.ascent + p.surface->h);
-    SDL_Surface* out = NewSurface(width, height);
+    int lineAscent = ascent, lineDescent = descent;
+    for (const Part& p : parts) {
+        if (main && TTF_FontAscent(main) == p.ascent && TTF_FontHeight(main) == p.surface->h) continue;
+        int top = 0, bottom = 0;
+        if (!InkRows(p.surface, top, bottom)) continue;
+        lineAscent = std::max(lineAscent, p.ascent - top);
+        lineDescent = std::max(lineDescent, bottom + 1 - p.ascent);
+    }
+    SDL_Surface* out = NewSurface(width, lineAscent + lineDescent);
     int x = 0;
     for (const Part& p : parts) {
         if (out) {
             SDL_SetSurfaceBlendMode(p.surface, SDL_BLENDMODE_NONE);
-            SDL_Rect dst{x, ascent - p.ascent, p.surface->w, p.surface->h};
+            SDL_Rect dst{x, lineAscent - p.ascent, p.surface->w, p.surface->h};
             SDL_BlitSurface(p.surface, nullptr, out, &dst);
         }
         x += p.surface->w;
@@ -310,16 +343,20 @@ SDL_Surface* SdlText::RenderBlock(const std::string& text, float fontSize, bool 
         lines.push_back(s);
     }
     if (lines.empty()) return nullptr;
-    int height = skip * int(lines.size() - 1) + lines.back()->h;
+    // A line drawn taller than the skip (a face with a larger ascent) pushes the next one down.
+    int height = 0;
+    for (size_t i = 0; i < lines.size(); ++i) height += i + 1 < lines.size() ? std::max(skip, lines[i]->h) : lines[i]->h;
     SDL_Surface* out = NewSurface(width, height);
+    int y = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         SDL_Surface* s = lines[i];
         if (out) {
             int x = horizontal == 0 ? 0 : horizontal == 1 ? (width - s->w) / 2 : width - s->w;
             SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_Rect dst{x, int(i) * skip, s->w, s->h};
+            SDL_Rect dst{x, y, s->w, s->h};
             SDL_BlitSurface(s, nullptr, out, &dst);
         }
+        y += std::max(skip, s->h);
         SDL_FreeSurface(s);
     }
     return out;

@@ -21,7 +21,9 @@ struct WindowOptions {
     int height = 960;
     bool resizable = true;
     bool vsync = false;
-    bool softwareRenderer = false;  // the software renderer gives the same pixels everywhere
+    // The software renderer gives the same pixels everywhere (tests); otherwise
+    // an accelerated one when the system has it, the software one when not.
+    bool softwareRenderer = false;
     FontFiles fonts;
 };
 
@@ -52,6 +54,12 @@ public:
     int DrawableHeight() const;
     // The renderer SDL chose ("software", "opengl", ...).
     std::string RendererName() const;
+    // True once after the window was uncovered or resized: its pixels must be drawn again.
+    bool TakeNeedsRedraw() {
+        bool r = needsRedraw_;
+        needsRedraw_ = false;
+        return r;
+    }
 
 private:
     void UpdateScreenSize();
@@ -61,6 +69,7 @@ private:
     SdlText text_;
     std::unique_ptr<SdlRenderer> drawer_;
     bool videoStarted_ = false;
+    bool needsRedraw_ = true;
     float pixelScaleX_ = 1, pixelScaleY_ = 1;  // drawable pixels per window point
 };
 
