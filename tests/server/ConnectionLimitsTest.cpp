@@ -3,6 +3,13 @@
 // Each is bounded by a setting, and a real player still gets in.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "engine/Log.h"
 #include "RawClient.h"
 #include "ServerFixture.h"
@@ -156,6 +163,51 @@ TEST_F(ConnectionLimitsTest, APeerRepeatingTheAddPlayerRequestWritesAFewLinesNot
         total += at == std::string::npos ? 1 : std::stol(l.text.substr(at + 10));
     }
     EXPECT_EQ(total, 1000L * seconds);
+}
+
+TEST_F(ConnectionLimitsTest, OutOfDescriptorsTheServerBacksOffAndAcceptsOnceTheyAreBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks need descriptors (a pipe per memory probe)
+    // and report false faults once none are left; run it in a plain build.
+    GTEST_SKIP() << "needs a build without sanitizers";
+#endif
+    // Clients whose connections wait in the listen queue.
+    std::vector<int> clients;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 5; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        clients.push_back(fd);
+    }
+    // No descriptor left for the server to accept them with.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(highest + 1);
+    engine::LogCapture log;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // Fill every free number below the limit.
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+    // Were the accept retried at once, the first frame would never end.
+    for (int i = 0; i < 300; ++i) {
+        loop.RunFrame();
+        transport.WaitForTraffic(0.001);
+    }
+    size_t acceptedWhileOut = manager->ConnectionCount();
+    for (int fd : fillers) close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(acceptedWhileOut, 0u);
+    EXPECT_EQ(log.Count("Accepting a connection failed"), 1) << log.Joined();
+    EXPECT_TRUE(PumpUntil([&] { return manager->ConnectionCount() == clients.size(); }));
+    for (int fd : clients) close(fd);
 }
 
 }  // namespace
