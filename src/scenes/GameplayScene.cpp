@@ -50,7 +50,7 @@ const Vector2 kTableCard{176, 246};
 const Vector2 kCharacterAt[4] = {{-425, -430}, {420, 470}, {0, 790}, {-420, 470}};
 // Every card stays inside the screen: the software renderer draws a rotated
 // card that crosses the window's edge over everything drawn after it.
-const Vector2 kHandAt[4] = {{0, -700}, {452, 40}, {0, 500}, {-452, 40}};
+const Vector2 kHandAt[4] = {{0, -700}, {425, 40}, {0, 500}, {-425, 40}};
 const float kHandTurn[4] = {0, 90, 180, -90};
 const Vector2 kTableAt[4] = {{0, -120}, {150, 40}, {0, 200}, {-150, 40}};
 const float kTableTilt[4] = {-3, 8, 2, -7};
@@ -336,7 +336,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         auto* fan = parent->AddComponent<CardHandCurve>();
         fan->spacing = 32;
         fan->curveStrength = 0.0012f;
-        fan->rotationStrength = 9;
+        fan->rotationStrength = 6;
         view->handParents[k] = parent;
     }
 
