@@ -135,8 +135,18 @@ void menu_bar::PlaceAt(int page) {
     }
 }
 
+void menu_bar::PlacePages() {
+    float width = PageWidth();
+    for (int i = 0; i < PageCount; ++i) {
+        if (!pages[i]) continue;
+        pages[i]->anchoredPosition.x = static_cast<float>(i + 1 - 3) * width;
+        if (pages[i]->Size().x != width) pages[i]->SetWidth(width);
+    }
+}
+
 void menu_bar::OnFirstFrame() {
     index_menu = Clamp(index_menu);
+    PlacePages();
     PlaceAt(index_menu);
 }
 
@@ -194,6 +204,7 @@ void menu_bar::AdvanceAnimation(float frameSeconds) {
 }
 
 void menu_bar::OnFrame() {
+    PlacePages();
     HandleTouch();
     AdvanceAnimation(static_cast<float>(Time().deltaTime));
 }
@@ -312,6 +323,7 @@ void menu_bar::RemapReferences(const engine::ObjectMap& map) {
     back_bar = map.Map(back_bar);
     for (auto& l : lines) l = map.Map(l);
     for (auto& b : buttons) b = map.Map(b);
+    for (auto& p : pages) p = map.Map(p);
     for (auto& o : blockSwipeObjects) o = map.Map(o);
     currentScroll = nullptr;
 }

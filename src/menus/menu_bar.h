@@ -47,6 +47,10 @@ public:
     engine::RectTransform* back_bar = nullptr;
     std::array<engine::RectTransform*, 4> lines{};
     std::array<engine::RectTransform*, 5> buttons{};
+    // The five pages in the strip, left to right; each frame page i is kept at
+    // x = (i - 3) x page width and as wide as the page, so a screen wider than
+    // the reference still shows exactly one page. Entries may be absent.
+    std::array<engine::RectTransform*, 5> pages{};
     float moveDuration = 0.5f;
     float swipeSensitivity = 120;
     std::vector<engine::SceneObject*> blockSwipeObjects;
@@ -105,6 +109,7 @@ private:
     void EndDrag(engine::Vector2 p);
     void CancelDrag();
     void SetButtonChild(int i, bool active);
+    void PlacePages();
 };
 
 }  // namespace menus

@@ -426,6 +426,7 @@ MenuPagesObjects MenuPages::Build(const MenuFrame& frame, art::ArtLibrary& art, 
     auto* bar = frame.bottomBar->AddComponent<menus::menu_bar>();
     out.bar = bar;
     bar->panels = frame.strip->GetComponent<engine::RectTransform>();
+    for (int i = 0; i < 5; ++i) bar->pages[i] = engine::RectTransform::Of(frame.pages[i]);
     BuildBar(b, frame.bottomBar, bar);
 
     out.noGem = Notice(b, frame.overlay, "NoGem", "جواهر کافی ندارید", "CloseNoGem");

@@ -224,6 +224,22 @@ TEST_F(MenuBarTest, MouseDragSwipesAndABarTapSelectsItsPage) {
     EXPECT_EQ(bar->index_menu, 5);
 }
 
+TEST_F(MenuBarTest, OnAScreenWiderThanTheReferenceEachPageStillFillsTheScreen) {
+    // A tablet: 1440 x 1920 pixels shows a canvas wider than 1080 units.
+    engine::Screen::SetSize(1440, 1920);
+    Frames(3);
+    float width = bar->PageWidth();
+    ASSERT_GT(width, 1081);
+    Swipe({0, 150}, {-300, 150});
+    EXPECT_EQ(bar->index_menu, 4);
+    EXPECT_FLOAT_EQ(StripX(), -width);
+    for (int i = 0; i < 5; ++i) {
+        engine::RectTransform* page = bar->pages[i];
+        EXPECT_FLOAT_EQ(page->anchoredPosition.x, (i - 2) * width) << i;
+        EXPECT_FLOAT_EQ(page->Size().x, width) << i;
+    }
+}
+
 TEST_F(MenuBarTest, OutOfRangePagesAreClampedAndBadColoursAreWhite) {
     bar->ChangeMenu(0);
     Settle();
