@@ -4,6 +4,7 @@
 
 #include "account/BackendClient.h"
 #include "account/DeviceIdentity.h"
+#include "account/LevelUpPop.h"
 #include "account/MenuPlayerActionsManager.h"
 #include "account/NativeAlert.h"
 #include "account/NetworkStatusUI.h"
@@ -141,6 +142,8 @@ void LeaderboardRow(SceneObject* content, int i, engine::Sprite portrait) {
     engine::Image* row = K::Box(content, "Row" + std::to_string(i + 1), {0, -kRowHeight * (i + 0.5f)},
                                 {920, kRowHeight - 14}, {0.12f, 0.19f, 0.33f, 1}, 30);
     row->raycastTarget = false;
+    auto* rt = row->GetRectTransform();
+    rt->anchorMin = rt->anchorMax = {0.5f, 1};
     SceneObject* r = row->Object();
     const engine::Color medals[] = {K::kGold, {0.78f, 0.8f, 0.85f, 1}, {0.8f, 0.5f, 0.25f, 1}};
     if (i < 3) {
@@ -165,8 +168,11 @@ void BuildLeaderboard(MenuSceneParts& parts) {
     SceneObject* content = parts.Named("leaderboard.content");
     SceneObject* list = parts.Named("leaderboard.list");
     engine::Text* title = nullptr;
+    // The page's own title (when a builder before this one made it) shows the season line.
+    if (engine::SceneObject* existing = page->Find("Title")) title = existing->GetComponent<engine::Text>();
+    if (title) title->fontSize = 44;
     if (!content) {
-        title = K::Label(page, "Title", "", {0, 650}, {1000, 100}, 48, K::kGold, true);
+        if (!title) title = K::Label(page, "Title", "", {0, 650}, {1000, 100}, 48, K::kGold, true);
         engine::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, K::kPanel, 48);
         view->Object()->AddComponent<engine::RectMask>();
         auto* scroll = view->Object()->AddComponent<engine::ScrollRect>();
@@ -197,7 +203,7 @@ void BuildLeaderboard(MenuSceneParts& parts) {
     view->loading = K::Spinner(page, "Loading", {0, 0}, 160);
     if (list) list->SetActive(false);
     manager->onLeaderboardUpdated.AddListener([view] { view->setting_lader(); });
-    engine::Button* refresh = K::Button(page, "Refresh", "⟳", {420, 650}, {110, 100}, K::kBlue, "RefreshLeaderboard", 56);
+    engine::Button* refresh = K::Button(page, "Refresh", "⟳", {445, 650}, {110, 100}, K::kBlue, "RefreshLeaderboard", 56);
     refresh->onClick.AddListener([manager] { manager->RefreshLeaderboard(); });
 }
 
@@ -268,6 +274,7 @@ void BuildLevelUp(SceneObject* overlay, account::MenuPlayerActionsManager* a) {
     disc->raycastTarget = false;
     a->levelUpText = K::Label(disc->Object(), "Level", "", {0, 0}, {190, 190}, 96, {0.25f, 0.12f, 0, 1}, true);
     a->levelUpAnimationObject = o;
+    o->AddComponent<account::LevelUpPop>()->length = a->levelUpShowTime;
     o->SetActive(false);
 }
 
@@ -277,9 +284,9 @@ void BuildAccount(MenuSceneParts& parts) {
     parts.named["account.actions"] = o;
     SceneObject* page = parts.Named("settings.page");
     BuildAccountCard(page ? page : parts.pages[MenuScene::Settings], a);
+    BuildLevelUp(parts.overlay, a);
     BuildSaveAccount(parts.overlay, a);
     BuildChangeName(parts.overlay, a);
-    BuildLevelUp(parts.overlay, a);
     SceneObject* waitCard = nullptr;
     SceneObject* waiting = K::Modal(parts.overlay, "ActionWaiting", {520, 380}, waitCard);
     K::Spinner(waitCard, "Spinner", {0, 40}, 160);

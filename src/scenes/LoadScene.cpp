@@ -87,7 +87,7 @@ void LoadScene::Build(engine::Scene& scene, const ClientServices& services) {
     K::Label(canvas, "Title", "حکم", {0, 560}, {1000, 300}, 200, K::kGold, true);
     K::Label(canvas, "Subtitle", "بازی آنلاین چهار نفره", {0, 380}, {1000, 90}, 52, {1, 1, 1, 0.85f});
     if (services.art) {
-        const engine::Vector2 fan[] = {{-120, 20}, {-40, 45}, {40, 45}, {120, 20}};
+        const engine::Vector2 fan[] = {{-120, 110}, {-40, 135}, {40, 135}, {120, 110}};
         for (int i = 0; i < 4; ++i) {
             engine::Image* card = K::Box(canvas, "Card" + std::to_string(i), {fan[i].x, fan[i].y}, {220, 308}, K::kWhite);
             card->sprite = services.art->CardFace(1, 13 * i + 12);
