@@ -1,6 +1,7 @@
 #pragma once
 // Fixture for tests that run on both stores: the parameter is the store kind;
-// PostgreSQL cases are skipped with a message when no server was provided.
+// PostgreSQL cases are skipped with a message when no server was provided
+// (and fail instead where every store is required, as in scripts/test).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +16,10 @@ protected:
     void SetUp() override {
         db = std::make_unique<TestDatabase>(GetParam());
         std::string why;
-        if (!db->Available(why)) GTEST_SKIP() << why;
+        if (!db->Available(why)) {
+            if (EveryStoreRequired()) FAIL() << why << " (every store is required here)";
+            GTEST_SKIP() << why;
+        }
         Restart(Config());
     }
     virtual backend::BackendConfig Config() { return TestBackend::DefaultConfig(); }

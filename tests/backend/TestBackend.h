@@ -3,6 +3,7 @@
 // folder, or a schema of its own in the PostgreSQL of HOKM_TEST_PG_DSN), the
 // service with a manual wall clock, and the HTTP server on a free port whose
 // deadlines run on the same manual clock.
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,14 @@ using Fields = std::map<std::string, std::string>;
 
 // The two stores every backend test runs on.
 inline std::vector<std::string> Stores() { return {"sqlite", "postgres"}; }
+
+// scripts/test sets HOKM_TEST_REQUIRE_ALL_STORES=1: there a store that is not
+// available fails its tests instead of skipping them, so a broken PostgreSQL
+// set-up can never pass unnoticed.
+inline bool EveryStoreRequired() {
+    const char* v = std::getenv("HOKM_TEST_REQUIRE_ALL_STORES");
+    return v && std::string(v) == "1";
+}
 
 // A new, empty place for one test's data.
 class TestDatabase {

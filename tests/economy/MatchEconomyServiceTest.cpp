@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -174,12 +177,16 @@ TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.message.rfind("php_cgi_start_error: ", 0), 0u) << o.message;
 
-    FakeInterpreter("exec sleep 60");
-    auto start = std::chrono::steady_clock::now();
-    o = Charge({"t1"}, 0.5);  // game time runs fast: the 10 s time-out comes after 20 frames
+    // The interpreter notes its process id, then never ends on its own.
+    FakeInterpreter("echo $$ > \"" + (dir / "pid").string() + "\"; exec sleep 60");
+    double startedAt = loop.Time().realtime;
+    o = Charge({"t1"}, 0.5);  // frames of 0.5 s on the manual clock: the 10 s time-out comes after 20
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.message, "php_cgi_timeout");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "killed, not waited for";
+    EXPECT_NEAR(loop.Time().realtime - startedAt, 10.0, 0.51) << "ended at the time-out";
+    int pid = std::atoi(Saved("pid").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the interpreter was killed and reaped, not left running";
 }
 
 TEST_F(EconomyFixture, TheTimeOutCountsRealTimeWhateverTheTimeScale) {

@@ -34,7 +34,10 @@ protected:
     void SetUp() override {
         db = std::make_unique<TestDatabase>(GetParam());
         std::string why;
-        if (!db->Available(why)) GTEST_SKIP() << why;
+        if (!db->Available(why)) {
+            if (backendtest::EveryStoreRequired()) FAIL() << why << " (every store is required here)";
+            GTEST_SKIP() << why;
+        }
         backend = std::make_unique<TestBackend>(*db);
         ASSERT_TRUE(backend->Ok()) << backend->Error();
 
