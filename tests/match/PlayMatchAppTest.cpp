@@ -1,7 +1,8 @@
 // The scripted player's play-match step in the real app (headless, on a
 // fixed step): the app's own network client joins a game server with three
 // test bots, the match-found call loads the match scene, and the script plays
-// it through the finger path until the win or lose panel shows.
+// it through the finger path until the win or lose panel shows, whose
+// control leads back to the menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,6 @@
 
 #include "client/app/ClientApp.h"
 #include "client/match/GameplayLinks.h"
-#include "client/match/GameplayManager.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/MainLoop.h"
 #include "engine/SceneManager.h"
@@ -22,12 +22,12 @@
 
 namespace {
 
-TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndEndsOnTheWinOrLosePanel) {
+TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndTheEndPanelLeadsBackToTheMenu) {
     client::GameplayLinks::Reset();
     protocol::GameplayLoadData::Reset();
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hokm-play-match-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "match.script") << "wait-scene Gameplay 120\nplay-match 900\n";
+    std::ofstream(dir / "match.script") << "wait-scene Gameplay 120\nplay-match 900\ntap ReturnToMenu\nwait-scene Menu 30\n";
 
     engine::Settings settings;
     client::ClientApp::DefineSettings(settings);
@@ -68,9 +68,8 @@ TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndEndsOnTheWinOrLosePanel) {
     }
     ASSERT_TRUE(player->Finished());
     EXPECT_EQ(player->ExitCode(), 0) << player->FailureLine();
-    ASSERT_NE(client::GameplayManager::Instance, nullptr);
-    EXPECT_TRUE(client::GameplayManager::Instance->winObject->ActiveSelf() ||
-                client::GameplayManager::Instance->loseObject->ActiveSelf());
+    // The script ended on the menu, reached through the end panel's control.
+    EXPECT_EQ(app.Scenes().ActiveScene().Name(), "Menu");
     // The server counts a match when it sweeps its finished rooms, a moment later.
     for (int i = 0; i < 100 && server.FinishedMatches() == 0; ++i) app.RunFrame();
     EXPECT_EQ(server.FinishedMatches(), 1u);
