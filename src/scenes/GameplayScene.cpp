@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "account/PlayerDataManager.h"
 #include "art/ArtLibrary.h"
 #include "client/match/ButtonSoundManager.h"
 #include "client/match/CardHandCurve.h"
@@ -279,6 +280,11 @@ void LinkToApp() {
         GameplayLinks::selectedTable = [profile] { return profile() ? profile()->selected_table : -1; };
     if (!GameplayLinks::selectedCard)
         GameplayLinks::selectedCard = [profile] { return profile() ? profile()->selected_card : -1; };
+    // Leaving a finished match: the rewards changed coins and trophies, so the menu shows a fresh profile.
+    if (!GameplayLinks::onLeaveMatch)
+        GameplayLinks::onLeaveMatch = [] {
+            if (account::PlayerDataManager* profile = account::PlayerDataManager::Instance()) profile->RefreshPlayerData();
+        };
 }
 
 }  // namespace

@@ -297,6 +297,21 @@ TEST_F(MatchView, MatchEndShowsOnlyTheWinOrTheLosePanelWithItsSound) {
     }
 }
 
+TEST_F(MatchView, EndPanelControlLeavesForTheMenuAfterAskingForAFreshProfile) {
+    int leaves = 0;
+    client::GameplayLinks::onLeaveMatch = [&leaves] { ++leaves; };
+    scenes.Register("Menu", [](engine::Scene& s) { s.CreateObject("MenuRoot"); });
+    for (int winner : {0, 1}) {
+        StartMatch(0);
+        Send(protocol::TargetMatchFinished{winner, 3 * (1 - winner), 3 * winner});
+        engine::SceneObject* panel = winner == 0 ? Manager().winObject : Manager().loseObject;
+        ASSERT_TRUE(Tap(panel->Find("Card/ReturnToMenu")));
+        Frames(1);
+        EXPECT_EQ(scenes.ActiveScene().Name(), "Menu");
+        EXPECT_EQ(leaves, winner + 1);
+    }
+}
+
 // ---- sounds of cards on the table ----
 
 struct SoundCase {
