@@ -215,3 +215,46 @@ TEST_F(StartupReplies, ActionsOnBadRepliesReportOrAlertAndEndTheirWait) {
 
 }  // namespace
 }  // namespace accounttest
+
+namespace accounttest {
+namespace {
+
+// Level-ups the startup signals show once, each for its time; pieces that
+// are not numbers are skipped without a wait.
+TEST_F(StartupReplies, LevelUpsFromTheStartupShowOnceEachForItsTime) {
+    auto c = Start({200, R"({"success":true,"token":"t","player":{"id":2,"level":7,"level_ups_from_server":2,)"
+                         R"("level_up_levels":"5, x ,7"}})"});
+    c->scenes.Register("Menu", [&c](engine::Scene& s) { client::MenuScene::Build(s, c->services); });
+    ASSERT_TRUE(c->RunUntil([&] { return c->Shown("LevelUp"); }, 10));
+    engine::SceneObject* level = c->Path("Canvas/Overlay/LevelUp/Disc/Level");
+    ASSERT_NE(level, nullptr);
+    auto* actions = c->Get<account::MenuPlayerActionsManager>();
+    double start = c->clock.Now();
+    std::vector<std::pair<double, std::string>> shown{{0, TextOf(level)}};
+    c->RunUntil(
+        [&] {
+            if (TextOf(level) != shown.back().second) shown.push_back({c->clock.Now() - start, TextOf(level)});
+            return !actions->isShowingLevelUps;
+        },
+        5, 0.01);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].second, "5");
+    EXPECT_EQ(shown[1].second, "7");
+    EXPECT_NEAR(shown[1].first, 1.2, 0.03);
+    EXPECT_NEAR(c->clock.Now() - start, 2.4, 0.03);
+    EXPECT_EQ(PlayerDataManager::Instance()->Player.level_ups_from_server, 0) << "shown once";
+    EXPECT_EQ(PlayerDataManager::Instance()->Player.level_up_levels, "");
+}
+
+// Without the in-process choice the alert's button relaunches the app.
+TEST_F(StartupReplies, TheAlertsButtonRelaunchesTheApp) {
+    auto c = Start({503, ""});
+    ASSERT_TRUE(c->RunUntil([&] { return !c->bridge.alerts.empty(); }, 5));
+    account::NativeAlert::restartInProcess = false;
+    EXPECT_TRUE(c->bridge.PressAlertButton());
+    EXPECT_EQ(c->bridge.relaunchCount, 1);
+    account::NativeAlert::restartInProcess = true;
+}
+
+}  // namespace
+}  // namespace accounttest
