@@ -252,6 +252,19 @@ TEST_F(MatchView, TrumpImageShowsTheSuitOrTheNoTrumpSprite) {
     }
 }
 
+TEST_F(MatchView, CountdownShowsEachValueAndGoesWhenTheGameStarts) {
+    StartMatch(2);
+    engine::Text* label = View().initialCountdownText;
+    EXPECT_FALSE(label->Object()->ActiveSelf());
+    for (int value = 5; value >= 1; --value) {
+        Send(protocol::TargetGameplayLoadCountdown{value});
+        EXPECT_TRUE(label->Object()->ActiveSelf());
+        EXPECT_EQ(label->text, std::to_string(value));
+    }
+    Send(protocol::TargetGameStarted{});
+    EXPECT_FALSE(label->Object()->ActiveSelf());
+}
+
 // ---- scores ----
 
 TEST_F(MatchView, TrickMarkersAndMatchScoreAreTheOwnTeamsFirst) {
