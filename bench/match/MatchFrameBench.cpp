@@ -7,8 +7,10 @@
 // with cards on the table). Also the process's CPU over the whole match, and
 // the screens of the match saved as PNG.
 //
-//   match_frame_bench [--gpu] [--realtime] [--matches N] [--think S] [--screens DIR]
+//   match_frame_bench [--gpu | --headless] [--realtime] [--matches N] [--think S] [--screens DIR]
 //
+// --headless opens no window: frames build the draw list but draw nothing, so
+// the figures are the scene's own cost without the renderer.
 // --gpu lets SDL choose its renderer (OpenGL under Xvfb) instead of the
 // software one. Without --realtime game time moves 1/60 s per frame and
 // frames run back to back (a match in seconds); with it frames are paced to
@@ -61,7 +63,7 @@ struct SceneLoader : protocol::HokmPlayerListener {
 };
 
 struct Options {
-    bool gpu = false, realtime = false;
+    bool gpu = false, realtime = false, headless = false;
     int matches = 1;
     double think = 0.8;
     std::string screens;
@@ -140,9 +142,14 @@ int Run(const Options& o) {
     wo.resizable = false;
     wo.softwareRenderer = !o.gpu;
     std::string error;
-    if (!window.Open(wo, error)) return std::fprintf(stderr, "window: %s\n", error.c_str()), 1;
-    window.PollEvents();
-    std::printf("renderer: %s, %dx%d, %s clock\n", window.RendererName().c_str(), engine::Screen::Width(),
+    if (o.headless) {
+        engine::Screen::SetSize(1080, 1920);
+    } else {
+        if (!window.Open(wo, error)) return std::fprintf(stderr, "window: %s\n", error.c_str()), 1;
+        window.PollEvents();
+    }
+    std::printf("renderer: %s, %dx%d, %s clock\n", o.headless ? "none (headless)" : window.RendererName().c_str(),
+                engine::Screen::Width(),
                 engine::Screen::Height(), o.realtime ? "real" : "1/60 s per frame");
 
     net::Transport transport;
@@ -157,7 +164,7 @@ int Run(const Options& o) {
     scenes.MarkPersistent(events);
     client::GameplayScene::Register(scenes, art);
     loop.AddHandler(engine::FramePhase::Poll, [&] {
-        window.PollEvents();
+        if (!o.headless) window.PollEvents();
         engine::TouchInput::Global().BeginFrame();
     });
     engine::DrawList list;
@@ -166,11 +173,14 @@ int Run(const Options& o) {
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
         engine::UiRenderer::Build(scenes, list);
-        if (!pendingShot.empty()) window.Renderer().RequestScreenshot(pendingShot);
-        window.Renderer().Draw(list);
+        if (!o.headless) {
+            if (!pendingShot.empty()) window.Renderer().RequestScreenshot(pendingShot);
+            window.Renderer().Draw(list);
+        }
         pendingShot.clear();
     });
-    if (!o.screens.empty()) std::filesystem::create_directories(o.screens);
+    if (o.headless) screens.dir.clear();
+    if (!screens.dir.empty()) std::filesystem::create_directories(screens.dir);
 
     Series deal, trick;
     double cpuTotal = 0, wallTotal = 0;
@@ -269,11 +279,12 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
         if (a == "--gpu") o.gpu = true;
+        else if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--matches") o.matches = std::max(1, std::atoi(next().c_str()));
         else if (a == "--think") o.think = std::atof(next().c_str());
         else if (a == "--screens") o.screens = next();
-        else return std::fprintf(stderr, "usage: match_frame_bench [--gpu] [--realtime] [--matches N] [--think S] [--screens DIR]\n"), 2;
+        else return std::fprintf(stderr, "usage: match_frame_bench [--gpu | --headless] [--realtime] [--matches N] [--think S] [--screens DIR]\n"), 2;
     }
     return Run(o);
 }
