@@ -152,10 +152,13 @@ ClientRig::~ClientRig() {
 void ClientRig::Start() { scenes.LoadScene(client::LoadScene::kName); }
 
 void ClientRig::Frame(double step) {
-    clock.Advance(step);
+    // While a transfer is out the clock stands still: a loopback reply takes
+    // real time that a loaded machine stretches, and game time must not run
+    // ahead of it (the transfer's own time-out is real time).
+    bool waiting = http.ActiveCount() > 0;
+    if (!waiting) clock.Advance(step);
     loop.RunFrame();
-    // Loopback transfers need a moment of real time to move on.
-    if (http.ActiveCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (waiting) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 bool ClientRig::RunUntil(const std::function<bool()>& done, double gameSeconds, double step) {
