@@ -1,6 +1,7 @@
 // Frame time of the client's UI in a real SDL window (the offscreen driver
 // when no display is set): an empty canvas (clear and present only), an idle scene (a background and one label) and a
-// scene of 200 objects (150 card images and 50 Persian labels with numbers).
+// scene of 200 objects (150 card images and 50 Persian labels with numbers),
+// still and with every object moving each frame.
 // Each frame runs the whole main loop: input, scene objects, the draw list
 // and the window's renderer. Also measured without a window (draw list only).
 //
@@ -8,6 +9,8 @@
 //
 // --gpu lets SDL pick its renderer (OpenGL under Xvfb) instead of the software one.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +85,22 @@ void BuildBusy(engine::Scene& scene, art::ArtLibrary& art) {
     }
 }
 
+// The busy scene with every card and label drifting each frame (a hand being
+// dealt, a fan opening): nothing but the background stays the same.
+void BuildMoving(engine::Scene& scene, art::ArtLibrary& art) { BuildBusy(scene, art); }
+
+void Drift(engine::Scene& scene, double time) {
+    scene.Walk([&](engine::SceneObject& o) {
+        if (o.Name().rfind("Card", 0) != 0 && o.Name().rfind("Label", 0) != 0) return;
+        auto* rt = o.GetComponent<engine::RectTransform>();
+        float phase = float(std::hash<std::string>{}(o.Name()) % 628) / 100.0f;
+        rt->anchoredPosition.x += float(std::sin(time * 3 + phase)) * 3;
+        rt->anchoredPosition.y += float(std::cos(time * 2 + phase)) * 3;
+    });
+}
+
 struct Figures {
-    double mean = 0, p50 = 0, p95 = 0, max = 0;
+    double mean = 0, p50 = 0, p95 = 0, p99 = 0, max = 0;
 };
 
 Figures Summarise(std::vector<double> ms) {
@@ -94,6 +111,7 @@ Figures Summarise(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     f.p50 = ms[ms.size() / 2];
     f.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    f.p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     f.max = ms.back();
     return f;
 }
@@ -109,6 +127,8 @@ Figures Measure(const std::string& sceneName, engine::SdlWindow* window, int fra
         if (window) window->PollEvents();
         engine::TouchInput::Global().BeginFrame();
     });
+    if (build == BuildMoving)
+        loop.AddHandler(engine::FramePhase::Update, [&] { Drift(scenes.ActiveScene(), loop.Time().realtime); });
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
         engine::UiRenderer::Build(scenes, list);
@@ -123,9 +143,10 @@ Figures Measure(const std::string& sceneName, engine::SdlWindow* window, int fra
         loop.RunFrame();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("  %-6s %-9s commands %4zu  mean %7.3f ms  p50 %7.3f  p95 %7.3f  max %7.3f\n", sceneName.c_str(),
-                window ? "window" : "headless", list.commands.size(), Summarise(ms).mean, Summarise(ms).p50,
-                Summarise(ms).p95, Summarise(ms).max);
+    Figures f = Summarise(ms);
+    std::printf("  %-6s %-9s commands %4zu  mean %7.3f ms  p50 %7.3f  p95 %7.3f  p99 %7.3f  max %7.3f\n",
+                sceneName.c_str(), window ? "window" : "headless", list.commands.size(), f.mean, f.p50, f.p95, f.p99,
+                f.max);
     return Summarise(ms);
 }
 
@@ -148,6 +169,7 @@ int main(int argc, char** argv) {
     options.width = width;
     options.height = height;
     options.softwareRenderer = !gpu;
+    options.keepSoftwareGl = gpu;  // under Xvfb that is Mesa's llvmpipe
     engine::SdlWindow window;
     std::string error;
     if (!window.Open(options, error)) {
@@ -160,8 +182,10 @@ int main(int argc, char** argv) {
     Measure("empty", &window, frames, BuildEmpty, art);
     Measure("idle", &window, frames, BuildIdle, art);
     Measure("busy", &window, frames, BuildBusy, art);
+    Measure("moving", &window, frames, BuildMoving, art);
     Measure("idle", nullptr, frames, BuildIdle, art);
     Measure("busy", nullptr, frames, BuildBusy, art);
+    Measure("moving", nullptr, frames, BuildMoving, art);
     window.Close();
     return 0;
 }

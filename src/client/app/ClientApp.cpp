@@ -149,7 +149,8 @@ struct ClientApp::Parts {
     std::string screenshot;
     bool quit = false;
     bool closed = false;
-    double lastDraw = -1e9;
+    double lastDraw = -1;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     explicit Parts(engine::Settings& s)
         : settings(s),
@@ -240,8 +241,14 @@ bool ClientApp::Start() {
             // A frame that shows nothing new is not drawn again, but for a low idle rate.
             double now = p.loop.Time().realtime;
             double idle = p.settings.GetDouble("window.idle_redraw_rate");
-            bool force = p.window.TakeNeedsRedraw() || (idle > 0 && now - p.lastDraw >= 1 / idle);
-            if (p.window.Renderer().DrawIfChanged(p.list, force)) p.lastDraw = now;
+            bool force = p.window.TakeNeedsRedraw() || p.lastDraw < 0 || (idle > 0 && now - p.lastDraw >= 1 / idle);
+            if (p.window.Renderer().DrawIfChanged(p.list, force)) {
+                if (p.lastDraw < 0) {
+                    std::chrono::duration<double> since = std::chrono::steady_clock::now() - p.started;
+                    engine::Log::Info("[Client] first frame drawn " + std::to_string(since.count()) + " s after start");
+                }
+                p.lastDraw = now;
+            }
             if (!shot.empty()) {
                 bool ok = p.window.Renderer().lastScreenshotOk;
                 if (ok) engine::Log::Info("[Client] saved " + shot);
@@ -312,6 +319,10 @@ int ClientApp::Run() {
     }
     engine::Log::Info("[Client] stopped after " + std::to_string(p.loop.Time().frameCount) + " frames in scene " +
                       p.scenes.ActiveScene().Name());
+    if (!p.headless && p.window.IsOpen())
+        engine::Log::Info("[Client] drew " + std::to_string(p.window.Renderer().FramesDrawn()) + " frames, left out " +
+                          std::to_string(p.window.Renderer().FramesSkipped()) + " unchanged, rebuilt kept layers " +
+                          std::to_string(p.window.Renderer().LayerBuilds()) + " times");
     return exitCode_;
 }
 

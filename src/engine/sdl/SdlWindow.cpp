@@ -33,6 +33,14 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
     }
     Uint32 rflags = (o.softwareRenderer ? SDL_RENDERER_SOFTWARE : 0) | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer_ = SDL_CreateRenderer(window_, -1, rflags);
+    if (renderer_ && !o.softwareRenderer && !o.keepSoftwareGl && DrawsInSoftware()) {
+        // A GL library that rasterises on the processor (llvmpipe under Xvfb)
+        // is slower than SDL's own software renderer with its copied quads.
+        Log::Info("[Window] " + RendererName() + " draws in software here (" + glRenderer_ +
+                  "); using the software renderer");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_ && !o.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = std::string("renderer could not be created: ") + SDL_GetError();
@@ -72,6 +80,19 @@ int SdlWindow::DrawableHeight() const {
     int w = 0, h = 0;
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
     return h;
+}
+
+bool SdlWindow::DrawsInSoftware() {
+    glRenderer_.clear();
+    if (RendererName().rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER of the renderer's current context
+    if (!name) return false;
+    glRenderer_ = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (glRenderer_.find(soft) != std::string::npos) return true;
+    return false;
 }
 
 std::string SdlWindow::RendererName() const {

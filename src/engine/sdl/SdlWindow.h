@@ -24,6 +24,8 @@ struct WindowOptions {
     // The software renderer gives the same pixels everywhere (tests); otherwise
     // an accelerated one when the system has it, the software one when not.
     bool softwareRenderer = false;
+    // Keep a GL renderer even when the processor draws it (benchmarks).
+    bool keepSoftwareGl = false;
     FontFiles fonts;
 };
 
@@ -63,6 +65,8 @@ public:
 
 private:
     void UpdateScreenSize();
+    // Whether the renderer is GL drawn by the processor (llvmpipe and the like).
+    bool DrawsInSoftware();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<SdlRenderer> drawer_;
     bool videoStarted_ = false;
     bool needsRedraw_ = true;
+    std::string glRenderer_;
     float pixelScaleX_ = 1, pixelScaleY_ = 1;  // drawable pixels per window point
 };
 
