@@ -14,6 +14,7 @@
 #include "account/SessionHeartbeatManager.h"
 #include "account/manager_lader.h"
 #include "art/ArtLibrary.h"
+#include "client/match/GameplayLinks.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Settings.h"
@@ -305,6 +306,12 @@ void AccountScenes::Install(const ClientServices& services) {
     }
     account::DeviceIdentity::platformFolder = services.dataDir;
     menus::MenuAccount::Install(&menuLink);
+    // The finished match changed coins, trophies and the level on the backend:
+    // the menu that follows reads them again.
+    GameplayLinks::onLeaveMatch = [] {
+        account::PlayerDataManager* m = account::PlayerDataManager::Instance();
+        if (m && m->isPlayerLoaded) m->RefreshPlayerData();
+    };
     MenuScene::AddBuilder("session", 5, BuildSession);
     MenuScene::AddBuilder("profile", 10, BuildProfile);
     MenuScene::AddBuilder("leaderboard", 200, BuildLeaderboard);
