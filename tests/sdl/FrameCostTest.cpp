@@ -107,6 +107,24 @@ TEST_F(FrameCost, UnchangedFramesAreLeftOutAndChangedOnesDrawn) {
     EXPECT_EQ(r.FramesSkipped(), 3u);
 }
 
+// A background scrolling by a fraction of a texel a frame shows the same
+// picture until it has moved a whole texel.
+TEST_F(FrameCost, ScrollingLessThanATexelIsNoChange) {
+    engine::SdlRenderer& r = window.Renderer();
+    auto scrolled = [&](float texels) {
+        engine::DrawList list = Frame(0, 0);
+        for (engine::DrawCommand& c : list.commands)
+            if (c.texture == pattern)
+                for (engine::DrawVertex& v : c.vertices) v.u += texels / 32;  // the pattern is 32 texels wide
+        return list;
+    };
+    struct Step {
+        float texels;
+        bool drawn;
+    } steps[] = {{0, true}, {0.25f, false}, {0.45f, false}, {1.0f, true}, {1.2f, false}, {2.0f, true}};
+    for (const Step& s : steps) EXPECT_EQ(r.DrawIfChanged(scrolled(s.texels), false), s.drawn) << s.texels;
+}
+
 TEST_F(FrameCost, KeptLayersDrawTheSamePixelsAsDrawingEverything) {
     std::filesystem::create_directories(HOKM_TEST_OUTPUT_DIR);
     engine::SdlRenderer& r = window.Renderer();

@@ -250,6 +250,10 @@ uint64_t SdlRenderer::CommandHash(const DrawCommand& c) {
     switch (c.kind) {
         case DrawKind::Mesh: {
             h = Mix(h, c.texture);
+            // Texture coordinates to the texel: a background scrolling a
+            // quarter of a texel a frame is the same picture for a few frames.
+            int texW = 4096, texH = 4096;
+            if (c.texture != 0) textures_.Size(c.texture, texW, texH);
             if (c.texture != 0) {
                 if (textures_.IsScalable(c.texture)) {
                     float w = 0, hh = 0;
@@ -264,7 +268,7 @@ uint64_t SdlRenderer::CommandHash(const DrawCommand& c) {
             for (const DrawVertex& v : c.vertices) {
                 h = MixFloat(MixFloat(h, v.x), v.y);
                 h = MixColor(h, v.color);
-                h = Mix(h, uint64_t(std::lround(v.u * 4096)) << 20 ^ uint64_t(std::lround(v.v * 4096)));
+                h = Mix(h, uint64_t(std::lround(v.u * texW)) << 20 ^ uint64_t(std::lround(v.v * texH)));
             }
             break;
         }

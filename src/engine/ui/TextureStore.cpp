@@ -135,6 +135,13 @@ bool TextureStore::HasSize(TextureId id, int width, int height) const {
     return false;
 }
 
+bool TextureStore::Size(TextureId id, int& width, int& height) const {
+    if (id == 0 || id > textures_.size()) return false;
+    width = textures_[id - 1].width;
+    height = textures_[id - 1].height;
+    return true;
+}
+
 bool TextureStore::HasAnyDrawing(TextureId id) const {
     if (id == 0 || id > textures_.size()) return false;
     auto it = scalable_.find(id);

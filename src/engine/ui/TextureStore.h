@@ -52,6 +52,8 @@ public:
     const TextureData* AtSize(TextureId id, int width, int height);
     // Whether AtSize would answer without drawing.
     bool HasSize(TextureId id, int width, int height) const;
+    // The texture's (nominal) size without drawing it; false for an unknown id.
+    bool Size(TextureId id, int& width, int& height) const;
     // Whether any size of the texture is drawn and kept.
     bool HasAnyDrawing(TextureId id) const;
     // The kept drawing nearest in size (never draws, except the nominal one
