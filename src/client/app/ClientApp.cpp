@@ -187,6 +187,7 @@ bool ClientApp::Start() {
         o.width = int(s.GetInt("window.width"));
         o.height = int(s.GetInt("window.height"));
         o.softwareRenderer = SoftwareRenderer(s);
+        o.keepSoftwareGl = s.GetString("window.renderer") == "accelerated";  // asked for: GL even when drawn in software
         o.vsync = s.GetBool("window.vsync");
         o.fonts = FontsFromSettings(s);
         std::string error;
