@@ -31,7 +31,11 @@ for n in "${counts[@]}"; do
     [ -n "$port" ] && break
     sleep 0.05
   done
-  sleep 0.3  # every process listening
+  # Every process listening, or the first ones would take every connection.
+  for _ in $(seq 1 200); do
+    [ "$(grep -c '^\[Server\] Connection cap' "$log")" -ge "$n" ] && break
+    sleep 0.05
+  done
   echo "== $n process(es), one player every $arrival ms, $players players"
   timeout 150 "$loadtest" --port "$port" --clients "$players" --arrival-ms "$arrival" --think-ms 20 --load-ms 20 \
     --time-limit 120 | grep -E "^match wait|^matches finished|time limit" || true

@@ -5,7 +5,9 @@
 # source addresses (one address has too few ports for 40,000 connections).
 # Each load test warms up 20 s, measures 20 s and prints the p50/p99 delay of
 # TargetTurnTimer from the server's send to the client's read; the script adds
-# the server processes' CPU share and memory per connection.
+# the server processes' CPU share and memory per connection. With several
+# processes a few clients may wait for a room in a process that has fewer than
+# four searchers, so each load test starts its warm-up at 99 % in a match.
 #
 #   bench/server/process_figures.sh [BUILD_DIR] [PROCESSES] [CLIENTS...]
 #   e.g. bench/server/process_figures.sh build-release 4 40000
@@ -32,7 +34,11 @@ for clients in "${counts[@]}"; do
     [ -n "$port" ] && break
     sleep 0.05
   done
-  sleep 0.3
+  # Every process listening, or the first ones would take every connection.
+  for _ in $(seq 1 200); do
+    [ "$(grep -c '^\[Server\] Connection cap' "$log")" -ge "$processes" ] && break
+    sleep 0.05
+  done
   children=$(pgrep -P "$pid" | tr '\n' ' ')
   echo "== $clients clients ($((clients / 4)) rooms) on $processes processes (pids $children)"
   outs=()
@@ -41,19 +47,22 @@ for clients in "${counts[@]}"; do
     outs+=("$out")
     timeout 170 "$loadtest" --port "$port" --clients $((clients / processes)) --think-ms 5500 --think-jitter-ms 3000 \
       --measure-seconds 20 --warmup-seconds 20 --threads 2 --frame-rate 500 --connect-per-frame 50 \
-      --source-addresses 50 --time-limit 160 >"$out" 2>&1 &
+      --source-addresses 50 --measure-share 0.99 --time-limit 160 >"$out" 2>&1 &
   done
-  # Server CPU and memory over 20 s in the middle of the measurement window.
-  sleep 50
+  # Server CPU and memory over 10 s inside the load tests' measurement windows.
+  sleep 26
   ticks() { local t=0; for c in $children; do t=$((t + $(awk '{print $14 + $15}' /proc/"$c"/stat))); done; echo $t; }
   t0=$(ticks); sleep 10; t1=$(ticks)
   rss=0; for c in $children; do rss=$((rss + $(awk '/VmRSS/ {print $2}' /proc/"$c"/status))); done
-  conns=0; for c in $children; do conns=$((conns + $(ls /proc/"$c"/fd | wc -l))); done
+  conns=0; each=""
+  for c in $children; do n=$(ls /proc/"$c"/fd | wc -l); conns=$((conns + n)); each="$each $n"; done
+  echo "open descriptors per process:$each"
   echo "server: $(( (t1 - t0) * 100 / $(getconf CLK_TCK) / 10 ))% of one core in total, RSS ${rss} kB," \
        "$((rss * 1024 / (conns > 0 ? conns : 1))) bytes per open descriptor ($conns)"
   wait $(jobs -p | grep -v "^$pid$") 2>/dev/null || true
   for out in "${outs[@]}"; do grep -E "TargetTurnTimer|never|finished" "$out" || true; rm -f "$out"; done
   kill -TERM "$pid"
   wait "$pid" || true
+  grep -E "ended|error" "$log" | head -n 5 || true  # a process that failed and was started again
   rm -f "$log"
 done

@@ -56,7 +56,7 @@ void LoadTest::Coordinate() {
 // Figures mode: the window opens a warm-up after every client is in a match.
 bool LoadTest::Measure(double now) {
     if (allInMatchAt_ < 0) {
-        if (shared_.inMatch.load() < o_.clients) return false;
+        if (shared_.inMatch.load() < o_.clients * o_.measureShare) return false;
         allInMatchAt_ = now;
         std::printf("all %d clients in matches after %.1f s; measuring for %.0f s after %.0f s of warm-up\n",
                     o_.clients, now, o_.measureSeconds, o_.warmupSeconds);

@@ -24,6 +24,8 @@ void DefineLoadTestSettings(engine::Settings& s) {
     s.DefineDouble("measure_seconds", 0.0, "stop after this long with every client in a match and report figures");
     s.DefineDouble("warmup_seconds", 20.0, "with measure_seconds: wait this long after every client is in a match "
                    "(the deal and the trump choice) before measuring");
+    s.DefineDouble("measure_share", 1.0, "with measure_seconds: the share of clients in a match that starts the "
+                   "warm-up (below 1 when several server processes leave a few clients waiting for a room)");
     s.DefineDouble("time_limit", 600.0, "give up (and fail) after this many seconds");
     s.DefineInt("connect_per_frame", 50, "new connections opened per frame while ramping up");
     s.DefineInt("server_pid", 0, "the server's process id, for its CPU and memory figures");
@@ -52,6 +54,7 @@ LoadTestOptions ReadLoadTestOptions(const engine::Settings& s) {
     o.narrate = s.GetBool("narrate");
     o.measureSeconds = s.GetDouble("measure_seconds");
     o.warmupSeconds = s.GetDouble("warmup_seconds");
+    o.measureShare = std::clamp(s.GetDouble("measure_share"), 0.0, 1.0);
     o.timeLimit = s.GetDouble("time_limit");
     o.connectPerFrame = static_cast<int>(std::max<int64_t>(1, s.GetInt("connect_per_frame")));
     o.serverPid = static_cast<long>(s.GetInt("server_pid"));

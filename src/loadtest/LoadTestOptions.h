@@ -25,6 +25,7 @@ struct LoadTestOptions {
     bool narrate = false;
     double measureSeconds = 0;
     double warmupSeconds = 20;
+    double measureShare = 1.0;  // share of the clients in a match that opens the warm-up
     double timeLimit = 600;
     int connectPerFrame = 50;
     long serverPid = 0;
