@@ -17,7 +17,13 @@ class ClientNetwork::Manager : public server::HokmNetworkManager {
 public:
     Manager(ClientNetwork& owner, engine::MainLoop& loop, net::Transport& transport)
         : server::HokmNetworkManager(loop, transport), owner_(owner) {
-        showConnectionAlert = [this] { owner_.ShowConnectionAlert(); };
+        showConnectionAlert = [this] {
+            if (owner_.closingOnPurpose_) {
+                owner_.closingOnPurpose_ = false;
+                return;
+            }
+            owner_.ShowConnectionAlert();
+        };
     }
 
 protected:
@@ -96,6 +102,18 @@ void ClientNetwork::AddListener(protocol::HokmPlayerListener* listener) {
 void ClientNetwork::RemoveListener(protocol::HokmPlayerListener* listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
     if (protocol::HokmPlayer* player = LocalPlayer()) player->RemoveListener(listener);
+}
+
+void ClientNetwork::OnMatchFinished(int, int, int) { closeAfterMatch_ = true; }
+
+void ClientNetwork::OnFrame() {
+    // Not inside the call itself: the connection is still reading that frame.
+    if (!closeAfterMatch_) return;
+    closeAfterMatch_ = false;
+    if (!manager_ || !manager_->IsClientActive()) return;
+    engine::Log::Info("[ClientNetwork] match over: closing its connection; the next search connects anew");
+    closingOnPurpose_ = true;
+    manager_->StopClient();
 }
 
 void ClientNetwork::ShowConnectionAlert() {

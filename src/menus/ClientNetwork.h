@@ -8,6 +8,10 @@
 // object has already stored the match in GameplayLoadData). When the server
 // connection ends it shows the connection alert once (restart only).
 //
+// A player object takes part in one match: once its match has finished, the
+// connection is closed on the next frame, quietly (no alert), so that the
+// next search connects anew and gets a new player object.
+//
 // Main loop only: its network traffic is polled in the loop's Poll phase.
 // Listeners added here hear every player object of the run; they must be
 // removed before they are destroyed.
@@ -58,10 +62,12 @@ public:
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ClientNetwork>(); }
     void OnCreated() override;
     void OnRemoved() override;
+    void OnFrame() override;
 
     // protocol::HokmPlayerListener
     void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
                       const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
+    void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
 
 private:
     class Manager;
@@ -73,6 +79,8 @@ private:
     std::unique_ptr<Manager> manager_;
     std::vector<protocol::HokmPlayerListener*> listeners_;
     bool alertShown_ = false;
+    bool closeAfterMatch_ = false;  // the finished match's connection goes on the next frame
+    bool closingOnPurpose_ = false;  // that close is not a lost server
 };
 
 }  // namespace menus

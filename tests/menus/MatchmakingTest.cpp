@@ -171,6 +171,33 @@ TEST_F(MatchmakingTest, FullRoomFillsTheMatchRecordAndLoadsGameplay) {
     EXPECT_EQ(menus::MainMenuUI::Instance(), nullptr);
 }
 
+TEST_F(MatchmakingTest, AfterAFinishedMatchTheNextSearchConnectsAnewWithoutAnAlert) {
+    Bots(3);
+    BuildAndListen();
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    ASSERT_TRUE(PumpUntil([this] { return scenes->ActiveScene().Name() == "Gameplay"; }));
+    std::string firstMatch = protocol::GameplayLoadData::matchId;
+    protocol::HokmPlayer* serverSide = ServerSide();
+    ASSERT_NE(serverSide, nullptr);
+    // The match ends: the server's player object is spent (one match per object).
+    serverSide->Send(protocol::TargetMatchFinished{0, 3, 1});
+    ASSERT_TRUE(PumpUntil([] { return !menus::ClientNetwork::Instance()->IsClientActive(); }));
+    Pump(10);
+    EXPECT_TRUE(bridge.alerts.empty()) << "closing a finished match's connection is no lost server";
+    EXPECT_FALSE(menus::ClientNetwork::Instance()->AlertShown());
+
+    // Back in the menu, the next search gets a new connection and a new match.
+    scenes->LoadScene(client::MenuScene::kName);
+    Pump(3);
+    canvas = scenes->ActiveScene().Find("Canvas");
+    menu = Collect(scenes->ActiveScene());
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return scenes->ActiveScene().Name() == "Gameplay" && protocol::GameplayLoadData::matchId != firstMatch;
+    }));
+    EXPECT_TRUE(bridge.alerts.empty());
+}
+
 TEST_F(MatchmakingTest, FewerThanFiftyCoinsShowTheNoCoinPanelAndConnectNothing) {
     Bots(3);
     account.player.coins = 49;
