@@ -388,7 +388,13 @@ void SdlRenderer::DrawMesh(const DrawCommand& c) {
                 SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
                 SDL_SetTextureAlphaMod(texture, col.a);
                 int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-                SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+                // The software renderer has a much faster path for an
+                // unflipped copy, and for one at the texture's own size.
+                bool ownSize = std::fabs(dst.w - src.w) < 0.01f && std::fabs(dst.h - src.h) < 0.01f;
+                if (textures_.IsScalable(c.texture))
+                    SDL_SetTextureScaleMode(texture, ownSize ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+                if (flip == 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+                else SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
                 SDL_SetTextureColorMod(texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(texture, 255);
             } else {
