@@ -1,5 +1,7 @@
 #include "art/ArtLibrary.h"
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "art/CardArt.h"
@@ -140,15 +142,57 @@ engine::Sprite ArtLibrary::CardBack(int design) {
     return store_.WholeSprite(name);
 }
 
+namespace {
+
+// Copies a drawing into a width x height buffer: a scaled drawing may come out
+// a pixel larger or smaller than the size asked for by rounding.
+bool CopyToSize(const Image& image, int width, int height, std::vector<uint8_t>& rgba) {
+    if (image.Empty()) return false;
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    const std::vector<uint8_t>& from = image.Bytes();
+    int w = std::min(width, image.Width()), h = std::min(height, image.Height());
+    int fromX = (image.Width() - w) / 2, fromY = (image.Height() - h) / 2;
+    int toX = (width - w) / 2, toY = (height - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(from.begin() + ((size_t(y + fromY) * size_t(image.Width()) + size_t(fromX)) * 4), size_t(w) * 4,
+                    rgba.begin() + ((size_t(y + toY) * size_t(width) + size_t(toX)) * 4));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Portraits and tables are drawn at their shown size up to these sizes (a
+// drawing takes tens of milliseconds there, once per size); larger views use
+// the nominal drawing rather than stall a frame for a second.
+constexpr int kMaxPortraitHeight = 600;
+constexpr int kMaxTableSize = 512;
+
 engine::Sprite ArtLibrary::Character(int id) {
+    if (id < 1 || id > CharacterArt::kCount) return {};
     std::string name = "character/" + std::to_string(id);
-    if (store_.Find(name) == 0) return Add(name, CharacterArt::Portrait(id));
+    if (store_.Find(name) == 0) {
+        // Drawn at the size it is shown, like the card faces.
+        store_.AddScalable(name, CharacterArt::kWidth, CharacterArt::kHeight,
+                           [id](int w, int h, std::vector<uint8_t>& rgba) {
+                               if (h > kMaxPortraitHeight) return false;
+                               float scale = float(w) / float(CharacterArt::kWidth);
+                               return CopyToSize(CharacterArt::Portrait(id, scale), w, h, rgba);
+                           });
+    }
     return store_.WholeSprite(name);
 }
 
 engine::Sprite ArtLibrary::Table(int id) {
+    if (id < 1 || id > TableArt::kCount) return {};
     std::string name = "table/" + std::to_string(id);
-    if (store_.Find(name) == 0) return Add(name, TableArt::Table(id));
+    if (store_.Find(name) == 0) {
+        store_.AddScalable(name, TableArt::kSize, TableArt::kSize, [id](int w, int h, std::vector<uint8_t>& rgba) {
+            if (std::max(w, h) > kMaxTableSize) return false;
+            float scale = float(std::max(w, h)) / float(TableArt::kSize);
+            return CopyToSize(TableArt::Table(id, scale), w, h, rgba);
+        });
+    }
     return store_.WholeSprite(name);
 }
 

@@ -1,5 +1,8 @@
 #include "art/CharacterArt.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "art/Painter.h"
 
 namespace art {
@@ -19,14 +22,44 @@ const Look kLooks[CharacterArt::kCount] = {
     {{90, 80, 150, 255}, {180, 130, 100, 255}, {120, 120, 120, 255}, {60, 50, 90, 255}, {220, 180, 60, 255}, 4},
 };
 
+// The one mark that tells each character apart at a glance.
+void DrawMark(Painter& p, int id, const Look& k, float cx) {
+    const Rgba dark{30, 25, 25, 255};
+    switch (id) {
+        case 1:  // round glasses
+            p.FillRing(cx - 13, 86, 10, 7.5f, dark);
+            p.FillRing(cx + 13, 86, 10, 7.5f, dark);
+            p.FillLine({cx - 3, 85}, {cx + 3, 85}, 2.5f, dark);
+            break;
+        case 2:  // gold earrings and a necklace
+            p.FillCircle(cx - 36, 100, 5, k.accent);
+            p.FillCircle(cx + 36, 100, 5, k.accent);
+            for (int i = -3; i <= 3; ++i) p.FillCircle(cx + 9.0f * i, 158 + 0.6f * i * i, 3.5f, k.accent);
+            break;
+        case 3:  // moustache
+            p.FillEllipse(cx - 9, 99, 10, 4.5f, k.hair);
+            p.FillEllipse(cx + 9, 99, 10, 4.5f, k.hair);
+            break;
+        case 4:  // dotted scarf
+            for (int i = 0; i < 4; ++i) {
+                p.FillCircle(cx - 40, 66 + 12.0f * i, 2.5f, k.accent);
+                p.FillCircle(cx + 40, 66 + 12.0f * i, 2.5f, k.accent);
+            }
+            break;
+        default:  // a tie under the beard
+            p.FillPolygon({{cx - 6, 150}, {cx + 6, 150}, {cx + 9, 190}, {cx, 200}, {cx - 9, 190}}, k.accent);
+            break;
+    }
+}
+
 }  // namespace
 
-Image CharacterArt::Portrait(int id) {
-    if (id < 1 || id > kCount) return {};
+Image CharacterArt::Portrait(int id, float scale) {
+    if (id < 1 || id > kCount || !(scale > 0)) return {};
     const Look& k = kLooks[id - 1];
     const float w = kWidth, h = kHeight, cx = w / 2;
-    Image image(kWidth, kHeight);
-    Painter p(image);
+    Image image(std::max(1, int(std::lround(kWidth * scale))), std::max(1, int(std::lround(kHeight * scale))));
+    Painter p(image, scale);
     p.FillRoundedRect(0, 0, w, h, 18, k.backdrop);
     p.FillCircle(cx, 80, 64, Mix(k.backdrop, {255, 255, 255, 255}, 0.18f));
     if (k.hairStyle == 1 || k.hairStyle == 3) p.FillRoundedRect(cx - 42, 50, 84, 100, 30, k.hair);
@@ -66,6 +99,7 @@ Image CharacterArt::Portrait(int id) {
                     return y >= 101 && d <= 1 && d >= 0.55f;
                 },
                 {170, 60, 60, 255});
+    DrawMark(p, id, k, cx);
     return image;
 }
 

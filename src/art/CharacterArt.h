@@ -1,5 +1,9 @@
 #pragma once
-// Generated character portraits (the cosmetic characters), numbered from 1.
+// Generated character portraits (the cosmetic characters), numbered from 1,
+// each with a look of its own (hair, clothes, and one mark: glasses,
+// earrings, a moustache, a scarf's pattern or a beard). Drawn in units of a
+// kWidth x kHeight portrait at any scale, so the app draws them at the size
+// they are shown.
 #include "art/Image.h"
 
 namespace art {
@@ -9,8 +13,9 @@ public:
     static constexpr int kCount = 5;
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 200;
-    // The portrait of character id; an empty image for an unknown id.
-    static Image Portrait(int id);
+    // The portrait of character id at kWidth * scale x kHeight * scale
+    // pixels; an empty image for an unknown id.
+    static Image Portrait(int id, float scale = 1.0f);
 };
 
 }  // namespace art

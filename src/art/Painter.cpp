@@ -16,6 +16,12 @@ Rgba Mix(Rgba a, Rgba b, float t) {
 }
 
 void Painter::FillShape(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour) {
+    if (scale_ == 1.0f) return FillPixels(x0, y0, x1, y1, inside, colour);
+    const float s = scale_;
+    FillPixels(x0 * s, y0 * s, x1 * s, y1 * s, [&](float x, float y) { return inside(x / s, y / s); }, colour);
+}
+
+void Painter::FillPixels(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour) {
     int px0 = std::max(0, int(std::floor(x0)));
     int py0 = std::max(0, int(std::floor(y0)));
     int px1 = std::min(image_.Width(), int(std::ceil(x1)));

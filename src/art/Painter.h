@@ -16,7 +16,9 @@ class Painter {
 public:
     using Inside = std::function<bool(float x, float y)>;
 
-    explicit Painter(Image& image) : image_(image) {}
+    // With a scale, shapes are given in the units of a drawing `scale` times
+    // smaller than the image: the same drawing at any resolution.
+    explicit Painter(Image& image, float scale = 1.0f) : image_(image), scale_(scale) {}
 
     // Fills the pixels of the box [x0, x1) x [y0, y1) where inside holds.
     void FillShape(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour);
@@ -35,7 +37,10 @@ public:
     Image& Target() { return image_; }
 
 private:
+    void FillPixels(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour);
+
     Image& image_;
+    float scale_ = 1.0f;
 };
 
 Rgba Mix(Rgba a, Rgba b, float t);

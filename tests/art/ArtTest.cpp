@@ -109,6 +109,40 @@ TEST(OtherArt, CharactersTablesAndIconsAreDistinctAndNumberedFromOne) {
     EXPECT_TRUE(art::SuitIconArt::Icon(4).Empty());
 }
 
+// A portrait or table drawn at twice the size is the same drawing: each pixel
+// of the nominal one matches the average of its 2 x 2 block in the larger.
+TEST(OtherArt, CharactersAndTablesAreTheSameDrawingAtAnyScale) {
+    auto agreeing = [](const art::Image& small, const art::Image& large) {
+        int close = 0, all = 0;
+        for (int y = 0; y < small.Height(); ++y) {
+            for (int x = 0; x < small.Width(); ++x) {
+                int sum[4] = {0, 0, 0, 0};
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        art::Rgba c = large.At(2 * x + dx, 2 * y + dy);
+                        sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
+                    }
+                art::Rgba avg{uint8_t(sum[0] / 4), uint8_t(sum[1] / 4), uint8_t(sum[2] / 4), uint8_t(sum[3] / 4)};
+                close += Near(small.At(x, y), avg, 40) ? 1 : 0;
+                ++all;
+            }
+        }
+        return double(close) / all;
+    };
+    for (int id = 1; id <= art::CharacterArt::kCount; ++id) {
+        art::Image small = art::CharacterArt::Portrait(id), large = art::CharacterArt::Portrait(id, 2.0f);
+        ASSERT_EQ(large.Width(), 2 * small.Width());
+        ASSERT_EQ(large.Height(), 2 * small.Height());
+        EXPECT_GT(agreeing(small, large), 0.97) << "character " << id;
+    }
+    for (int id = 1; id <= art::TableArt::kCount; ++id) {
+        art::Image small = art::TableArt::Table(id), large = art::TableArt::Table(id, 2.0f);
+        ASSERT_EQ(large.Width(), 2 * small.Width());
+        EXPECT_GT(agreeing(small, large), 0.97) << "table " << id;
+    }
+    EXPECT_TRUE(art::TableArt::Table(1, 0.0f).Empty());
+}
+
 TEST(SoundArt, IntroMusicLastsExactlyTheAskedTimeAndEndsSilent) {
     art::Sound music = art::SoundArt::IntroMusic(5.0);
     EXPECT_EQ(music.samples.size(), size_t(5 * art::SoundArt::kSampleRate));
