@@ -177,7 +177,7 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     }
     std::vector<engine::Sprite> cards, characters, tables;
     for (int id = 1; id <= MenuPages::ItemCount; ++id) {
-        cards.push_back(b.icons.CardFace(id, kShowcaseCard));
+        cards.push_back(b.art.CardFace(id, kShowcaseCard));  // the real deck, drawn at the size shown
         characters.push_back(b.art.Character(id));
         tables.push_back(b.art.Table(id));
     }
@@ -231,7 +231,7 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Picture(page, "Table", {0, 40}, {780, 780}, b.art.Table(1));
     const Vector2 fan[] = {{-150, 20}, {-50, 45}, {50, 45}, {150, 20}};
     for (int i = 0; i < 4; ++i) {
-        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.icons.CardFace(1, 13 * i + 12));
+        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.art.CardFace(1, 13 * i + 12));
         card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
     }
     engine::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
@@ -315,7 +315,7 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
 
 // The bottom bar: highlight, separator lines and the five buttons, drawn
 // mirrored vertically, so their contents are flipped back upright.
-void BuildBar(Builder& b, SceneObject* bottomBar, menus::menu_bar* bar) {
+void BuildBar(Builder&, SceneObject* bottomBar, menus::menu_bar* bar) {
     engine::Image* back = K::Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
     K::Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
     // The bar's positions span 1190 units; its content is scaled to fit the width.

@@ -78,7 +78,9 @@ TEST_F(StartupReplies, EachOutcomeSetsItsFlagsAndTheLoadingSceneFollows) {
         c->RunFor(1);
         PlayerDataManager* m = PlayerDataManager::Instance();
         ASSERT_NE(m, nullptr);
-        if (*k.message) EXPECT_EQ(m->serverMessage, k.message);
+        if (*k.message) {
+            EXPECT_EQ(m->serverMessage, k.message);
+        }
         EXPECT_FALSE(m->isCheckingServer);
         EXPECT_EQ(m->isPlayerLoaded, k.ends == Ends::Menu);
         EXPECT_EQ(m->hasConnectionError, k.ends == Ends::ConnectionAlert);

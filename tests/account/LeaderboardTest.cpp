@@ -171,7 +171,9 @@ TEST_F(LeaderboardReplies, TheViewMarksTheOwnRowByIdAndWritesRanksFromTheFourthP
         engine::SceneObject* row = Row(*c, place);
         EXPECT_TRUE(row->ActiveSelf()) << place;
         EXPECT_EQ(row->GetComponent<engine::Image>()->color.r, view->list_color[place == 5 ? 1 : 0].r) << place;
-        if (place >= 4) EXPECT_EQ(TextOf(row->Child(0)), std::to_string(place)) << "the place, not the record's rank";
+        if (place >= 4) {
+            EXPECT_EQ(TextOf(row->Child(0)), std::to_string(place)) << "the place, not the record's rank";
+        }
     }
     EXPECT_EQ(Row(*c, 21), nullptr) << "places beyond the prepared rows are not shown";
 }

@@ -39,7 +39,9 @@ protected:
         // The first check has run once the watch has an answer.
         auto* watch = c->Get<SessionHeartbeatManager>();
         EXPECT_NE(watch, nullptr);
-        if (watch) EXPECT_TRUE(c->RunUntil([&] { return watch->checksDone >= 1; }));
+        if (watch) {
+            EXPECT_TRUE(c->RunUntil([&] { return watch->checksDone >= 1; }));
+        }
         return c;
     }
     TempFolder folder;
@@ -194,7 +196,9 @@ TEST_F(SessionReplies, EachReplyLeadsToItsOutcome) {
         EXPECT_EQ(h->kickReason, k.kick);
         EXPECT_EQ(h->isKickedByAnotherDevice, *k.kick != 0);
         EXPECT_EQ(rig->bridge.alerts.size(), *k.kick ? 1u : 0u);
-        if (*k.kick) EXPECT_EQ(rig->bridge.alerts[0].title, NativeAlert::ConcurrentTitle);
+        if (*k.kick) {
+            EXPECT_EQ(rig->bridge.alerts[0].title, NativeAlert::ConcurrentTitle);
+        }
         Fields sent = server.LastFields();
         EXPECT_EQ(sent["api_key"], kApiKey);
         EXPECT_EQ(sent["token"], "token-of-this-device");

@@ -378,7 +378,9 @@ TEST_F(MatchView, EightHakemCardsInOneFramePlayOneAfterAnother) {
     for (int i = 0; i < 8; ++i) {
         int k = client::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(i % 4);
         EXPECT_EQ(FaceOf(View().movingCardImage), cards[i]) << i;
-        if (i >= 4) EXPECT_EQ(FaceOf(View().hakemCardImages[k]), cards[i - 4]) << "not before its own animation";
+        if (i >= 4) {
+            EXPECT_EQ(FaceOf(View().hakemCardImages[k]), cards[i - 4]) << "not before its own animation";
+        }
         Frames(frames);
         EXPECT_EQ(FaceOf(View().hakemCardImages[k]), cards[i]) << i;
     }

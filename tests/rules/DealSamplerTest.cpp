@@ -53,7 +53,9 @@ TEST(DealSampler, DealsFitTheConstraintsOrAreRefused) {
                 EXPECT_EQ(all & hands[seat], 0u) << "a card dealt twice";
                 all |= hands[seat];
                 for (int suit = 0; suit < 4; ++suit)
-                    if (c.voids[seat] & Bit(suit)) EXPECT_EQ(hands[seat] & SuitMask(suit), 0u);
+                    if (c.voids[seat] & Bit(suit)) {
+                        EXPECT_EQ(hands[seat] & SuitMask(suit), 0u);
+                    }
                 for (int id = 0; id < 52; ++id) seen[seat][id] += (hands[seat] >> id) & 1;
             }
             EXPECT_EQ(all, c.unseen);

@@ -53,11 +53,15 @@ TEST(SimulatedMatch, LogOfDealsLegalListsAndSilentHumans) {
             }
             EXPECT_EQ(CountWith(lines, "(time ran out: played by the server)"), silentPlays);
             silentTrumps += CountWith(lines, "(time ran out: chosen by the server)");
-            if (silentPlays == 0) EXPECT_EQ(timerLines, 0);
+            if (silentPlays == 0) {
+                EXPECT_EQ(timerLines, 0);
+            }
         }
         EXPECT_EQ(silentTrumps, hakemRoundsOfSilent);
         bool anySilent = c.silent[0] || c.silent[1] || c.silent[2] || c.silent[3];
-        if (anySilent) EXPECT_GT(hakemRoundsOfSilent, 0);
+        if (anySilent) {
+            EXPECT_GT(hakemRoundsOfSilent, 0);
+        }
     }
 }
 

@@ -295,15 +295,6 @@ TEST_F(ScreenshotTest, WrappedLabelBreaksBetweenWords) {
 
 namespace {
 
-bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
-    if (!a || !b || a->w != b->w || a->h != b->h) return false;
-    for (int y = 0; y < a->h; ++y)
-        if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
-                        static_cast<const Uint8*>(b->pixels) + y * b->pitch, size_t(a->w) * 4) != 0)
-            return false;
-    return true;
-}
-
 // The same letters drawn: as wide, as much ink, the same ink rows, whatever
 // line box each font's metrics give.
 bool SameInk(SDL_Surface* a, SDL_Surface* b) {
