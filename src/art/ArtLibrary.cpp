@@ -1,6 +1,7 @@
 #include "art/ArtLibrary.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 
@@ -144,18 +145,29 @@ engine::Sprite ArtLibrary::CardBack(int design) {
 
 namespace {
 
-// Copies a drawing into a width x height buffer: a scaled drawing may come out
-// a pixel larger or smaller than the size asked for by rounding.
-bool CopyToSize(const Image& image, int width, int height, std::vector<uint8_t>& rgba) {
-    if (image.Empty()) return false;
-    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+// Resamples a drawing to exactly width x height (bilinear): a drawing made
+// at a capped size, or a pixel off by rounding, still fills the size asked.
+bool ResampleToSize(const Image& image, int width, int height, std::vector<uint8_t>& rgba) {
+    if (image.Empty() || width <= 0 || height <= 0) return false;
+    rgba.resize(size_t(width) * size_t(height) * 4);
     const std::vector<uint8_t>& from = image.Bytes();
-    int w = std::min(width, image.Width()), h = std::min(height, image.Height());
-    int fromX = (image.Width() - w) / 2, fromY = (image.Height() - h) / 2;
-    int toX = (width - w) / 2, toY = (height - h) / 2;
-    for (int y = 0; y < h; ++y) {
-        std::copy_n(from.begin() + ((size_t(y + fromY) * size_t(image.Width()) + size_t(fromX)) * 4), size_t(w) * 4,
-                    rgba.begin() + ((size_t(y + toY) * size_t(width) + size_t(toX)) * 4));
+    const int iw = image.Width(), ih = image.Height();
+    const float sx = float(iw) / float(width), sy = float(ih) / float(height);
+    for (int y = 0; y < height; ++y) {
+        float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, float(ih - 1));
+        int y0 = int(fy), y1 = std::min(y0 + 1, ih - 1);
+        float ty = fy - float(y0);
+        for (int x = 0; x < width; ++x) {
+            float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, float(iw - 1));
+            int x0 = int(fx), x1 = std::min(x0 + 1, iw - 1);
+            float tx = fx - float(x0);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) { return float(from[(size_t(py) * size_t(iw) + size_t(px)) * 4 + c]); };
+                float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
+                float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
+                rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + c] = uint8_t(std::lround(top + (bottom - top) * ty));
+            }
+        }
     }
     return true;
 }
@@ -163,8 +175,8 @@ bool CopyToSize(const Image& image, int width, int height, std::vector<uint8_t>&
 }  // namespace
 
 // Portraits and tables are drawn at their shown size up to these sizes (a
-// drawing takes tens of milliseconds there, once per size); larger views use
-// the nominal drawing rather than stall a frame for a second.
+// drawing takes tens of milliseconds there, once per size); larger views get
+// the drawing at this size, resampled, rather than stall a frame for a second.
 constexpr int kMaxPortraitHeight = 600;
 constexpr int kMaxTableSize = 512;
 
@@ -175,9 +187,8 @@ engine::Sprite ArtLibrary::Character(int id) {
         // Drawn at the size it is shown, like the card faces.
         store_.AddScalable(name, CharacterArt::kWidth, CharacterArt::kHeight,
                            [id](int w, int h, std::vector<uint8_t>& rgba) {
-                               if (h > kMaxPortraitHeight) return false;
-                               float scale = float(w) / float(CharacterArt::kWidth);
-                               return CopyToSize(CharacterArt::Portrait(id, scale), w, h, rgba);
+                               float scale = float(std::min(h, kMaxPortraitHeight)) / float(CharacterArt::kHeight);
+                               return ResampleToSize(CharacterArt::Portrait(id, scale), w, h, rgba);
                            });
     }
     return store_.WholeSprite(name);
@@ -188,9 +199,8 @@ engine::Sprite ArtLibrary::Table(int id) {
     std::string name = "table/" + std::to_string(id);
     if (store_.Find(name) == 0) {
         store_.AddScalable(name, TableArt::kSize, TableArt::kSize, [id](int w, int h, std::vector<uint8_t>& rgba) {
-            if (std::max(w, h) > kMaxTableSize) return false;
-            float scale = float(std::max(w, h)) / float(TableArt::kSize);
-            return CopyToSize(TableArt::Table(id, scale), w, h, rgba);
+            float scale = float(std::min(std::max(w, h), kMaxTableSize)) / float(TableArt::kSize);
+            return ResampleToSize(TableArt::Table(id, scale), w, h, rgba);
         });
     }
     return store_.WholeSprite(name);
