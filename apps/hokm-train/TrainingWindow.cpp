@@ -24,7 +24,7 @@ void OnSignal(int) { g_stop = 1; }
 
 int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCore& core,
                       training::HokmTrainingController& trainer) {
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
     std::string error;
     if (!window.Open(options.window, error)) {
         engine::Log::Error("[Training] " + error + " (hokm-train runs headless without --window)");
@@ -40,8 +40,8 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
         engine::RealClock clock;
         engine::MainLoop loop(clock);
         art::ArtLibrary art;
-        engine::WindowDebugGui gui;
-        engine::DrawList list;
+        engine::sdl::WindowDebugGui gui;
+        engine::ui::DrawList list;
         engine::SceneManager scenes(loop);
         client::TrainingSceneSetup setup;
         setup.core = &core;
@@ -54,13 +54,13 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
 
         loop.AddHandler(engine::FramePhase::Poll, [&] {
             if (g_stop || !window.PollEvents()) loop.RequestQuit();
-            engine::TouchInput::Global().BeginFrame();
+            engine::ui::TouchInput::Global().BeginFrame();
         });
         loop.AddHandler(engine::FramePhase::Render, [&] {
             bool last = (options.frames > 0 && int64_t(loop.Time().frameCount) >= options.frames) ||
                         (options.hands > 0 && handsEnded >= options.hands);
             list.Clear();
-            engine::UiRenderer::Build(scenes, list);
+            engine::ui::UiRenderer::Build(scenes, list);
             list.clearColor = client::TrainingScene::kRoomColour;
             gui.BeginFrame();
             client::TrainingScene::DrawOverlays(trainer, gui);

@@ -15,7 +15,7 @@ class HokmTrainingController;
 }  // namespace training
 
 struct TrainingWindowOptions {
-    engine::WindowOptions window;
+    engine::sdl::WindowOptions window;
     double frameRate = 60;         // 0: as fast as the window draws
     int64_t hands = 0;             // stop after this many hands (0: until closed)
     int64_t frames = 0;            // stop after this many frames (0: no limit)

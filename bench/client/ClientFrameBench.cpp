@@ -25,7 +25,7 @@
 #include "engine/SceneManager.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -37,18 +37,18 @@ namespace {
 
 engine::SceneObject* MakeCanvas(engine::Scene& scene) {
     engine::SceneObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 1;
     return canvas;
 }
 
-engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                             engine::Vector2 size) {
+engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                             engine::ui::Vector2 size) {
     engine::SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
+    auto* rt = o->AddComponent<engine::ui::RectTransform>();
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     return o;
@@ -59,29 +59,29 @@ void BuildEmpty(engine::Scene& scene, art::ArtLibrary&) { MakeCanvas(scene); }
 void BuildIdle(engine::Scene& scene, art::ArtLibrary& art) {
     engine::SceneObject* canvas = MakeCanvas(scene);
     engine::SceneObject* bg = Element(canvas, "Background", {0, 0}, {1080, 1920});
-    bg->AddComponent<engine::Image>()->sprite = art.Table(1);
-    auto* label = Element(canvas, "Title", {0, 600}, {900, 120})->AddComponent<engine::Text>();
+    bg->AddComponent<engine::ui::Image>()->sprite = art.Table(1);
+    auto* label = Element(canvas, "Title", {0, 600}, {900, 120})->AddComponent<engine::ui::Text>();
     label->text = "شروع دوباره";
     label->fontSize = 64;
-    label->alignment = engine::TextAlignment::MiddleCenter;
+    label->alignment = engine::ui::TextAlignment::MiddleCenter;
 }
 
 void BuildBusy(engine::Scene& scene, art::ArtLibrary& art) {
     engine::SceneObject* canvas = MakeCanvas(scene);
     engine::SceneObject* bg = Element(canvas, "Background", {0, 0}, {1080, 1920});
-    bg->AddComponent<engine::Image>()->sprite = art.Table(2);
+    bg->AddComponent<engine::ui::Image>()->sprite = art.Table(2);
     int objects = 1;
     for (int i = 0; i < 150; ++i, ++objects) {
         float x = -450 + (i % 10) * 100.0f, y = 800 - (i / 10) * 100.0f;
-        auto* card = Element(canvas, "Card" + std::to_string(i), {x, y}, {90, 126})->AddComponent<engine::Image>();
+        auto* card = Element(canvas, "Card" + std::to_string(i), {x, y}, {90, 126})->AddComponent<engine::ui::Image>();
         card->sprite = art.CardFace(1 + i % 5, i % 52);
     }
     for (int i = 0; i < 199 - 150; ++i, ++objects) {
         float x = -360 + (i % 5) * 180.0f, y = -700 - (i / 5) * 20.0f;
-        auto* t = Element(canvas, "Label" + std::to_string(i), {x, y + 120}, {170, 40})->AddComponent<engine::Text>();
+        auto* t = Element(canvas, "Label" + std::to_string(i), {x, y + 120}, {170, 40})->AddComponent<engine::ui::Text>();
         t->text = "امتیاز " + std::to_string(10 + i);
         t->fontSize = 28;
-        t->alignment = engine::TextAlignment::MiddleCenter;
+        t->alignment = engine::ui::TextAlignment::MiddleCenter;
     }
 }
 
@@ -92,7 +92,7 @@ void BuildMoving(engine::Scene& scene, art::ArtLibrary& art) { BuildBusy(scene, 
 void Drift(engine::Scene& scene, double time) {
     scene.Walk([&](engine::SceneObject& o) {
         if (o.Name().rfind("Card", 0) != 0 && o.Name().rfind("Label", 0) != 0) return;
-        auto* rt = o.GetComponent<engine::RectTransform>();
+        auto* rt = o.GetComponent<engine::ui::RectTransform>();
         float phase = float(std::hash<std::string>{}(o.Name()) % 628) / 100.0f;
         rt->anchoredPosition.x += float(std::sin(time * 3 + phase)) * 3;
         rt->anchoredPosition.y += float(std::cos(time * 2 + phase)) * 3;
@@ -116,22 +116,22 @@ Figures Summarise(std::vector<double> ms) {
     return f;
 }
 
-Figures Measure(const std::string& sceneName, engine::SdlWindow* window, int frames,
+Figures Measure(const std::string& sceneName, engine::sdl::SdlWindow* window, int frames,
                 void (*build)(engine::Scene&, art::ArtLibrary&), art::ArtLibrary& art) {
     engine::RealClock clock;
     engine::MainLoop loop(clock);
     engine::SceneManager scenes(loop);
     scenes.Register(sceneName, [&](engine::Scene& s) { build(s, art); });
-    engine::DrawList list;
+    engine::ui::DrawList list;
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         if (window) window->PollEvents();
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
     });
     if (build == BuildMoving)
         loop.AddHandler(engine::FramePhase::Update, [&] { Drift(scenes.ActiveScene(), loop.Time().realtime); });
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
         if (window) window->Renderer().Draw(list);
     });
     scenes.LoadScene(sceneName);
@@ -165,12 +165,12 @@ int main(int argc, char** argv) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
     art::ArtLibrary art;
-    engine::WindowOptions options;
+    engine::sdl::WindowOptions options;
     options.width = width;
     options.height = height;
     options.softwareRenderer = !gpu;
     options.keepSoftwareGl = gpu;  // under Xvfb that is Mesa's llvmpipe
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
     std::string error;
     if (!window.Open(options, error)) {
         std::fprintf(stderr, "no window: %s\n", error.c_str());

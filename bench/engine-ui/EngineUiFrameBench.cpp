@@ -19,7 +19,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -37,14 +37,14 @@ public:
     float phase = 0;
     void OnFrame() override {
         phase += static_cast<float>(Time().deltaTime);
-        if (auto* rt = Object()->GetComponent<engine::RectTransform>()) rt->rotation = 10 * std::sin(phase);
+        if (auto* rt = Object()->GetComponent<engine::ui::RectTransform>()) rt->rotation = 10 * std::sin(phase);
     }
 };
 
-engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                             engine::Vector2 size) {
+engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                             engine::ui::Vector2 size) {
     engine::SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
+    auto* rt = o->AddComponent<engine::ui::RectTransform>();
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     return o;
@@ -52,18 +52,18 @@ engine::SceneObject* Element(engine::SceneObject* parent, const std::string& nam
 
 engine::SceneObject* Canvas(engine::Scene& scene) {
     engine::SceneObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->matchWidthOrHeight = 1;
-    scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    scene.CreateObject("EventSystem")->AddComponent<engine::ui::EventSystem>();
     return canvas;
 }
 
 void BuildIdle(engine::Scene& scene) {
     engine::SceneObject* canvas = Canvas(scene);
-    Element(canvas, "Background", {0, 0}, {1080, 1920})->AddComponent<engine::Image>();
-    auto* label = Element(canvas, "Label", {0, 0}, {800, 120})->AddComponent<engine::Text>();
+    Element(canvas, "Background", {0, 0}, {1080, 1920})->AddComponent<engine::ui::Image>();
+    auto* label = Element(canvas, "Label", {0, 0}, {800, 120})->AddComponent<engine::ui::Text>();
     label->text = "شروع دوباره";
 }
 
@@ -74,16 +74,16 @@ void BuildBusy(engine::Scene& scene) {
     engine::SceneObject* table = Element(canvas, "Table", {0, 0}, {1080, 1920});
     for (int i = 0; i < 100; ++i) {
         engine::SceneObject* card = Element(table, "Card" + std::to_string(i), {float(i % 10) * 100 - 450, float(i / 10) * 150 - 700}, {90, 130});
-        card->AddComponent<engine::Image>();
-        card->AddComponent<engine::Button>();
+        card->AddComponent<engine::ui::Image>();
+        card->AddComponent<engine::ui::Button>();
         card->AddComponent<Wobble>()->phase = float(i);
         if (i % 2 == 0) card->AddComponent<ui::UIGradientImage>()->colorB = {0.5f, 0.5f, 1, 1};
     }
     for (int i = 0; i < 50; ++i) {
-        auto* t = Element(table, "Label" + std::to_string(i), {0, float(i) * 30 - 750}, {600, 40})->AddComponent<engine::Text>();
+        auto* t = Element(table, "Label" + std::to_string(i), {0, float(i) * 30 - 750}, {600, 40})->AddComponent<engine::ui::Text>();
         t->text = "امتیاز " + std::to_string(i);
     }
-    for (int i = 0; i < 50; ++i) Element(table, "Dot" + std::to_string(i), {float(i) * 20 - 500, 900}, {16, 16})->AddComponent<engine::Image>();
+    for (int i = 0; i < 50; ++i) Element(table, "Dot" + std::to_string(i), {float(i) * 20 - 500, 900}, {16, 16})->AddComponent<engine::ui::Image>();
 }
 
 struct Figures {
@@ -96,12 +96,12 @@ Figures Measure(void (*build)(engine::Scene&), int frames, bool finger) {
     engine::ManualClock clock;
     engine::MainLoop loop(clock);
     engine::SceneManager scenes(loop);
-    engine::TouchInput::Global().Reset();
-    loop.AddHandler(engine::FramePhase::Poll, [] { engine::TouchInput::Global().BeginFrame(); });
-    engine::DrawList list;
+    engine::ui::TouchInput::Global().Reset();
+    loop.AddHandler(engine::FramePhase::Poll, [] { engine::ui::TouchInput::Global().BeginFrame(); });
+    engine::ui::DrawList list;
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
     });
     scenes.Register("bench", build);
     scenes.LoadScene("bench");
@@ -113,8 +113,8 @@ Figures Measure(void (*build)(engine::Scene&), int frames, bool finger) {
         // A tap on a card every other frame: each frame then has a finger that
         // begins or ends, so the UI is hit-tested every frame.
         if (finger && i % 2 == 0) {
-            engine::TouchInput::Global().FeedFingerDown(1, {540, 960});
-            engine::TouchInput::Global().FeedFingerUp(1, {540, 960});
+            engine::ui::TouchInput::Global().FeedFingerDown(1, {540, 960});
+            engine::ui::TouchInput::Global().FeedFingerUp(1, {540, 960});
         }
         clock.Advance(1.0 / 60);
         auto start = std::chrono::steady_clock::now();
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(10, std::atoi(argv[i + 1]));
     }
-    engine::Screen::SetSize(1080, 1920);
+    engine::ui::Screen::SetSize(1080, 1920);
     struct Case {
         const char* name;
         void (*build)(engine::Scene&);

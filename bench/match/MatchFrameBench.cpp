@@ -135,22 +135,22 @@ int Run(const Options& o) {
     engine::MainLoop loop(o.realtime ? static_cast<engine::Clock&>(realClock) : stepClock);
     engine::SceneManager scenes(loop);
     art::ArtLibrary art;
-    engine::SdlWindow window;
-    engine::WindowOptions wo;
+    engine::sdl::SdlWindow window;
+    engine::sdl::WindowOptions wo;
     wo.width = 1080;
     wo.height = 1920;
     wo.resizable = false;
     wo.softwareRenderer = !o.gpu;
     std::string error;
     if (o.headless) {
-        engine::Screen::SetSize(1080, 1920);
+        engine::ui::Screen::SetSize(1080, 1920);
     } else {
         if (!window.Open(wo, error)) return std::fprintf(stderr, "window: %s\n", error.c_str()), 1;
         window.PollEvents();
     }
     std::printf("renderer: %s, %dx%d, %s clock\n", o.headless ? "none (headless)" : window.RendererName().c_str(),
-                engine::Screen::Width(),
-                engine::Screen::Height(), o.realtime ? "real" : "1/60 s per frame");
+                engine::ui::Screen::Width(),
+                engine::ui::Screen::Height(), o.realtime ? "real" : "1/60 s per frame");
 
     net::Transport transport;
     transport.Attach(loop);
@@ -160,19 +160,19 @@ int Run(const Options& o) {
     if (!server.StartServer("127.0.0.1", 0, error)) return std::fprintf(stderr, "server: %s\n", error.c_str()), 1;
 
     engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
-    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<engine::ui::EventSystem>();
     scenes.MarkPersistent(events);
     client::GameplayScene::Register(scenes, art);
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         if (!o.headless) window.PollEvents();
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
     });
-    engine::DrawList list;
+    engine::ui::DrawList list;
     Screens screens{o.screens, {}};
     std::string pendingShot;
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
         if (!o.headless) {
             if (!pendingShot.empty()) window.Renderer().RequestScreenshot(pendingShot);
             window.Renderer().Draw(list);
@@ -240,12 +240,12 @@ int Run(const Options& o) {
                 screens.taken.push_back(shot);
             }
             double think = card ? o.think + (screens.Want("trick") ? 1.5 : 0) : 0.4;
-            engine::Vector2 at;
+            engine::ui::Vector2 at;
             if (tapping && ++pressFrames >= 2) {
-                engine::TouchInput::Global().FeedMouseUp(engine::TouchInput::Global().PointerPosition());
+                engine::ui::TouchInput::Global().FeedMouseUp(engine::ui::TouchInput::Global().PointerPosition());
                 tapping = false;
             } else if (!tapping && target && now - turnSince >= think && client::TapPoint(scenes, target, at)) {
-                engine::TouchInput::Global().FeedMouseDown(at);
+                engine::ui::TouchInput::Global().FeedMouseDown(at);
                 tapping = true;
                 pressFrames = 0;
             }

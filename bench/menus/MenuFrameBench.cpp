@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
-    engine::WindowOptions options;
+    engine::sdl::WindowOptions options;
     options.width = 1080;
     options.height = 1920;
     options.resizable = false;
     options.softwareRenderer = !gpu;
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
     std::string error;
     if (!window.Open(options, error)) {
         std::fprintf(stderr, "no window: %s\n", error.c_str());
@@ -110,15 +110,15 @@ int main(int argc, char** argv) {
     engine::MainLoop loop(clock);
     engine::SceneManager scenes(loop);
     art::ArtLibrary art;
-    engine::DrawList list;
+    engine::ui::DrawList list;
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         window.PollEvents();
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
     });
     bool draw = true;  // off: the draw list is built but not drawn (the scene's own work)
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
         if (draw) window.Renderer().Draw(list);
     });
     engine::Settings settings;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     client::MenuPages::Install();
     menus::MenuAccount::Install(&account);
     engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
-    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<engine::ui::EventSystem>();
     scenes.MarkPersistent(events);
     scenes.Register("Menu", [&](engine::Scene& scene) { client::MenuScene::Build(scene, services); });
     scenes.LoadScene("Menu");

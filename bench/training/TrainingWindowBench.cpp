@@ -41,13 +41,13 @@ struct Figures {
 };
 
 // Runs `frames` frames of the scene in the window, timing each.
-Figures RunFrames(engine::SdlWindow& window, training::HokmGameCore& core, training::HokmTrainingController& rec,
+Figures RunFrames(engine::sdl::SdlWindow& window, training::HokmGameCore& core, training::HokmTrainingController& rec,
                   int frames, bool manual) {
     engine::RealClock clock;
     engine::MainLoop loop(clock);
     art::ArtLibrary art;
-    engine::WindowDebugGui gui;
-    engine::DrawList list;
+    engine::sdl::WindowDebugGui gui;
+    engine::ui::DrawList list;
     engine::SceneManager scenes(loop);
     client::TrainingSceneSetup setup{&core, &rec, &art};
     setup.nextHandDelaySeconds = 0;
@@ -55,11 +55,11 @@ Figures RunFrames(engine::SdlWindow& window, training::HokmGameCore& core, train
     scenes.LoadScene(client::TrainingScene::kName);
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         window.PollEvents();
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
     });
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
         list.clearColor = client::TrainingScene::kRoomColour;
         gui.BeginFrame();
         client::TrainingScene::DrawOverlays(rec, gui);
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
-    engine::SdlWindow window;
-    engine::WindowOptions options;
+    engine::sdl::SdlWindow window;
+    engine::sdl::WindowOptions options;
     options.width = width;
     options.height = height;
     options.resizable = false;

@@ -17,7 +17,7 @@
 
 namespace engine {
 class Settings;
-}
+}  // namespace engine
 
 namespace account {
 

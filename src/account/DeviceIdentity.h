@@ -9,7 +9,7 @@
 
 namespace engine {
 class PreferencesStore;
-}
+}  // namespace engine
 
 namespace account {
 

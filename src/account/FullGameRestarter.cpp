@@ -22,7 +22,7 @@ void FullGameRestarter::DestroyDontDestroyObjects() {
     engine::Scene& persistent = engine::SceneManager::Current()->PersistentScene();
     for (size_t i = 0; i < persistent.RootCount(); ++i) {
         engine::SceneObject* root = persistent.Root(i);
-        if (root->GetComponent<engine::EventSystem>()) continue;
+        if (root->GetComponent<engine::ui::EventSystem>()) continue;
         root->Destroy();
     }
 }

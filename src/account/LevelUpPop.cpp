@@ -24,8 +24,8 @@ void LevelUpPop::OnFrame() {
 }
 
 void LevelUpPop::Apply(float scale, float alpha) {
-    if (auto* rt = engine::RectTransform::Of(Object())) rt->localScale = {scale, scale};
-    for (engine::Graphic* g : Object()->GetComponentsInChildren<engine::Graphic>()) g->tint.a = alpha;
+    if (auto* rt = engine::ui::RectTransform::Of(Object())) rt->localScale = {scale, scale};
+    for (engine::ui::Graphic* g : Object()->GetComponentsInChildren<engine::ui::Graphic>()) g->tint.a = alpha;
 }
 
 }  // namespace account

@@ -178,7 +178,7 @@ void LoadingProgressController::LoginToSavedAccount() {
     if (accountRequestBusy) return;
     std::string phone = loginPhoneInput ? TrimText(loginPhoneInput->GetText()) : "";
     std::string password = loginPasswordInput ? TrimText(loginPasswordInput->GetText()) : "";
-    if (engine::Utf8Length(phone) != 11) {
+    if (engine::ui::Utf8Length(phone) != 11) {
         ShowLoginError(PhoneLengthError);
         return;
     }

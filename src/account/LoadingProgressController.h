@@ -17,13 +17,16 @@
 #include "engine/Component.h"
 
 namespace engine {
-class Button;
-class InputField;
 class SceneObject;
-class Slider;
-class Text;
 struct SceneLoad;
 }  // namespace engine
+
+namespace engine::ui {
+class Button;
+class InputField;
+class Slider;
+class Text;
+}  // namespace engine::ui
 
 namespace account {
 
@@ -41,20 +44,20 @@ public:
     static constexpr const char* LoginFailedError = "ورود ناموفق بود";
 
     PlayerDataManager* playerDataManager = nullptr;
-    engine::Slider* loadingSlider = nullptr;
-    engine::Text* percentText = nullptr;
+    engine::ui::Slider* loadingSlider = nullptr;
+    engine::ui::Text* percentText = nullptr;
     std::string nextSceneName = "Menu";
     engine::SceneObject* objectToEnableWhenReloginNeeded = nullptr;
     engine::SceneObject* objectToDisableWhenReloginNeeded = nullptr;
     BackendClient* backend = nullptr;  // the account access endpoint's backend; the installed one when null
     engine::SceneObject* creatingAccountLoadingObject = nullptr;
-    engine::Button* openLoginPanelButton = nullptr;
+    engine::ui::Button* openLoginPanelButton = nullptr;
     engine::SceneObject* loginPanel = nullptr;
-    engine::InputField* loginPhoneInput = nullptr;
-    engine::InputField* loginPasswordInput = nullptr;
-    engine::Button* loginConfirmButton = nullptr;
+    engine::ui::InputField* loginPhoneInput = nullptr;
+    engine::ui::InputField* loginPasswordInput = nullptr;
+    engine::ui::Button* loginConfirmButton = nullptr;
     engine::SceneObject* loginErrorObject = nullptr;
-    engine::Text* loginErrorText = nullptr;
+    engine::ui::Text* loginErrorText = nullptr;
     float fakeLoadingSpeed = 0.7f;
     float finishSpeed = 2.5f;
     float waitAtFullProgress = 0.3f;

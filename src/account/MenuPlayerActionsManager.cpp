@@ -35,7 +35,7 @@ void Show(engine::SceneObject* o, bool shown) {
     if (o) o->SetActive(shown);
 }
 
-std::string InputText(const engine::InputField* input) { return input ? TrimText(input->GetText()) : ""; }
+std::string InputText(const engine::ui::InputField* input) { return input ? TrimText(input->GetText()) : ""; }
 
 // Parses a whole decimal integer; false for anything else.
 bool ParseLevel(const std::string& text, int& out) {
@@ -64,7 +64,7 @@ void MenuPlayerActionsManager::OnFirstFrame() {
                                    saveAccountErrorObject, changeUsernamePanel, secondChangeInfoObject,
                                    notEnoughGemsObject, usernameChangeLimitObject})
         Show(o, false);
-    auto bind = [this](engine::Button* button, void (MenuPlayerActionsManager::*handler)()) {
+    auto bind = [this](engine::ui::Button* button, void (MenuPlayerActionsManager::*handler)()) {
         if (!button) return;
         button->onClick.AddListener([this, handler] {
             (this->*handler)();
@@ -276,7 +276,7 @@ void MenuPlayerActionsManager::SaveAccount() {
     std::string phone = InputText(savePhoneInput);
     std::string password = InputText(savePasswordInput);
     if (username.empty()) return ShowSaveAccountError(UsernameEmptyError);
-    if (engine::Utf8Length(phone) != 11) return ShowSaveAccountError(PhoneLengthError);
+    if (engine::ui::Utf8Length(phone) != 11) return ShowSaveAccountError(PhoneLengthError);
     if (password.empty()) return ShowSaveAccountError(PasswordEmptyError);
     engine::HttpClient::Form form = CreateBaseForm("save_account");
     form.push_back({"username", username});

@@ -21,11 +21,14 @@
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 class Button;
 class InputField;
-class SceneObject;
 class Text;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace account {
 
@@ -46,25 +49,25 @@ public:
     double requestTimeout = 10;
     engine::SceneObject* loadingObject = nullptr;
     engine::SceneObject* levelUpAnimationObject = nullptr;
-    engine::Text* levelUpText = nullptr;
+    engine::ui::Text* levelUpText = nullptr;
     float levelUpShowTime = 1.2f;
     bool isShowingLevelUps = false;
-    engine::UiEvent<> onPlayerDataRefreshedAfterAction;
+    engine::ui::UiEvent<> onPlayerDataRefreshedAfterAction;
 
-    engine::Button* saveAccountOpenButton = nullptr;
+    engine::ui::Button* saveAccountOpenButton = nullptr;
     engine::SceneObject* saveAccountPanel = nullptr;
     engine::SceneObject* alreadySavedAccountObject = nullptr;
-    engine::InputField* saveUsernameInput = nullptr;
-    engine::InputField* savePhoneInput = nullptr;
-    engine::InputField* savePasswordInput = nullptr;
-    engine::Button* saveAccountConfirmButton = nullptr;
+    engine::ui::InputField* saveUsernameInput = nullptr;
+    engine::ui::InputField* savePhoneInput = nullptr;
+    engine::ui::InputField* savePasswordInput = nullptr;
+    engine::ui::Button* saveAccountConfirmButton = nullptr;
     engine::SceneObject* saveAccountErrorObject = nullptr;
-    engine::Text* saveAccountErrorText = nullptr;
+    engine::ui::Text* saveAccountErrorText = nullptr;
 
-    engine::Button* changeUsernameOpenButton = nullptr;
+    engine::ui::Button* changeUsernameOpenButton = nullptr;
     engine::SceneObject* changeUsernamePanel = nullptr;
-    engine::InputField* changeUsernameInput = nullptr;
-    engine::Button* changeUsernameConfirmButton = nullptr;
+    engine::ui::InputField* changeUsernameInput = nullptr;
+    engine::ui::Button* changeUsernameConfirmButton = nullptr;
     engine::SceneObject* secondChangeInfoObject = nullptr;
     engine::SceneObject* notEnoughGemsObject = nullptr;
     engine::SceneObject* usernameChangeLimitObject = nullptr;

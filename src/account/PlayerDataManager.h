@@ -19,7 +19,7 @@
 
 namespace engine {
 class PreferencesStore;
-}
+}  // namespace engine
 
 namespace account {
 

@@ -8,7 +8,7 @@ namespace account {
 
 namespace {
 
-void Set(engine::Text* label, const std::string& text) {
+void Set(engine::ui::Text* label, const std::string& text) {
     if (label && label->text != text) label->text = text;
 }
 

@@ -7,22 +7,22 @@
 
 #include "engine/Component.h"
 
-namespace engine {
+namespace engine::ui {
 class Slider;
 class Text;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace account {
 
 class ProfileHeader : public engine::CopyableComponent<ProfileHeader> {
 public:
-    engine::Text* username = nullptr;
-    engine::Text* coins = nullptr;
-    engine::Text* gems = nullptr;
-    engine::Text* trophies = nullptr;
-    engine::Text* level = nullptr;
-    engine::Text* hpText = nullptr;
-    engine::Slider* hpBar = nullptr;
+    engine::ui::Text* username = nullptr;
+    engine::ui::Text* coins = nullptr;
+    engine::ui::Text* gems = nullptr;
+    engine::ui::Text* trophies = nullptr;
+    engine::ui::Text* level = nullptr;
+    engine::ui::Text* hpText = nullptr;
+    engine::ui::Slider* hpBar = nullptr;
 
     void Refresh();
     void OnCreated() override { Refresh(); }

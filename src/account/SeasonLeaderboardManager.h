@@ -58,8 +58,8 @@ public:
     std::string lastMessage;
     int seasonNumber = 1;
     std::vector<LeaderboardPlayerData> topPlayers;
-    engine::UiEvent<> onLeaderboardUpdated;
-    engine::UiEvent<> onLeaderboardFailed;
+    engine::ui::UiEvent<> onLeaderboardUpdated;
+    engine::ui::UiEvent<> onLeaderboardFailed;
     engine::RoutineHandle refreshRoutine;
     // Requests sent so far (tests and the status line).
     int requestsSent = 0;

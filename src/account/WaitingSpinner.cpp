@@ -12,11 +12,11 @@ namespace account {
 namespace {
 
 // Off screen (a page scrolled away) it keeps still, so a still screen stays unchanged.
-bool OnScreen(const engine::RectTransform& rt) {
-    int w = engine::Screen::Width(), h = engine::Screen::Height();
+bool OnScreen(const engine::ui::RectTransform& rt) {
+    int w = engine::ui::Screen::Width(), h = engine::ui::Screen::Height();
     if (w <= 0 || h <= 0) return true;
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    for (engine::Vector2 c : rt.ScreenCorners()) {
+    for (engine::ui::Vector2 c : rt.ScreenCorners()) {
         minX = std::min(minX, c.x);
         maxX = std::max(maxX, c.x);
         minY = std::min(minY, c.y);
@@ -28,7 +28,7 @@ bool OnScreen(const engine::RectTransform& rt) {
 }  // namespace
 
 void WaitingSpinner::OnFrame() {
-    auto* rt = engine::RectTransform::Of(Object());
+    auto* rt = engine::ui::RectTransform::Of(Object());
     if (!rt || !OnScreen(*rt)) return;
     // Whole steps of one dot (45 degrees) read as a spinner at any frame rate.
     double turned = Time().realtime * degreesPerSecond;

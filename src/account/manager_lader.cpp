@@ -12,7 +12,7 @@ namespace {
 
 void SetText(engine::SceneObject* o, const std::string& text) {
     if (!o) return;
-    if (auto* t = o->GetComponent<engine::Text>()) t->text = text;
+    if (auto* t = o->GetComponent<engine::ui::Text>()) t->text = text;
 }
 
 }  // namespace
@@ -30,14 +30,14 @@ void manager_lader::setting_lader() {
         const LeaderboardPlayerData& p = players[i];
         engine::SceneObject* row = content->Child(i);
         size_t look = p.user_id == ownId && ownId != 0 ? 1 : 0;
-        if (auto* bg = row->GetComponent<engine::Image>()) {
+        if (auto* bg = row->GetComponent<engine::ui::Image>()) {
             if (look < list_sprite.size()) bg->sprite = list_sprite[look];
             if (look < list_color.size()) bg->color = list_color[look];
         }
         if (engine::SceneObject* frame = row->Child(1))
             if (engine::SceneObject* holder = frame->Child(0))
                 if (engine::SceneObject* portrait = holder->Child(0))
-                    if (auto* image = portrait->GetComponent<engine::Image>(); image && !chara.empty()) {
+                    if (auto* image = portrait->GetComponent<engine::ui::Image>(); image && !chara.empty()) {
                         size_t k = p.selected_character >= 1 && size_t(p.selected_character) <= chara.size()
                                        ? size_t(p.selected_character - 1)
                                        : 0;

@@ -18,8 +18,11 @@
 
 namespace engine {
 class SceneObject;
-class Text;
 }  // namespace engine
+
+namespace engine::ui {
+class Text;
+}  // namespace engine::ui
 
 namespace account {
 
@@ -30,10 +33,10 @@ public:
     engine::SceneObject* content = nullptr;
     account::SeasonLeaderboardManager* SeasonLeaderboardManager = nullptr;
     // Row backgrounds: sprite and tint, entry 0 others, entry 1 the local player.
-    std::vector<engine::Sprite> list_sprite;
-    std::vector<engine::Color> list_color;
-    std::vector<engine::Sprite> chara;
-    engine::Text* onvan = nullptr;
+    std::vector<engine::ui::Sprite> list_sprite;
+    std::vector<engine::ui::Color> list_color;
+    std::vector<engine::ui::Sprite> chara;
+    engine::ui::Text* onvan = nullptr;
     engine::SceneObject* scrol = nullptr;
     engine::SceneObject* loading = nullptr;
 

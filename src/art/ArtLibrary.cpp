@@ -18,9 +18,9 @@ namespace art {
 
 namespace {
 
-engine::AudioClip ToClip(const std::string& name, const art::Sound& sound) {
+engine::ui::AudioClip ToClip(const std::string& name, const art::Sound& sound) {
     if (sound.samples.empty()) return nullptr;
-    auto clip = std::make_shared<engine::AudioClipData>();
+    auto clip = std::make_shared<engine::ui::AudioClipData>();
     clip->name = name;
     clip->sampleRate = sound.sampleRate;
     clip->channels = 1;
@@ -30,7 +30,7 @@ engine::AudioClip ToClip(const std::string& name, const art::Sound& sound) {
 
 }  // namespace
 
-ArtLibrary::ArtLibrary(engine::TextureStore& store) : store_(store), deckFiles_(DefaultDeckFiles()) {}
+ArtLibrary::ArtLibrary(engine::ui::TextureStore& store) : store_(store), deckFiles_(DefaultDeckFiles()) {}
 
 ArtLibrary::~ArtLibrary() = default;
 
@@ -108,7 +108,7 @@ std::string ArtLibrary::CardFaceName(int design, int cardId) {
     return "card/" + std::to_string(design) + "/" + std::to_string(cardId);
 }
 
-engine::Sprite ArtLibrary::Add(const std::string& name, const Image& image) {
+engine::ui::Sprite ArtLibrary::Add(const std::string& name, const Bitmap& image) {
     if (image.Empty()) return {};
     store_.Add(name, image.Width(), image.Height(), image.Bytes());
     return store_.WholeSprite(name);
@@ -126,14 +126,14 @@ bool ArtLibrary::MakeDesign(int design) {
     return true;
 }
 
-engine::Sprite ArtLibrary::CardFace(int design, int cardId) {
+engine::ui::Sprite ArtLibrary::CardFace(int design, int cardId) {
     if (cardId < 0 || cardId > 51 || !MakeDesign(design)) return {};
     return store_.WholeSprite(CardFaceName(design, cardId));
 }
 
-engine::Sprite ArtLibrary::CardBack() { return CardBack(1); }
+engine::ui::Sprite ArtLibrary::CardBack() { return CardBack(1); }
 
-engine::Sprite ArtLibrary::CardBack(int design) {
+engine::ui::Sprite ArtLibrary::CardBack(int design) {
     if (design < 1 || design > kDesignCount || !Deck(design)) {
         if (store_.Find("card/back") == 0) return Add("card/back", CardArt::Back());
         return store_.WholeSprite("card/back");
@@ -147,7 +147,7 @@ namespace {
 
 // Resamples a drawing to exactly width x height (bilinear): a drawing made
 // at a capped size, or a pixel off by rounding, still fills the size asked.
-bool ResampleToSize(const Image& image, int width, int height, std::vector<uint8_t>& rgba) {
+bool ResampleToSize(const Bitmap& image, int width, int height, std::vector<uint8_t>& rgba) {
     if (image.Empty() || width <= 0 || height <= 0) return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
     const std::vector<uint8_t>& from = image.Bytes();
@@ -180,7 +180,7 @@ bool ResampleToSize(const Image& image, int width, int height, std::vector<uint8
 constexpr int kMaxPortraitHeight = 600;
 constexpr int kMaxTableSize = 512;
 
-engine::Sprite ArtLibrary::Character(int id) {
+engine::ui::Sprite ArtLibrary::Character(int id) {
     if (id < 1 || id > CharacterArt::kCount) return {};
     std::string name = "character/" + std::to_string(id);
     if (store_.Find(name) == 0) {
@@ -194,7 +194,7 @@ engine::Sprite ArtLibrary::Character(int id) {
     return store_.WholeSprite(name);
 }
 
-engine::Sprite ArtLibrary::Table(int id) {
+engine::ui::Sprite ArtLibrary::Table(int id) {
     if (id < 1 || id > TableArt::kCount) return {};
     std::string name = "table/" + std::to_string(id);
     if (store_.Find(name) == 0) {
@@ -206,35 +206,35 @@ engine::Sprite ArtLibrary::Table(int id) {
     return store_.WholeSprite(name);
 }
 
-engine::Sprite ArtLibrary::SuitIcon(int suit) {
+engine::ui::Sprite ArtLibrary::SuitIcon(int suit) {
     std::string name = "suit/" + std::to_string(suit);
     if (store_.Find(name) == 0) return Add(name, SuitIconArt::Icon(suit));
     return store_.WholeSprite(name);
 }
 
-engine::Sprite ArtLibrary::SuitStrip() {
+engine::ui::Sprite ArtLibrary::SuitStrip() {
     if (store_.Find("suit/strip") == 0) return Add("suit/strip", SuitIconArt::Strip(96, {255, 255, 255, 255}));
     return store_.WholeSprite("suit/strip");
 }
 
-engine::Sprite ArtLibrary::SuitTile() {
+engine::ui::Sprite ArtLibrary::SuitTile() {
     if (store_.Find("suit/tile") == 0) return Add("suit/tile", SuitIconArt::Tile(96, {255, 255, 255, 255}));
     return store_.WholeSprite("suit/tile");
 }
 
-engine::AudioClip ArtLibrary::Sound(const std::string& name) {
+engine::ui::AudioClip ArtLibrary::Sound(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
-    engine::AudioClip clip = ToClip(name, SoundArt::ByName(name));
+    engine::ui::AudioClip clip = ToClip(name, SoundArt::ByName(name));
     if (clip) clips_[name] = clip;
     return clip;
 }
 
-engine::AudioClip ArtLibrary::IntroMusic(double seconds) {
+engine::ui::AudioClip ArtLibrary::IntroMusic(double seconds) {
     std::string key = "intro/" + std::to_string(seconds);
     auto it = clips_.find(key);
     if (it != clips_.end()) return it->second;
-    engine::AudioClip clip = ToClip("intro", SoundArt::IntroMusic(seconds));
+    engine::ui::AudioClip clip = ToClip("intro", SoundArt::IntroMusic(seconds));
     if (clip) clips_[key] = clip;
     return clip;
 }

@@ -22,7 +22,7 @@
 
 namespace engine {
 class Settings;
-}
+}  // namespace engine
 
 namespace art {
 
@@ -40,7 +40,7 @@ public:
     static void DefineSettings(engine::Settings& settings);
     static std::vector<std::string> DefaultDeckFiles();
 
-    explicit ArtLibrary(engine::TextureStore& store = engine::TextureStore::Global());
+    explicit ArtLibrary(engine::ui::TextureStore& store = engine::ui::TextureStore::Global());
     ~ArtLibrary();
     ArtLibrary(const ArtLibrary&) = delete;
     ArtLibrary& operator=(const ArtLibrary&) = delete;
@@ -52,36 +52,36 @@ public:
 
     // The face of a card in a design (1..5); an invalid sprite for an
     // unknown design or id.
-    engine::Sprite CardFace(int design, int cardId);
+    engine::ui::Sprite CardFace(int design, int cardId);
     // The back of a design's deck (1..5; CardBack() is design 1's); the
     // generated back for a design without a deck.
-    engine::Sprite CardBack();
-    engine::Sprite CardBack(int design);
+    engine::ui::Sprite CardBack();
+    engine::ui::Sprite CardBack(int design);
     // Whether the design shows its deck (false: generated faces). Opens it.
     bool DesignHasDeck(int design);
-    engine::Sprite Character(int id);
-    engine::Sprite Table(int id);
-    engine::Sprite SuitIcon(int suit);
+    engine::ui::Sprite Character(int id);
+    engine::ui::Sprite Table(int id);
+    engine::ui::Sprite SuitIcon(int suit);
     // A white strip of the four suits for repeating backgrounds ("suit/strip").
-    engine::Sprite SuitStrip();
+    engine::ui::Sprite SuitStrip();
     // A white square tile of the four suits, two by two ("suit/tile").
-    engine::Sprite SuitTile();
+    engine::ui::Sprite SuitTile();
     // A generated sound; nullptr for an unknown name. Made once and shared.
-    engine::AudioClip Sound(const std::string& name);
+    engine::ui::AudioClip Sound(const std::string& name);
     // The intro music of the given length (made once per length).
-    engine::AudioClip IntroMusic(double seconds);
+    engine::ui::AudioClip IntroMusic(double seconds);
 
     static std::string CardFaceName(int design, int cardId);
 
 private:
-    engine::Sprite Add(const std::string& name, const class Image& image);
+    engine::ui::Sprite Add(const std::string& name, const class Bitmap& image);
     bool MakeDesign(int design);
     // The design's deck, opened on first use; nullptr when it has none.
     const CardDeck* Deck(int design);
     void AddDeckTexture(int design, const std::string& name, int card);
 
-    engine::TextureStore& store_;
-    std::map<std::string, engine::AudioClip> clips_;
+    engine::ui::TextureStore& store_;
+    std::map<std::string, engine::ui::AudioClip> clips_;
     std::vector<std::string> deckFiles_;
     std::array<std::shared_ptr<CardDeck>, kDesignCount> decks_;
     std::array<bool, kDesignCount> tried_{};

@@ -137,13 +137,13 @@ Rgba CardArt::SuitInk(int design, int suit) {
     return d->inks[suit];
 }
 
-Image CardArt::Face(int design, int cardId) {
+Bitmap CardArt::Face(int design, int cardId) {
     const Design* d = DesignOf(design);
     if (!d || cardId < 0 || cardId > 51) return {};
     int suit = cardId / 13;
     int rank = cardId % 13 + 2;
     Rgba ink = d->inks[suit];
-    Image image(kWidth, kHeight);
+    Bitmap image(kWidth, kHeight);
     Painter p(image);
     DrawPaper(p, *d);
     DrawIndex(p, rank, ink, suit);
@@ -157,20 +157,20 @@ Image CardArt::Face(int design, int cardId) {
     return image;
 }
 
-std::vector<Image> CardArt::Faces(int design) {
-    std::vector<Image> faces;
+std::vector<Bitmap> CardArt::Faces(int design) {
+    std::vector<Bitmap> faces;
     if (!DesignOf(design)) return faces;
     faces.reserve(52);
     for (int id = 0; id < 52; ++id) faces.push_back(Face(design, id));
     return faces;
 }
 
-Image CardArt::Back() {
+Bitmap CardArt::Back() {
     const Rgba frame{245, 240, 230, 255};
     const Rgba field{120, 18, 36, 255};
     const Rgba lattice{176, 52, 66, 255};
     const Rgba gold{222, 184, 80, 255};
-    Image image(kWidth, kHeight);
+    Bitmap image(kWidth, kHeight);
     Painter p(image);
     p.FillRoundedRect(0, 0, W, H, 9, {160, 150, 140, 255});
     p.FillRoundedRect(1.5f, 1.5f, W - 3, H - 3, 8, frame);

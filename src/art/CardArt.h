@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "art/Image.h"
+#include "art/Bitmap.h"
 
 namespace art {
 
@@ -17,10 +17,10 @@ public:
     static constexpr int kHeight = 168;
 
     // One face; an empty image for an unknown design or card id.
-    static Image Face(int design, int cardId);
+    static Bitmap Face(int design, int cardId);
     // The 52 faces of one design in card id order; empty for an unknown design.
-    static std::vector<Image> Faces(int design);
-    static Image Back();
+    static std::vector<Bitmap> Faces(int design);
+    static Bitmap Back();
     static std::string DesignName(int design);
     // Ink of a suit in a design (what the suit symbols and indices are drawn in).
     static Rgba SuitInk(int design, int suit);

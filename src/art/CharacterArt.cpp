@@ -54,11 +54,11 @@ void DrawMark(Painter& p, int id, const Look& k, float cx) {
 
 }  // namespace
 
-Image CharacterArt::Portrait(int id, float scale) {
+Bitmap CharacterArt::Portrait(int id, float scale) {
     if (id < 1 || id > kCount || !(scale > 0)) return {};
     const Look& k = kLooks[id - 1];
     const float w = kWidth, h = kHeight, cx = w / 2;
-    Image image(std::max(1, int(std::lround(kWidth * scale))), std::max(1, int(std::lround(kHeight * scale))));
+    Bitmap image(std::max(1, int(std::lround(kWidth * scale))), std::max(1, int(std::lround(kHeight * scale))));
     Painter p(image, scale);
     p.FillRoundedRect(0, 0, w, h, 18, k.backdrop);
     p.FillCircle(cx, 80, 64, Mix(k.backdrop, {255, 255, 255, 255}, 0.18f));

@@ -4,7 +4,7 @@
 // earrings, a moustache, a scarf's pattern or a beard). Drawn in units of a
 // kWidth x kHeight portrait at any scale, so the app draws them at the size
 // they are shown.
-#include "art/Image.h"
+#include "art/Bitmap.h"
 
 namespace art {
 
@@ -15,7 +15,7 @@ public:
     static constexpr int kHeight = 200;
     // The portrait of character id at kWidth * scale x kHeight * scale
     // pixels; an empty image for an unknown id.
-    static Image Portrait(int id, float scale = 1.0f);
+    static Bitmap Portrait(int id, float scale = 1.0f);
 };
 
 }  // namespace art

@@ -1,10 +1,10 @@
 #pragma once
-// Filled shapes on an Image, antialiased by 4 x 4 supersampling. Every shape is
+// Filled shapes on an Bitmap, antialiased by 4 x 4 supersampling. Every shape is
 // an inside test over a bounding box, so new shapes need only a predicate.
 #include <functional>
 #include <vector>
 
-#include "art/Image.h"
+#include "art/Bitmap.h"
 
 namespace art {
 
@@ -18,7 +18,7 @@ public:
 
     // With a scale, shapes are given in the units of a drawing `scale` times
     // smaller than the image: the same drawing at any resolution.
-    explicit Painter(Image& image, float scale = 1.0f) : image_(image), scale_(scale) {}
+    explicit Painter(Bitmap& image, float scale = 1.0f) : image_(image), scale_(scale) {}
 
     // Fills the pixels of the box [x0, x1) x [y0, y1) where inside holds.
     void FillShape(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour);
@@ -34,12 +34,12 @@ public:
     // Top colour to bottom colour over the whole image.
     void VerticalGradient(Rgba top, Rgba bottom);
 
-    Image& Target() { return image_; }
+    Bitmap& Target() { return image_; }
 
 private:
     void FillPixels(float x0, float y0, float x1, float y1, const Inside& inside, Rgba colour);
 
-    Image& image_;
+    Bitmap& image_;
     float scale_ = 1.0f;
 };
 

@@ -70,12 +70,12 @@ void DrawPattern(Painter& p, int id, const Felt& f, float s, float c) {
 
 }  // namespace
 
-Image TableArt::Table(int id, float scale) {
+Bitmap TableArt::Table(int id, float scale) {
     if (id < 1 || id > kCount || !(scale > 0)) return {};
     const Felt& f = kFelts[id - 1];
     const float s = kSize, c = s / 2;
     const int pixels = std::max(1, int(std::lround(kSize * scale)));
-    Image image(pixels, pixels);
+    Bitmap image(pixels, pixels);
     Painter p(image, scale);
     p.FillRoundedRect(0, 0, s, s, 40, f.rim);
     p.FillRoundedRect(10, 10, s - 20, s - 20, 32, f.trim);

@@ -9,7 +9,7 @@
 
 namespace engine {
 class Settings;
-}
+}  // namespace engine
 
 namespace backend {
 

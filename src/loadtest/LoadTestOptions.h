@@ -6,7 +6,7 @@
 
 namespace engine {
 class Settings;
-}
+}  // namespace engine
 
 namespace loadtest {
 

@@ -1,7 +1,7 @@
 #include "menus/MenuArt.h"
 
 #include "art/CardArt.h"
-#include "art/Image.h"
+#include "art/Bitmap.h"
 #include "art/Painter.h"
 #include "art/SuitIconArt.h"
 
@@ -9,8 +9,8 @@ namespace menus {
 
 namespace {
 
-engine::Sprite Stored(engine::TextureStore& store, const std::string& name, const art::Image& image) {
-    engine::Sprite s;
+engine::ui::Sprite Stored(engine::ui::TextureStore& store, const std::string& name, const art::Bitmap& image) {
+    engine::ui::Sprite s;
     s.texture = store.Find(name);
     if (s.texture == 0) s.texture = store.Add(name, image.Width(), image.Height(), image.Bytes());
     s.pixelWidth = image.Width();
@@ -19,15 +19,15 @@ engine::Sprite Stored(engine::TextureStore& store, const std::string& name, cons
 }
 
 template <class Draw>
-engine::Sprite Cached(engine::TextureStore& store, const std::string& name, int w, int h, Draw draw) {
-    engine::Sprite s;
+engine::ui::Sprite Cached(engine::ui::TextureStore& store, const std::string& name, int w, int h, Draw draw) {
+    engine::ui::Sprite s;
     s.texture = store.Find(name);
     if (s.texture != 0) {
         s.pixelWidth = w;
         s.pixelHeight = h;
         return s;
     }
-    art::Image image(w, h);
+    art::Bitmap image(w, h);
     art::Painter p(image);
     draw(p);
     return Stored(store, name, image);
@@ -35,7 +35,7 @@ engine::Sprite Cached(engine::TextureStore& store, const std::string& name, int 
 
 }  // namespace
 
-engine::Sprite MenuArt::Gem() {
+engine::ui::Sprite MenuArt::Gem() {
     return Cached(store_, "menu/gem", 96, 96, [](art::Painter& p) {
         // A cut stone seen from the front: table, crown facets and the pavilion point.
         p.FillPolygon({{20, 30}, {76, 30}, {92, 44}, {48, 90}, {4, 44}}, {40, 170, 255, 255});
@@ -46,7 +46,7 @@ engine::Sprite MenuArt::Gem() {
     });
 }
 
-engine::Sprite MenuArt::Coin() {
+engine::ui::Sprite MenuArt::Coin() {
     return Cached(store_, "menu/coin", 96, 96, [](art::Painter& p) {
         p.FillCircle(48, 50, 42, {190, 120, 20, 255});
         p.FillCircle(48, 46, 42, {255, 196, 40, 255});
@@ -55,7 +55,7 @@ engine::Sprite MenuArt::Coin() {
     });
 }
 
-engine::Sprite MenuArt::Trophy() {
+engine::ui::Sprite MenuArt::Trophy() {
     return Cached(store_, "menu/trophy", 96, 96, [](art::Painter& p) {
         art::Rgba gold{255, 200, 50, 255}, dark{200, 140, 20, 255};
         p.FillRing(20, 34, 16, 10, dark);
@@ -67,7 +67,7 @@ engine::Sprite MenuArt::Trophy() {
     });
 }
 
-engine::Sprite MenuArt::Panel(int width, int height, int radius) {
+engine::ui::Sprite MenuArt::Panel(int width, int height, int radius) {
     int w = width / 2 > 1 ? width / 2 : 1, h = height / 2 > 1 ? height / 2 : 1;
     std::string name = "menu/panel/" + std::to_string(w) + "x" + std::to_string(h) + "r" + std::to_string(radius);
     return Cached(store_, name, w, h, [w, h, radius](art::Painter& p) {
@@ -75,23 +75,23 @@ engine::Sprite MenuArt::Panel(int width, int height, int radius) {
     });
 }
 
-engine::Sprite MenuArt::CardFace(int design, int cardId) {
+engine::ui::Sprite MenuArt::CardFace(int design, int cardId) {
     std::string name = "menu/card/" + std::to_string(design) + "/" + std::to_string(cardId);
-    engine::Sprite s;
+    engine::ui::Sprite s;
     s.texture = store_.Find(name);
     if (s.texture != 0) return store_.WholeSprite(name);
-    art::Image face = art::CardArt::Face(design, cardId);
+    art::Bitmap face = art::CardArt::Face(design, cardId);
     if (face.Empty()) return {};
     return Stored(store_, name, face);
 }
 
-engine::Sprite MenuArt::Background() {
+engine::ui::Sprite MenuArt::Background() {
     return Cached(store_, "menu/background", 540, 960, [](art::Painter& p) {
         p.VerticalGradient({26, 51, 107, 255}, {8, 13, 33, 255});
         // The suits in 45-pixel cells, four to a strip, a twentieth strong.
         const int cell = 45;
-        art::Image strip = art::SuitIconArt::Strip(cell, {255, 255, 255, 255});
-        art::Image& target = p.Target();
+        art::Bitmap strip = art::SuitIconArt::Strip(cell, {255, 255, 255, 255});
+        art::Bitmap& target = p.Target();
         for (int y = 0; y < target.Height(); ++y) {
             for (int x = 0; x < target.Width(); ++x) {
                 art::Rgba ink = strip.At(x % strip.Width(), y % strip.Height());
@@ -101,7 +101,7 @@ engine::Sprite MenuArt::Background() {
     });
 }
 
-engine::Sprite MenuArt::Disc() {
+engine::ui::Sprite MenuArt::Disc() {
     return Cached(store_, "menu/disc", 128, 128, [](art::Painter& p) { p.FillCircle(64, 64, 63, {255, 255, 255, 255}); });
 }
 

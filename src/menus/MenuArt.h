@@ -13,26 +13,26 @@ namespace menus {
 
 class MenuArt {
 public:
-    explicit MenuArt(engine::TextureStore& store = engine::TextureStore::Global()) : store_(store) {}
+    explicit MenuArt(engine::ui::TextureStore& store = engine::ui::TextureStore::Global()) : store_(store) {}
 
-    engine::Sprite Gem();
-    engine::Sprite Coin();
-    engine::Sprite Trophy();
+    engine::ui::Sprite Gem();
+    engine::ui::Sprite Coin();
+    engine::ui::Sprite Trophy();
     // A white rounded rectangle of the given size and corner radius (UI units,
     // drawn at half resolution).
-    engine::Sprite Panel(int width, int height, int radius);
+    engine::ui::Sprite Panel(int width, int height, int radius);
     // One card face of a design, made alone (the shop and the home page show
     // a few faces of every design, not whole decks).
-    engine::Sprite CardFace(int design, int cardId);
+    engine::ui::Sprite CardFace(int design, int cardId);
     // The menu's whole-screen background: a deep blue gradient under a faint
     // pattern of the four suits, one texture at half the 1080 x 1920 size (one
     // full-screen quad to draw instead of two blended layers).
-    engine::Sprite Background();
+    engine::ui::Sprite Background();
     // A white disc.
-    engine::Sprite Disc();
+    engine::ui::Sprite Disc();
 
 private:
-    engine::TextureStore& store_;
+    engine::ui::TextureStore& store_;
 };
 
 }  // namespace menus

@@ -7,7 +7,7 @@
 
 namespace engine {
 class Settings;
-}
+}  // namespace engine
 
 namespace menus {
 

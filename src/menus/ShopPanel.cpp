@@ -63,9 +63,9 @@ void ShopPanel::Click() {
     if (playClickSound) playClickSound();
 }
 
-void ShopPanel::ShowSprite(engine::SceneObject* target, const std::vector<engine::Sprite>& sprites, int id) {
+void ShopPanel::ShowSprite(engine::SceneObject* target, const std::vector<engine::ui::Sprite>& sprites, int id) {
     if (!target || id < 1 || id > static_cast<int>(sprites.size())) return;
-    if (auto* image = target->GetComponent<engine::Image>()) image->sprite = sprites[id - 1];
+    if (auto* image = target->GetComponent<engine::ui::Image>()) image->sprite = sprites[id - 1];
 }
 
 void ShopPanel::setting_koli() {
@@ -83,7 +83,7 @@ void ShopPanel::settimg_table() {
     int selected = SelectedId(*p);
     for (size_t i = 0; i < tabels.size(); ++i) {
         if (!tabels[i]) continue;
-        if (auto* frame = tabels[i]->GetComponent<engine::Image>()) frame->SetEnabled(static_cast<int>(i) + 1 == selected);
+        if (auto* frame = tabels[i]->GetComponent<engine::ui::Image>()) frame->SetEnabled(static_cast<int>(i) + 1 == selected);
     }
     ShowPreview(selected);
 }
@@ -107,14 +107,14 @@ void ShopPanel::setting_unlok() {
 void ShopPanel::setting_price() {
     for (size_t i = 0; i < tabels.size() && i < price_table.size(); ++i) {
         engine::SceneObject* label = ChildOf(ChildOf(Markers(tabels[i]), 0), 0);
-        if (auto* text = label ? label->GetComponent<engine::Text>() : nullptr) text->text = std::to_string(price_table[i]);
+        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = std::to_string(price_table[i]);
     }
 }
 
 void ShopPanel::setting_image() {
     for (size_t i = 0; i < tabels.size() && i < table_sprite.size(); ++i) {
         engine::SceneObject* picture = ChildOf(ChildOf(tabels[i], 0), 0);
-        if (auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr) image->sprite = table_sprite[i];
+        if (auto* image = picture ? picture->GetComponent<engine::ui::Image>() : nullptr) image->sprite = table_sprite[i];
     }
 }
 
@@ -127,7 +127,7 @@ void ShopPanel::setting_buttun() {
     int gems = p->gems;
     for (size_t i = 0; i < tabels.size(); ++i) {
         engine::SceneObject* holder = ChildOf(tabels[i], 0);
-        auto* button = holder ? holder->GetComponent<engine::Button>() : nullptr;
+        auto* button = holder ? holder->GetComponent<engine::ui::Button>() : nullptr;
         if (!button) continue;
         button->onClick.RemoveAllListeners();
         int n = static_cast<int>(i) + 1;

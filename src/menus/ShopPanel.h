@@ -22,13 +22,13 @@
 
 namespace engine {
 class SceneObject;
-}
+}  // namespace engine
 
 namespace menus {
 
 class ShopPanel : public engine::Component {
 public:
-    std::vector<engine::Sprite> table_sprite;
+    std::vector<engine::ui::Sprite> table_sprite;
     std::vector<engine::SceneObject*> tabels;
     std::vector<int> price_table;
     engine::SceneObject* no_gem = nullptr;
@@ -66,7 +66,7 @@ protected:
     virtual void Buy(MenuAccount& account, int id, int price) = 0;
 
     // Shows sprite entry (id - 1) on the image of the object, when both exist.
-    static void ShowSprite(engine::SceneObject* target, const std::vector<engine::Sprite>& sprites, int id);
+    static void ShowSprite(engine::SceneObject* target, const std::vector<engine::ui::Sprite>& sprites, int id);
 
 private:
     MenuAccount* Account() const;

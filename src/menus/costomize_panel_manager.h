@@ -7,15 +7,18 @@
 #include "engine/Component.h"
 
 namespace engine {
-class Image;
 class SceneObject;
 }  // namespace engine
+
+namespace engine::ui {
+class Image;
+}  // namespace engine::ui
 
 namespace menus {
 
 class costomize_panel_manager : public engine::CopyableComponent<costomize_panel_manager> {
 public:
-    std::array<engine::Image*, 4> back_select{};
+    std::array<engine::ui::Image*, 4> back_select{};
     std::array<engine::SceneObject*, 4> costomizes{};
     int index_select = 1;
 

@@ -11,7 +11,7 @@ namespace menus {
 
 namespace {
 
-void SetText(engine::Text* label, const std::string& text) {
+void SetText(engine::ui::Text* label, const std::string& text) {
     if (label && label->text != text) label->text = text;
 }
 

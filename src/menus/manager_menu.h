@@ -13,9 +13,12 @@
 
 namespace engine {
 class PlatformBridge;
+}  // namespace engine
+
+namespace engine::ui {
 class Slider;
 class Text;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace menus {
 
@@ -26,13 +29,13 @@ public:
     static constexpr const char* AppPackageId = "com.lumeto.pelorin";
     static constexpr const char* BazaarPackage = "com.farsitel.bazaar";
 
-    engine::Text* username = nullptr;
-    engine::Text* coin = nullptr;
-    engine::Text* gem = nullptr;
-    engine::Text* cup = nullptr;
-    engine::Text* level = nullptr;
-    engine::Text* hp = nullptr;
-    engine::Slider* level_slider = nullptr;
+    engine::ui::Text* username = nullptr;
+    engine::ui::Text* coin = nullptr;
+    engine::ui::Text* gem = nullptr;
+    engine::ui::Text* cup = nullptr;
+    engine::ui::Text* level = nullptr;
+    engine::ui::Text* hp = nullptr;
+    engine::ui::Slider* level_slider = nullptr;
     // The link addresses.
     MenuSettings links;
     // The profile read; the installed account when null.

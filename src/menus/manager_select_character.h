@@ -7,7 +7,7 @@ namespace menus {
 
 class manager_select_character : public ShopPanel {
 public:
-    std::vector<engine::Sprite> character_sprite;
+    std::vector<engine::ui::Sprite> character_sprite;
     engine::SceneObject* chara = nullptr;
     engine::SceneObject* chara2 = nullptr;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<manager_select_character>(*this); }

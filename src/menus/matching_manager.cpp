@@ -32,7 +32,7 @@ void matching_manager::OnFrame() {
 void matching_manager::FillSlot(int j, const std::string& name, int characterId) {
     if (j < 0 || j >= static_cast<int>(players.size()) || !players[j]) return;
     engine::SceneObject* slot = players[j];
-    if (auto* image = slot->GetComponent<engine::Image>()) {
+    if (auto* image = slot->GetComponent<engine::ui::Image>()) {
         image->color = {1, 1, 1, 1};
         // An unknown character keeps the sprite drawn last.
         if (characterId >= 1 && characterId <= static_cast<int>(chara.size())) image->sprite = chara[characterId - 1];
@@ -40,14 +40,14 @@ void matching_manager::FillSlot(int j, const std::string& name, int characterId)
     if (engine::SceneObject* plate = slot->Child(1)) {
         plate->SetActive(true);
         engine::SceneObject* label = plate->Child(0);
-        if (auto* text = label ? label->GetComponent<engine::Text>() : nullptr) text->text = name;
+        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = name;
     }
 }
 
 void matching_manager::EmptySlot(int j) {
     if (j < 0 || j >= static_cast<int>(players.size()) || !players[j]) return;
     engine::SceneObject* slot = players[j];
-    if (auto* image = slot->GetComponent<engine::Image>()) image->color = {0, 0, 0, 1};
+    if (auto* image = slot->GetComponent<engine::ui::Image>()) image->color = {0, 0, 0, 1};
     if (engine::SceneObject* plate = slot->Child(1)) plate->SetActive(false);
 }
 

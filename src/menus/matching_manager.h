@@ -15,7 +15,7 @@
 
 namespace engine {
 class SceneObject;
-}
+}  // namespace engine
 
 namespace menus {
 
@@ -27,7 +27,7 @@ public:
     MainMenuUI* mainMenuUI = nullptr;  // the screen controller; its Instance when null
     engine::SceneObject* matching_obj = nullptr;
     std::vector<engine::SceneObject*> players;
-    std::vector<engine::Sprite> chara;
+    std::vector<engine::ui::Sprite> chara;
     // The profile read; the installed account when null.
     MenuAccount* account = nullptr;
 

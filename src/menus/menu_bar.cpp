@@ -84,8 +84,8 @@ std::array<ButtonState, 5> menu_bar::ButtonStates(int page) {
     return states;
 }
 
-engine::Color menu_bar::ParseColor(const std::string& hex) {
-    const engine::Color white{1, 1, 1, 1};
+engine::ui::Color menu_bar::ParseColor(const std::string& hex) {
+    const engine::ui::Color white{1, 1, 1, 1};
     std::string digits = !hex.empty() && hex[0] == '#' ? hex.substr(1) : hex;
     if (digits.size() != 6) return white;
     int v[6];
@@ -103,14 +103,14 @@ float menu_bar::EaseOutCubic(float t) {
 
 float menu_bar::PageWidth() const {
     if (ui::ScreenInfo::Width() > 0) return ui::ScreenInfo::Width();
-    if (auto* rt = engine::RectTransform::Of(Object())) {
-        if (engine::Canvas* canvas = rt->RootCanvas()) return canvas->Size().x;
+    if (auto* rt = engine::ui::RectTransform::Of(Object())) {
+        if (engine::ui::Canvas* canvas = rt->RootCanvas()) return canvas->Size().x;
     }
     return 1080;
 }
 
-engine::Image* menu_bar::HighlightImage() const {
-    return back_bar ? back_bar->Object()->GetComponent<engine::Image>() : nullptr;
+engine::ui::Image* menu_bar::HighlightImage() const {
+    return back_bar ? back_bar->Object()->GetComponent<engine::ui::Image>() : nullptr;
 }
 
 void menu_bar::SetButtonChild(int i, bool active) {
@@ -121,7 +121,7 @@ void menu_bar::SetButtonChild(int i, bool active) {
 void menu_bar::PlaceAt(int page) {
     if (panels) panels->anchoredPosition = {StripX(page, PageWidth()), 0};
     if (back_bar) back_bar->anchoredPosition.x = HighlightX(page);
-    if (engine::Image* image = HighlightImage()) image->color = ParseColor(std::string("#") + HighlightColor(page));
+    if (engine::ui::Image* image = HighlightImage()) image->color = ParseColor(std::string("#") + HighlightColor(page));
     std::array<float, 4> lx = LinesX(page);
     for (int i = 0; i < 4; ++i) {
         if (lines[i]) lines[i]->anchoredPosition.x = lx[i];
@@ -156,7 +156,7 @@ void menu_bar::ChangeMenu(int newIndex) {
     targetX = StripX(index_menu, PageWidth());
     if (back_bar) startBarX = back_bar->anchoredPosition.x;
     targetBarX = HighlightX(index_menu);
-    if (engine::Image* image = HighlightImage()) {
+    if (engine::ui::Image* image = HighlightImage()) {
         startColor = image->color;
         targetColor = ParseColor(std::string("#") + HighlightColor(index_menu));
     }
@@ -183,7 +183,7 @@ void menu_bar::AdvanceAnimation(float frameSeconds) {
     float e = t >= 1 ? 1.0f : EaseOutCubic(t);
     if (panels) panels->anchoredPosition = {Lerp(startX, targetX, e), 0};
     if (back_bar) back_bar->anchoredPosition.x = Lerp(startBarX, targetBarX, e);
-    if (engine::Image* image = HighlightImage()) {
+    if (engine::ui::Image* image = HighlightImage()) {
         image->color = {Lerp(startColor.r, targetColor.r, e), Lerp(startColor.g, targetColor.g, e),
                         Lerp(startColor.b, targetColor.b, e), Lerp(startColor.a, targetColor.a, e)};
     }
@@ -217,7 +217,7 @@ bool menu_bar::SwipeBlocked() const {
 }
 
 void menu_bar::HandleTouch() {
-    engine::TouchInput& touches = input ? *input : engine::TouchInput::Global();
+    engine::ui::TouchInput& touches = input ? *input : engine::ui::TouchInput::Global();
     if (SwipeBlocked()) {
         if (isDragging)
             CancelDrag();
@@ -230,38 +230,38 @@ void menu_bar::HandleTouch() {
         waitForPointerReleaseAfterBlock = false;
     }
     if (touches.TouchCount() == 0) return;
-    const engine::Touch& touch = touches.GetTouch(0);
+    const engine::ui::Touch& touch = touches.GetTouch(0);
     switch (touch.phase) {
-        case engine::TouchPhase::Began:
+        case engine::ui::TouchPhase::Began:
             currentScroll = ScrollUnder(touch.position);
             scrollIsBlocking = false;
             scrollCheckDirectionDone = false;
             BeginDrag(touch.position);
             break;
-        case engine::TouchPhase::Moved:
+        case engine::ui::TouchPhase::Moved:
             Drag(touch.position);
             break;
-        case engine::TouchPhase::Ended:
-        case engine::TouchPhase::Canceled:
+        case engine::ui::TouchPhase::Ended:
+        case engine::ui::TouchPhase::Canceled:
             EndDrag(touch.position);
             break;
-        case engine::TouchPhase::Stationary:
+        case engine::ui::TouchPhase::Stationary:
             break;
     }
 }
 
-engine::ScrollRect* menu_bar::ScrollUnder(engine::Vector2 point) const {
+engine::ui::ScrollRect* menu_bar::ScrollUnder(engine::ui::Vector2 point) const {
     engine::Scene* scene = Object()->GetScene();
     engine::SceneManager* manager = scene ? scene->Manager() : nullptr;
     if (!manager) return nullptr;
-    for (const engine::UiHit& hit : engine::RaycastAll(*manager, point)) {
+    for (const engine::ui::UiHit& hit : engine::ui::RaycastAll(*manager, point)) {
         if (!hit.object) continue;
-        if (auto* scroll = hit.object->GetComponentInParent<engine::ScrollRect>()) return scroll;
+        if (auto* scroll = hit.object->GetComponentInParent<engine::ui::ScrollRect>()) return scroll;
     }
     return nullptr;
 }
 
-void menu_bar::BeginDrag(engine::Vector2 p) {
+void menu_bar::BeginDrag(engine::ui::Vector2 p) {
     isDragging = true;
     isMoving = false;
     t = 0;
@@ -270,7 +270,7 @@ void menu_bar::BeginDrag(engine::Vector2 p) {
     dragStartBarX = back_bar ? back_bar->anchoredPosition.x : 0;
 }
 
-void menu_bar::Drag(engine::Vector2 p) {
+void menu_bar::Drag(engine::ui::Vector2 p) {
     if (!isDragging) return;
     float dx = p.x - touchStart.x;
     float dy = p.y - touchStart.y;
@@ -291,7 +291,7 @@ void menu_bar::Drag(engine::Vector2 p) {
     if (back_bar) back_bar->anchoredPosition.x = dragStartBarX + dx * (-kHighlightStep / PageWidth());
 }
 
-void menu_bar::EndDrag(engine::Vector2 p) {
+void menu_bar::EndDrag(engine::ui::Vector2 p) {
     if (!isDragging) return;
     isDragging = false;
     if (scrollIsBlocking) {

@@ -19,18 +19,21 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 class Image;
 class RectTransform;
 class ScrollRect;
-class SceneObject;
 class TouchInput;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace menus {
 
 // Where one bar button rests for a page.
 struct ButtonState {
-    engine::Vector2 pos;
+    engine::ui::Vector2 pos;
     float scale[3] = {1, 1, 1};
     bool childActive = false;
     ButtonState() = default;
@@ -43,26 +46,26 @@ public:
     static constexpr int PageCount = 5;
 
     int index_menu = 3;
-    engine::RectTransform* panels = nullptr;
-    engine::RectTransform* back_bar = nullptr;
-    std::array<engine::RectTransform*, 4> lines{};
-    std::array<engine::RectTransform*, 5> buttons{};
+    engine::ui::RectTransform* panels = nullptr;
+    engine::ui::RectTransform* back_bar = nullptr;
+    std::array<engine::ui::RectTransform*, 4> lines{};
+    std::array<engine::ui::RectTransform*, 5> buttons{};
     // The five pages in the strip, left to right; each frame page i is kept at
     // x = (i - 3) x page width and as wide as the page, so a screen wider than
     // the reference still shows exactly one page. Entries may be absent.
-    std::array<engine::RectTransform*, 5> pages{};
+    std::array<engine::ui::RectTransform*, 5> pages{};
     float moveDuration = 0.5f;
     float swipeSensitivity = 120;
     std::vector<engine::SceneObject*> blockSwipeObjects;
     // The touches read each frame; the process-wide input when null.
-    engine::TouchInput* input = nullptr;
+    engine::ui::TouchInput* input = nullptr;
 
     // Drag state.
     bool isDragging = false;
-    engine::Vector2 touchStart;
+    engine::ui::Vector2 touchStart;
     float dragStartPanelX = 0;
     float dragStartBarX = 0;
-    engine::ScrollRect* currentScroll = nullptr;
+    engine::ui::ScrollRect* currentScroll = nullptr;
     bool scrollIsBlocking = false;
     bool scrollCheckDirectionDone = false;
     bool waitForPointerReleaseAfterBlock = false;
@@ -73,10 +76,10 @@ public:
     float startX = 0, targetX = 0;
     float startBarX = 0, targetBarX = 0;
     std::array<float, 4> startLinesX{}, targetLinesX{};
-    std::array<engine::Vector2, 5> startButtonsPos{}, targetButtonsPos{};
-    std::array<engine::Vector2, 5> startButtonsScale{}, targetButtonsScale{};
+    std::array<engine::ui::Vector2, 5> startButtonsPos{}, targetButtonsPos{};
+    std::array<engine::ui::Vector2, 5> startButtonsScale{}, targetButtonsScale{};
     std::array<bool, 5> targetButtonsChildActive{};
-    engine::Color startColor, targetColor;
+    engine::ui::Color startColor, targetColor;
 
     // Targets of a page (1..5; others are clamped).
     static float StripX(int page, float pageWidth);
@@ -85,7 +88,7 @@ public:
     static std::array<float, 4> LinesX(int page);
     static std::array<ButtonState, 5> ButtonStates(int page);
     // "#RRGGBB" read as an opaque colour; white when the text does not parse.
-    static engine::Color ParseColor(const std::string& hex);
+    static engine::ui::Color ParseColor(const std::string& hex);
     static float EaseOutCubic(float t);
 
     // Selects a page (clamped to 1..5) and animates everything to its targets.
@@ -98,15 +101,15 @@ public:
     void RemapReferences(const engine::ObjectMap& map) override;
 
 private:
-    engine::Image* HighlightImage() const;
+    engine::ui::Image* HighlightImage() const;
     bool SwipeBlocked() const;
     void HandleTouch();
     void AdvanceAnimation(float frameSeconds);
     void PlaceAt(int page);
-    engine::ScrollRect* ScrollUnder(engine::Vector2 point) const;
-    void BeginDrag(engine::Vector2 p);
-    void Drag(engine::Vector2 p);
-    void EndDrag(engine::Vector2 p);
+    engine::ui::ScrollRect* ScrollUnder(engine::ui::Vector2 point) const;
+    void BeginDrag(engine::ui::Vector2 p);
+    void Drag(engine::ui::Vector2 p);
+    void EndDrag(engine::ui::Vector2 p);
     void CancelDrag();
     void SetButtonChild(int i, bool active);
     void PlacePages();

@@ -54,7 +54,7 @@ void music_manager::OnFirstFrame() {
 void music_manager::OnRemoved() {
     // The sliders belong to this manager's settings panel: their only listeners are ours.
     for (uint64_t id : {musicSliderId_, soundSliderId_}) {
-        if (auto* slider = dynamic_cast<engine::Slider*>(engine::Component::FindById(id)))
+        if (auto* slider = dynamic_cast<engine::ui::Slider*>(engine::Component::FindById(id)))
             slider->onValueChanged.RemoveAllListeners();
     }
 }
@@ -62,7 +62,7 @@ void music_manager::OnRemoved() {
 void music_manager::ApplyVolumes(float m, float s) {
     float factor = name_scene == MatchSceneName ? 0.5f : 1.0f;
     if (music) music->SetVolume(m * factor);
-    for (engine::AudioSource* source : sound) {
+    for (engine::ui::AudioSource* source : sound) {
         if (source) source->SetVolume(s * factor);
     }
 }

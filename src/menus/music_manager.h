@@ -14,10 +14,13 @@
 #include "engine/Component.h"
 
 namespace engine {
-class AudioSource;
 class PreferencesStore;
-class Slider;
 }  // namespace engine
+
+namespace engine::ui {
+class AudioSource;
+class Slider;
+}  // namespace engine::ui
 
 namespace menus {
 
@@ -27,10 +30,10 @@ public:
     static constexpr const char* SoundKey = "sound_value";
     static constexpr const char* MatchSceneName = "game_play";
 
-    engine::Slider* music_slider = nullptr;
-    engine::Slider* sound_slider = nullptr;
-    engine::AudioSource* music = nullptr;
-    std::vector<engine::AudioSource*> sound;
+    engine::ui::Slider* music_slider = nullptr;
+    engine::ui::Slider* sound_slider = nullptr;
+    engine::ui::AudioSource* music = nullptr;
+    std::vector<engine::ui::AudioSource*> sound;
     std::string name_scene;
     // The store used; the process's store when null (no store: volumes 1, nothing kept).
     engine::PreferencesStore* store = nullptr;

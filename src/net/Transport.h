@@ -13,7 +13,7 @@
 
 namespace engine {
 class MainLoop;
-}
+}  // namespace engine
 
 namespace net {
 

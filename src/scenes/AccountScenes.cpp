@@ -89,7 +89,7 @@ SceneObject* Notice(SceneObject* overlay, const std::string& name, const std::st
     SceneObject* card = nullptr;
     SceneObject* panel = K::Modal(overlay, name, {900, 520}, card);
     K::Label(card, "Text", text, {0, 80}, {820, 220}, 46, K::kWhite, true);
-    engine::Button* close = K::Button(card, "Close", "باشه", {0, -160}, {360, 120}, K::kGreen, "Close" + name, 54);
+    engine::ui::Button* close = K::Button(card, "Close", "باشه", {0, -160}, {360, 120}, K::kGreen, "Close" + name, 54);
     close->onClick.AddListener([panel] { panel->SetActive(false); });
     return panel;
 }
@@ -99,7 +99,7 @@ void BuildSession(MenuSceneParts& parts) {
     auto* status = o->AddComponent<account::NetworkStatusUI>();
     SceneObject* weak = parts.Named("weak_connection");
     if (!weak) {
-        engine::Image* pill = K::Box(parts.overlay, "WeakConnection", {0, 700}, {760, 80}, {0.9f, 0.5f, 0.1f, 0.95f}, 40);
+        engine::ui::Image* pill = K::Box(parts.overlay, "WeakConnection", {0, 700}, {760, 80}, {0.9f, 0.5f, 0.1f, 0.95f}, 40);
         pill->raycastTarget = false;
         K::Label(pill->Object(), "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {740, 74}, 36, K::kWhite, true);
         weak = pill->Object();
@@ -112,23 +112,23 @@ void BuildSession(MenuSceneParts& parts) {
 // The profile summary: level badge and bar, name, coins, gems, trophies.
 void BuildProfile(MenuSceneParts& parts) {
     menus::MenuArt icons;
-    engine::Image* bar = K::Box(parts.header, "Profile", {0, 0}, {K::kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.88f});
+    engine::ui::Image* bar = K::Box(parts.header, "Profile", {0, 0}, {K::kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.88f});
     bar->raycastTarget = false;
     SceneObject* h = bar->Object();
     auto* view = h->AddComponent<account::ProfileHeader>();
     K::Box(h, "LevelDisc", {-440, 10}, {140, 140}, K::kGold)->sprite = icons.Disc();
     view->level = K::Label(h, "Level", "1", {-440, 10}, {130, 130}, 60, {0.25f, 0.12f, 0, 1}, true);
     view->username = K::Label(h, "Username", "", {-150, 50}, {420, 70}, 46, K::kWhite, true);
-    engine::Image* track = K::Box(h, "LevelBar", {-150, -20}, {400, 38}, {0, 0, 0, 0.55f}, 18);
-    engine::Image* fill = K::Box(track->Object(), "Fill", {0, 0}, {400, 38}, K::kGreen, 18);
+    engine::ui::Image* track = K::Box(h, "LevelBar", {-150, -20}, {400, 38}, {0, 0, 0, 0.55f}, 18);
+    engine::ui::Image* fill = K::Box(track->Object(), "Fill", {0, 0}, {400, 38}, K::kGreen, 18);
     fill->GetRectTransform()->Stretch();
-    auto* slider = track->Object()->AddComponent<engine::Slider>();
+    auto* slider = track->Object()->AddComponent<engine::ui::Slider>();
     slider->interactable = false;
     slider->fillRect = fill->GetRectTransform();
     view->hpBar = slider;
     view->hpText = K::Label(h, "HpText", "", {-150, -20}, {400, 38}, 26, K::kWhite, true);
-    auto pill = [&](const std::string& name, engine::Vector2 at, float width, engine::Sprite icon) {
-        engine::Image* p = K::Box(h, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
+    auto pill = [&](const std::string& name, engine::ui::Vector2 at, float width, engine::ui::Sprite icon) {
+        engine::ui::Image* p = K::Box(h, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
         p->raycastTarget = false;
         K::Box(p->Object(), "Icon", {-width / 2 + 38, 0}, {62, 62}, K::kWhite)->sprite = icon;
         return K::Label(p->Object(), "Value", "0", {30, 0}, {width - 84, 70}, 38, K::kWhite, true);
@@ -139,16 +139,16 @@ void BuildProfile(MenuSceneParts& parts) {
 }
 
 // One prepared leaderboard row (see manager_lader for its children).
-void LeaderboardRow(SceneObject* content, int i, engine::Sprite portrait) {
-    engine::Image* row = K::Box(content, "Row" + std::to_string(i + 1), {0, -kRowHeight * (i + 0.5f)},
+void LeaderboardRow(SceneObject* content, int i, engine::ui::Sprite portrait) {
+    engine::ui::Image* row = K::Box(content, "Row" + std::to_string(i + 1), {0, -kRowHeight * (i + 0.5f)},
                                 {920, kRowHeight - 14}, {0.12f, 0.19f, 0.33f, 1}, 30);
     row->raycastTarget = false;
     auto* rt = row->GetRectTransform();
     rt->anchorMin = rt->anchorMax = {0.5f, 1};
     SceneObject* r = row->Object();
-    const engine::Color medals[] = {K::kGold, {0.78f, 0.8f, 0.85f, 1}, {0.8f, 0.5f, 0.25f, 1}};
+    const engine::ui::Color medals[] = {K::kGold, {0.78f, 0.8f, 0.85f, 1}, {0.8f, 0.5f, 0.25f, 1}};
     if (i < 3) {
-        engine::Image* disc = K::Box(r, "Rank", {390, 0}, {84, 84}, medals[i]);
+        engine::ui::Image* disc = K::Box(r, "Rank", {390, 0}, {84, 84}, medals[i]);
         disc->sprite = menus::MenuArt().Disc();
         disc->raycastTarget = false;
         K::Label(disc->Object(), "Text", std::to_string(i + 1), {0, 0}, {84, 84}, 44, {0.2f, 0.1f, 0, 1}, true);
@@ -158,8 +158,8 @@ void LeaderboardRow(SceneObject* content, int i, engine::Sprite portrait) {
     SceneObject* frame = K::Box(r, "Frame", {290, 0}, {92, 92}, {0, 0, 0, 0.35f}, 46)->Object();
     SceneObject* holder = K::Element(frame, "Holder", {0, 0}, {92, 92});
     K::Box(holder, "Portrait", {0, 0}, {84, 84}, K::kWhite)->sprite = portrait;
-    engine::Text* name = K::Label(r, "Name", "", {20, 0}, {420, 84}, 40, K::kWhite, true);
-    name->alignment = engine::TextAlignment::MiddleRight;
+    engine::ui::Text* name = K::Label(r, "Name", "", {20, 0}, {420, 84}, 40, K::kWhite, true);
+    name->alignment = engine::ui::TextAlignment::MiddleRight;
     K::Label(r, "Trophies", "", {-340, 0}, {200, 84}, 40, K::kGold, true);
     r->SetActive(false);
 }
@@ -168,34 +168,34 @@ void BuildLeaderboard(MenuSceneParts& parts) {
     SceneObject* page = parts.pages[MenuScene::Leaderboard];
     SceneObject* content = parts.Named("leaderboard.content");
     SceneObject* list = parts.Named("leaderboard.list");
-    engine::Text* title = nullptr;
+    engine::ui::Text* title = nullptr;
     // The page's own title (when a builder before this one made it) shows the season line.
-    if (engine::SceneObject* existing = page->Find("Title")) title = existing->GetComponent<engine::Text>();
+    if (engine::SceneObject* existing = page->Find("Title")) title = existing->GetComponent<engine::ui::Text>();
     if (title) title->fontSize = 44;
     if (!content) {
         if (!title) title = K::Label(page, "Title", "", {0, 650}, {1000, 100}, 48, K::kGold, true);
-        engine::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, K::kPanel, 48);
-        view->Object()->AddComponent<engine::RectMask>();
-        auto* scroll = view->Object()->AddComponent<engine::ScrollRect>();
+        engine::ui::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, K::kPanel, 48);
+        view->Object()->AddComponent<engine::ui::RectMask>();
+        auto* scroll = view->Object()->AddComponent<engine::ui::ScrollRect>();
         scroll->horizontal = false;
         content = K::Element(view->Object(), "Content", {0, 0}, {960, kRowHeight * kLeaderboardRows});
-        auto* rt = content->GetComponent<engine::RectTransform>();
+        auto* rt = content->GetComponent<engine::ui::RectTransform>();
         rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 1};
         scroll->content = rt;
         list = view->Object();
     }
-    if (auto* rt = content->GetComponent<engine::RectTransform>()) rt->sizeDelta.y = kRowHeight * kLeaderboardRows;
-    std::vector<engine::Sprite> portraits;
+    if (auto* rt = content->GetComponent<engine::ui::RectTransform>()) rt->sizeDelta.y = kRowHeight * kLeaderboardRows;
+    std::vector<engine::ui::Sprite> portraits;
     if (parts.services->art)
         for (int id = 1; id <= kCharacterCount; ++id) portraits.push_back(parts.services->art->Character(id));
-    for (int i = 0; i < kLeaderboardRows; ++i) LeaderboardRow(content, i, portraits.empty() ? engine::Sprite{} : portraits[0]);
+    for (int i = 0; i < kLeaderboardRows; ++i) LeaderboardRow(content, i, portraits.empty() ? engine::ui::Sprite{} : portraits[0]);
 
     SceneObject* o = K::Element(page, "Leaderboard", {0, 0}, {10, 10});
     auto* manager = o->AddComponent<account::SeasonLeaderboardManager>();
     auto* view = o->AddComponent<account::manager_lader>();
     view->content = content;
     view->SeasonLeaderboardManager = manager;
-    engine::Sprite panel = menus::MenuArt().Panel(920, int(kRowHeight - 14), 30);
+    engine::ui::Sprite panel = menus::MenuArt().Panel(920, int(kRowHeight - 14), 30);
     view->list_sprite = {panel, panel};
     view->list_color = {{0.12f, 0.19f, 0.33f, 1}, {0.55f, 0.38f, 0.08f, 1}};
     view->chara = portraits;
@@ -204,7 +204,7 @@ void BuildLeaderboard(MenuSceneParts& parts) {
     view->loading = K::Spinner(page, "Loading", {0, 0}, 160);
     if (list) list->SetActive(false);
     manager->onLeaderboardUpdated.AddListener([view] { view->setting_lader(); });
-    engine::Button* refresh = K::Button(page, "Refresh", "⟳", {445, 650}, {110, 100}, K::kBlue, "RefreshLeaderboard", 56);
+    engine::ui::Button* refresh = K::Button(page, "Refresh", "⟳", {445, 650}, {110, 100}, K::kBlue, "RefreshLeaderboard", 56);
     refresh->onClick.AddListener([manager] { manager->RefreshLeaderboard(); });
 }
 
@@ -212,7 +212,7 @@ SceneObject* FormPanel(SceneObject* overlay, const std::string& name, const std:
                        SceneObject*& card) {
     SceneObject* panel = K::Modal(overlay, name, {960, height}, card);
     K::Label(card, "Title", title, {0, height / 2 - 90}, {880, 100}, 60, K::kGold, true);
-    engine::Button* close =
+    engine::ui::Button* close =
         K::Button(card, "Close", "بستن", {0, -height / 2 + 90}, {380, 100}, {0.3f, 0.34f, 0.45f, 1}, "Close" + name, 44);
     close->onClick.AddListener([panel] { panel->SetActive(false); });
     return panel;
@@ -224,12 +224,12 @@ void BuildSaveAccount(SceneObject* overlay, account::MenuPlayerActionsManager* a
     a->saveUsernameInput = K::Input(card, "SaveUsername", "نام کاربری", {0, 330}, {820, 120});
     a->saveUsernameInput->characterLimit = 20;
     a->savePhoneInput = K::Input(card, "SavePhone", "شماره موبایل", {0, 180}, {820, 120});
-    a->savePhoneInput->contentType = engine::InputContentType::PhoneNumber;
+    a->savePhoneInput->contentType = engine::ui::InputContentType::PhoneNumber;
     a->savePhoneInput->characterLimit = 20;
     a->savePasswordInput = K::Input(card, "SavePassword", "رمز عبور", {0, 30}, {820, 120});
-    a->savePasswordInput->contentType = engine::InputContentType::Password;
+    a->savePasswordInput->contentType = engine::ui::InputContentType::Password;
     a->savePasswordInput->characterLimit = 64;
-    engine::Image* error = K::Box(card, "Error", {0, -100}, {820, 90}, {0.55f, 0.1f, 0.14f, 0.9f}, 30);
+    engine::ui::Image* error = K::Box(card, "Error", {0, -100}, {820, 90}, {0.55f, 0.1f, 0.14f, 0.9f}, 30);
     error->raycastTarget = false;
     a->saveAccountErrorObject = error->Object();
     a->saveAccountErrorText = K::Label(error->Object(), "Text", "", {0, 0}, {800, 84}, 36, K::kWhite, true);
@@ -242,7 +242,7 @@ void BuildChangeName(SceneObject* overlay, account::MenuPlayerActionsManager* a)
     a->changeUsernamePanel = FormPanel(overlay, "ChangeUsernamePanel", "تغییر نام کاربری", 820, card);
     a->changeUsernameInput = K::Input(card, "NewUsername", "نام جدید", {0, 160}, {820, 120});
     a->changeUsernameInput->characterLimit = 20;
-    engine::Image* info = K::Box(card, "SecondChange", {0, 30}, {820, 90}, {0.1f, 0.3f, 0.55f, 0.9f}, 30);
+    engine::ui::Image* info = K::Box(card, "SecondChange", {0, 30}, {820, 90}, {0.1f, 0.3f, 0.55f, 0.9f}, 30);
     info->raycastTarget = false;
     K::Label(info->Object(), "Text", "تغییر دوم نام با پرداخت جواهر انجام می‌شود", {0, 0}, {800, 84}, 34, K::kWhite, true);
     a->secondChangeInfoObject = info->Object();
@@ -253,7 +253,7 @@ void BuildChangeName(SceneObject* overlay, account::MenuPlayerActionsManager* a)
 }
 
 void BuildAccountCard(SceneObject* page, account::MenuPlayerActionsManager* a) {
-    engine::Image* card = K::Box(page, "AccountCard", {0, -330}, {940, 700}, K::kPanel, 48);
+    engine::ui::Image* card = K::Box(page, "AccountCard", {0, -330}, {940, 700}, K::kPanel, 48);
     card->raycastTarget = false;
     SceneObject* c = card->Object();
     K::Label(c, "Title", "حساب کاربری", {0, 270}, {860, 90}, 56, K::kGold, true);
@@ -261,16 +261,16 @@ void BuildAccountCard(SceneObject* page, account::MenuPlayerActionsManager* a) {
                                          K::kGreen, "OpenSaveAccountPanel", 46);
     a->changeUsernameOpenButton = K::Button(c, "ChangeUsernameOpen", "تغییر نام کاربری", {0, -30}, {800, 130}, K::kBlue,
                                             "OpenChangeUsernamePanel", 46);
-    engine::Button* logout = K::Button(c, "Logout", "خروج از حساب", {0, -190}, {800, 130}, K::kRed, "LogoutAndRestart", 46);
+    engine::ui::Button* logout = K::Button(c, "Logout", "خروج از حساب", {0, -190}, {800, 130}, K::kRed, "LogoutAndRestart", 46);
     logout->onClick.AddListener([a] { a->LogoutAndRestart(); });
 }
 
 void BuildLevelUp(SceneObject* overlay, account::MenuPlayerActionsManager* a) {
-    engine::Image* glow = K::Box(overlay, "LevelUp", {0, 200}, {620, 420}, {0.1f, 0.08f, 0.02f, 0.92f}, 60);
+    engine::ui::Image* glow = K::Box(overlay, "LevelUp", {0, 200}, {620, 420}, {0.1f, 0.08f, 0.02f, 0.92f}, 60);
     glow->raycastTarget = false;
     SceneObject* o = glow->Object();
     K::Label(o, "Caption", "سطح جدید!", {0, 120}, {600, 100}, 64, K::kGold, true);
-    engine::Image* disc = K::Box(o, "Disc", {0, -50}, {200, 200}, K::kGold);
+    engine::ui::Image* disc = K::Box(o, "Disc", {0, -50}, {200, 200}, K::kGold);
     disc->sprite = menus::MenuArt().Disc();
     disc->raycastTarget = false;
     a->levelUpText = K::Label(disc->Object(), "Level", "", {0, 0}, {190, 190}, 96, {0.25f, 0.12f, 0, 1}, true);

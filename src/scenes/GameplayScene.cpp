@@ -19,7 +19,7 @@
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -34,9 +34,9 @@ namespace client {
 
 namespace {
 
-using engine::Color;
+using engine::ui::Color;
 using engine::SceneObject;
-using engine::Vector2;
+using engine::ui::Vector2;
 
 const Vector2 kReference{1080, 1920};
 const Color kGold{0.98f, 0.80f, 0.36f, 1};
@@ -64,27 +64,27 @@ float EaseOut(float x) {
 
 SceneObject* Element(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size) {
     SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
+    auto* rt = o->AddComponent<engine::ui::RectTransform>();
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     return o;
 }
 
-engine::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, engine::Sprite sprite,
+engine::ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, engine::ui::Sprite sprite,
                        Color color = {1, 1, 1, 1}) {
-    auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+    auto* image = Element(parent, name, at, size)->AddComponent<engine::ui::Image>();
     image->sprite = sprite;
     image->color = color;
     image->raycastTarget = false;
     return image;
 }
 
-engine::Text* Label(SceneObject* parent, const std::string& name, const std::string& text, Vector2 at, Vector2 size,
+engine::ui::Text* Label(SceneObject* parent, const std::string& name, const std::string& text, Vector2 at, Vector2 size,
                     float fontSize, Color color = {1, 1, 1, 1}, bool bold = false) {
-    auto* t = Element(parent, name, at, size)->AddComponent<engine::Text>();
+    auto* t = Element(parent, name, at, size)->AddComponent<engine::ui::Text>();
     t->text = text;
     t->fontSize = fontSize;
-    t->alignment = engine::TextAlignment::MiddleCenter;
+    t->alignment = engine::ui::TextAlignment::MiddleCenter;
     t->color = color;
     t->bold = bold;
     t->raycastTarget = false;
@@ -94,17 +94,17 @@ engine::Text* Label(SceneObject* parent, const std::string& name, const std::str
 // A full-screen layer that takes every touch (so nothing under it can be used).
 SceneObject* Overlay(SceneObject* parent, const std::string& name, Color shade) {
     SceneObject* o = Element(parent, name, {0, 0}, kReference);
-    o->GetComponent<engine::RectTransform>()->Stretch();
-    o->AddComponent<engine::Image>()->color = shade;
+    o->GetComponent<engine::ui::RectTransform>()->Stretch();
+    o->AddComponent<engine::ui::Image>()->color = shade;
     return o;
 }
 
-engine::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
+engine::ui::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
                            Vector2 size, Color color) {
     SceneObject* o = Element(parent, name, at, size);
-    auto* image = o->AddComponent<engine::Image>();
+    auto* image = o->AddComponent<engine::ui::Image>();
     image->color = color;
-    auto* button = o->AddComponent<engine::Button>();
+    auto* button = o->AddComponent<engine::ui::Button>();
     button->targetGraphic = image;
     button->operation = operation;
     return button;
@@ -113,16 +113,16 @@ engine::Button* MakeButton(SceneObject* parent, const std::string& name, const s
 // A controller whose states fly its object's child `mover` (or the object
 // itself when empty) from `from` to one of four seat points: integer
 // parameter `mode` 1..4 picks the seat, trigger "Play" starts the flight.
-std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover, Vector2 from,
+std::shared_ptr<engine::ui::AnimatorController> SeatFlights(const std::string& mover, Vector2 from,
                                                         const Vector2 (&to)[4], float seconds, float scaleTo,
                                                         float spin, bool hideWhenIdle) {
-    auto controller = std::make_shared<engine::AnimatorController>();
-    controller->parameters = {{"mode", engine::AnimatorParameterType::Int, 0},
-                              {"Play", engine::AnimatorParameterType::Trigger, 0}};
-    engine::AnimatorLayer layer;
+    auto controller = std::make_shared<engine::ui::AnimatorController>();
+    controller->parameters = {{"mode", engine::ui::AnimatorParameterType::Int, 0},
+                              {"Play", engine::ui::AnimatorParameterType::Trigger, 0}};
+    engine::ui::AnimatorLayer layer;
     layer.name = "Base";
     auto target = [mover](SceneObject& root) { return mover.empty() ? &root : root.Find(mover); };
-    engine::AnimationClip idle;
+    engine::ui::AnimationClip idle;
     idle.name = "Idle";
     idle.length = 0.05f;
     idle.sample = [target, hideWhenIdle](SceneObject& root, float) {
@@ -130,7 +130,7 @@ std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover
     };
     layer.states.push_back({"Idle", idle, 1});
     for (int k = 0; k < 4; ++k) {
-        engine::AnimationClip fly;
+        engine::ui::AnimationClip fly;
         fly.name = "Fly" + std::to_string(k + 1);
         fly.length = seconds;
         Vector2 end = to[k];
@@ -138,7 +138,7 @@ std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover
             SceneObject* o = target(root);
             if (!o) return;
             o->SetActive(true);
-            auto* rt = engine::RectTransform::Of(o);
+            auto* rt = engine::ui::RectTransform::Of(o);
             float e = EaseOut(t / seconds);
             rt->anchoredPosition = {from.x + (end.x - from.x) * e, from.y + (end.y - from.y) * e};
             float s = 1 + (scaleTo - 1) * e;
@@ -147,7 +147,7 @@ std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover
         };
         layer.states.push_back({fly.name, fly, 1});
         layer.transitions.push_back(
-            {"", fly.name, {{"Play", engine::ConditionMode::Trigger, 0}, {"mode", engine::ConditionMode::Equals, k + 1}}});
+            {"", fly.name, {{"Play", engine::ui::ConditionMode::Trigger, 0}, {"mode", engine::ui::ConditionMode::Equals, k + 1}}});
         layer.transitions.push_back({fly.name, "Idle", {}, true, 1});
     }
     controller->layers.push_back(layer);
@@ -156,26 +156,26 @@ std::shared_ptr<engine::AnimatorController> SeatFlights(const std::string& mover
 
 // A table card's landing: it slides in from its player's side and settles
 // with a small tilt. Trigger "mode" starts it.
-std::shared_ptr<engine::AnimatorController> Landing(Vector2 at, Vector2 from, float tilt) {
-    auto controller = std::make_shared<engine::AnimatorController>();
-    controller->parameters = {{"mode", engine::AnimatorParameterType::Trigger, 0}};
-    engine::AnimatorLayer layer;
+std::shared_ptr<engine::ui::AnimatorController> Landing(Vector2 at, Vector2 from, float tilt) {
+    auto controller = std::make_shared<engine::ui::AnimatorController>();
+    controller->parameters = {{"mode", engine::ui::AnimatorParameterType::Trigger, 0}};
+    engine::ui::AnimatorLayer layer;
     layer.name = "Base";
     const float seconds = 0.22f;
-    engine::AnimationClip rest;
+    engine::ui::AnimationClip rest;
     rest.name = "Rest";
     rest.length = 0.05f;
     rest.sample = [at, tilt](SceneObject& o, float) {
-        auto* rt = engine::RectTransform::Of(&o);
+        auto* rt = engine::ui::RectTransform::Of(&o);
         rt->anchoredPosition = at;
         rt->rotation = tilt;
         rt->localScale = {1, 1};
     };
-    engine::AnimationClip land;
+    engine::ui::AnimationClip land;
     land.name = "Land";
     land.length = seconds;
     land.sample = [at, from, tilt, seconds](SceneObject& o, float t) {
-        auto* rt = engine::RectTransform::Of(&o);
+        auto* rt = engine::ui::RectTransform::Of(&o);
         float e = EaseOut(t / seconds);
         rt->anchoredPosition = {from.x + (at.x - from.x) * e, from.y + (at.y - from.y) * e};
         rt->rotation = tilt + 25 * (1 - e);
@@ -184,7 +184,7 @@ std::shared_ptr<engine::AnimatorController> Landing(Vector2 at, Vector2 from, fl
     };
     layer.states.push_back({"Rest", rest, 1});
     layer.states.push_back({"Land", land, 1});
-    layer.transitions.push_back({"", "Land", {{"mode", engine::ConditionMode::Trigger, 0}}});
+    layer.transitions.push_back({"", "Land", {{"mode", engine::ui::ConditionMode::Trigger, 0}}});
     layer.transitions.push_back({"Land", "Rest", {}, true, 1});
     controller->layers.push_back(layer);
     return controller;
@@ -193,62 +193,62 @@ std::shared_ptr<engine::AnimatorController> Landing(Vector2 at, Vector2 from, fl
 // The end of a trick: the banner of the team that took it shows, then the
 // table cards sweep towards that team (down for ours, up for theirs).
 // Integer "mode" 1 (our trick) or 2, trigger "Play".
-std::shared_ptr<engine::AnimatorController> TrickResult(SceneObject* tableCards) {
-    auto controller = std::make_shared<engine::AnimatorController>();
-    controller->parameters = {{"mode", engine::AnimatorParameterType::Int, 0},
-                              {"Play", engine::AnimatorParameterType::Trigger, 0}};
-    engine::AnimatorLayer layer;
+std::shared_ptr<engine::ui::AnimatorController> TrickResult(SceneObject* tableCards) {
+    auto controller = std::make_shared<engine::ui::AnimatorController>();
+    controller->parameters = {{"mode", engine::ui::AnimatorParameterType::Int, 0},
+                              {"Play", engine::ui::AnimatorParameterType::Trigger, 0}};
+    engine::ui::AnimatorLayer layer;
     layer.name = "Base";
-    engine::AnimationClip idle;
+    engine::ui::AnimationClip idle;
     idle.name = "Idle";
     idle.length = 0.05f;
     idle.sample = [tableCards](SceneObject& o, float) {
         for (size_t i = 0; i < o.ChildCount(); ++i) o.Child(i)->SetActive(false);
-        auto* rt = engine::RectTransform::Of(tableCards);
+        auto* rt = engine::ui::RectTransform::Of(tableCards);
         rt->anchoredPosition = {0, 40};
         rt->localScale = {1, 1};
     };
     layer.states.push_back({"Idle", idle, 1});
     const float seconds = 0.85f;
     for (int mode = 1; mode <= 2; ++mode) {
-        engine::AnimationClip sweep;
+        engine::ui::AnimationClip sweep;
         sweep.name = mode == 1 ? "OursWon" : "TheirsWon";
         sweep.length = seconds;
         float direction = mode == 1 ? -1.0f : 1.0f;
         sweep.sample = [tableCards, mode, direction, seconds](SceneObject& o, float t) {
             if (SceneObject* banner = o.Child(mode - 1)) banner->SetActive(t < seconds * 0.8f);
             float e = EaseOut((t - 0.35f) / (seconds - 0.35f));
-            auto* rt = engine::RectTransform::Of(tableCards);
+            auto* rt = engine::ui::RectTransform::Of(tableCards);
             rt->anchoredPosition = {0, 40 + direction * 760 * e * e};
             float s = 1 - 0.45f * e;
             rt->localScale = {s, s};
         };
         layer.states.push_back({sweep.name, sweep, 1});
         layer.transitions.push_back({"", sweep.name,
-                                     {{"Play", engine::ConditionMode::Trigger, 0},
-                                      {"mode", engine::ConditionMode::Equals, mode}}});
+                                     {{"Play", engine::ui::ConditionMode::Trigger, 0},
+                                      {"mode", engine::ui::ConditionMode::Equals, mode}}});
         layer.transitions.push_back({sweep.name, "Idle", {}, true, 1});
     }
     controller->layers.push_back(layer);
     return controller;
 }
 
-engine::Animator* Animate(SceneObject* o, std::shared_ptr<engine::AnimatorController> controller) {
-    auto* animator = o->AddComponent<engine::Animator>();
+engine::ui::Animator* Animate(SceneObject* o, std::shared_ptr<engine::ui::AnimatorController> controller) {
+    auto* animator = o->AddComponent<engine::ui::Animator>();
     animator->controller = std::move(controller);
     animator->Rebind();
     return animator;
 }
 
-engine::Slider* TurnBar(SceneObject* parent, const std::string& name, Vector2 at) {
+engine::ui::Slider* TurnBar(SceneObject* parent, const std::string& name, Vector2 at) {
     SceneObject* bar = Element(parent, name, at, {190, 16});
-    bar->AddComponent<engine::Image>()->color = {0, 0, 0, 0.45f};
+    bar->AddComponent<engine::ui::Image>()->color = {0, 0, 0, 0.45f};
     SceneObject* fill = Element(bar, "Fill", {0, 0}, {0, 0});
-    auto* fillImage = fill->AddComponent<engine::Image>();
+    auto* fillImage = fill->AddComponent<engine::ui::Image>();
     fillImage->color = {0.35f, 0.88f, 0.45f, 1};
     fillImage->raycastTarget = false;
-    auto* slider = bar->AddComponent<engine::Slider>();
-    slider->fillRect = fill->GetComponent<engine::RectTransform>();
+    auto* slider = bar->AddComponent<engine::ui::Slider>();
+    slider->fillRect = fill->GetComponent<engine::ui::RectTransform>();
     slider->interactable = false;  // shows time; a finger never moves it
     slider->SetValueWithoutNotify(1);
     return slider;
@@ -261,8 +261,8 @@ SceneObject* MarkerRow(SceneObject* parent, const std::string& name, Vector2 at,
     return row;
 }
 
-engine::AudioClip Tone(const std::string& name, double seconds, double frequency) {
-    return engine::MakeToneClip(name, seconds, frequency);
+engine::ui::AudioClip Tone(const std::string& name, double seconds, double frequency) {
+    return engine::ui::MakeToneClip(name, seconds, frequency);
 }
 
 // The app's connection and profile, for the hooks nobody has set.
@@ -297,9 +297,9 @@ void GameplayScene::Register(engine::SceneManager& scenes, art::ArtLibrary& art)
 void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     LinkToApp();
     SceneObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->referenceResolution = kReference;
     scaler->matchWidthOrHeight = 1;
     auto* chooser = canvas->AddComponent<ui::canvas_scaler>();
@@ -315,7 +315,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- table and seats ----
     auto* table = Picture(canvas, "Table", {0, 0}, kReference, art.Table(1));
-    table->Object()->GetComponent<engine::RectTransform>()->Stretch();
+    table->Object()->GetComponent<engine::ui::RectTransform>()->Stretch();
     manager->table_img = table;
     for (int id = 1; id <= 5; ++id) manager->table_sprite.push_back(art.Table(id));
     Picture(canvas, "Vignette", {0, 0}, {960, 960}, {}, {0, 0, 0, 0.16f});
@@ -338,7 +338,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* hands = Element(canvas, "Hands", {0, 0}, kReference);
     for (int k = 1; k < 4; ++k) {
         SceneObject* parent = Element(hands, "player" + std::to_string(k + 1) + "CardsParent", kHandAt[k], {10, 10});
-        parent->GetComponent<engine::RectTransform>()->rotation = kHandTurn[k];
+        parent->GetComponent<engine::ui::RectTransform>()->rotation = kHandTurn[k];
         auto* fan = parent->AddComponent<CardHandCurve>();
         fan->spacing = 32;
         fan->curveStrength = 0.0012f;
@@ -352,7 +352,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         std::string n = "groundPlayer" + std::to_string(k + 1);
         Vector2 at{kTableAt[k].x, kTableAt[k].y - 40};
         Vector2 from{(kHandAt[k].x) * 0.8f, (kHandAt[k].y - 40) * 0.8f};
-        engine::Image* image = Picture(tableCards, n + "Object", at, kTableCard, {});
+        engine::ui::Image* image = Picture(tableCards, n + "Object", at, kTableCard, {});
         view->groundObjects[k] = image->Object();
         view->groundImages[k] = image;
         view->groundAnimators[k] = Animate(image->Object(), Landing(at, from, kTableTilt[k]));
@@ -369,9 +369,9 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* templates = Element(canvas, "Templates", {0, 0}, {10, 10});
     templates->SetActive(false);
     SceneObject* faceUp = Element(templates, "FaceUpCard", {0, -400}, kHandCard);
-    auto* face = faceUp->AddComponent<engine::Image>();
+    auto* face = faceUp->AddComponent<engine::ui::Image>();
     face->sprite = art.CardBack();
-    auto* faceButton = faceUp->AddComponent<engine::Button>();
+    auto* faceButton = faceUp->AddComponent<engine::ui::Button>();
     faceButton->targetGraphic = face;
     faceButton->operation = "PlayCard";
     faceButton->disabledColor = {0.86f, 0.86f, 0.86f, 1};  // a card that may not be played is dimmed a little
@@ -379,7 +379,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     view->faceDownCardTemplate = Picture(templates, "FaceDownCard", {0, 0}, kSmallCard, art.CardBack())->Object();
     for (int design = 1; design <= 5; ++design) {
         view->cardThemes[design - 1].loader = [&art, design] {
-            std::vector<engine::Sprite> faces;
+            std::vector<engine::ui::Sprite> faces;
             for (int id = 0; id < 52; ++id) faces.push_back(art.CardFace(design, id));
             return faces;
         };
@@ -387,7 +387,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- top bar: match score with this round's tricks, and the trump ----
     SceneObject* scoreBox = Element(canvas, "ScoreBox", {-300, 868}, {440, 150});
-    scoreBox->AddComponent<engine::Image>()->color = kPanel;
+    scoreBox->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
     Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
     manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-180, 32}, {60, 50}, 40, kGold, true);
@@ -397,7 +397,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-10, -32}, {0.95f, 0.55f, 0.5f, 1});
 
     SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
-    trumpBox->AddComponent<engine::Image>()->color = kPanel;
+    trumpBox->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(trumpBox, "Title", "حکم", {0, 48}, {180, 44}, 30, kGold, true);
     Picture(trumpBox, "IconGround", {0, -16}, {100, 100}, {}, {0.96f, 0.94f, 0.88f, 1});
     view->hokmSuitImage = Picture(trumpBox, "hokmSuitImage", {0, -16}, {84, 84}, {});
@@ -415,20 +415,20 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- the trick result banners ----
     SceneObject* result = Element(canvas, "TrickResult", {0, 40}, {10, 10});
     SceneObject* ours = Element(result, "OursBanner", {0, 0}, {560, 96});
-    ours->AddComponent<engine::Image>()->color = {0.08f, 0.35f, 0.18f, 0.9f};
+    ours->AddComponent<engine::ui::Image>()->color = {0.08f, 0.35f, 0.18f, 0.9f};
     Label(ours, "Text", "این دست مال ما شد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
     SceneObject* theirs = Element(result, "TheirsBanner", {0, 0}, {560, 96});
-    theirs->AddComponent<engine::Image>()->color = {0.45f, 0.1f, 0.1f, 0.9f};
+    theirs->AddComponent<engine::ui::Image>()->color = {0.45f, 0.1f, 0.1f, 0.9f};
     Label(theirs, "Text", "این دست را حریف برد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
     view->trickResultAnimator = Animate(result, TrickResult(tableCards));
 
     // ---- hakem selection: a card turned over for each seat until the first ace ----
     SceneObject* hakem = Overlay(canvas, "hakemSelectionRoot", {0, 0, 0, 0.35f});
-    hakem->GetComponent<engine::Image>()->raycastTarget = false;
+    hakem->GetComponent<engine::ui::Image>()->raycastTarget = false;
     for (int k = 0; k < 4; ++k)
         Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
     SceneObject* hakemTitle = Element(hakem, "Title", {0, 60}, {560, 100});
-    hakemTitle->AddComponent<engine::Image>()->color = kPanel;
+    hakemTitle->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
     Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
     view->hakemSelectionRoot = hakem;
@@ -438,23 +438,23 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- trump choice for the hakem, a waiting note for the others ----
     SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
     SceneObject* choosePanel = Element(choose, "Panel", {0, -120}, {900, 520});
-    choosePanel->AddComponent<engine::Image>()->color = kPanel;
+    choosePanel->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
     const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
     for (int suit = 0; suit < 4; ++suit) {
-        engine::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -40},
+        engine::ui::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -40},
                                        {190, 230}, {0.95f, 0.93f, 0.86f, 1});
         Picture(b->Object(), "Suit", {0, 0}, {130, 130}, art.SuitIcon(suit));
         b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
     }
     view->hakemChooseHokmRoot = choose;
     SceneObject* waiting = Element(canvas, "waitingForHakemRoot", {0, 40}, {760, 120});
-    waiting->AddComponent<engine::Image>()->color = kPanel;
+    waiting->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
     view->waitingForHakemRoot = waiting;
 
     // ---- countdown before the start ----
-    engine::Text* countdown = Label(canvas, "initialCountdownText", "", {0, 40}, {400, 300}, 220, kGold, true);
+    engine::ui::Text* countdown = Label(canvas, "initialCountdownText", "", {0, 40}, {400, 300}, 220, kGold, true);
     countdown->Object()->SetActive(false);
     view->initialCountdownText = countdown;
 
@@ -462,10 +462,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     auto endPanel = [&](const std::string& name, const std::string& title, const std::string& line, Color color) {
         SceneObject* panel = Overlay(canvas, name, {0, 0, 0, 0.7f});
         SceneObject* card = Element(panel, "Card", {0, 60}, {880, 760});
-        card->AddComponent<engine::Image>()->color = color;
+        card->AddComponent<engine::ui::Image>()->color = color;
         Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
         Label(card, "Line", line, {0, 60}, {840, 90}, 44);
-        engine::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold);
+        engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold);
         Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
         back->onClick.AddListener([manager] {
             if (ButtonSoundManager::instance) ButtonSoundManager::instance->PlayClickSound();
@@ -489,11 +489,11 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     audio->finalWinClip = Tone("final-win", 0.8, 1047);
     audio->finalLoseClip = Tone("final-lose", 0.8, 220);
     SceneObject* clicks = scene.CreateObject("ButtonSoundManager");
-    auto* click = clicks->AddComponent<engine::AudioSource>();
+    auto* click = clicks->AddComponent<engine::ui::AudioSource>();
     click->clip = art.Sound("click");
     clicks->AddComponent<ButtonSoundManager>();
     // The stored sound volume on the match's sources, halved in the match.
-    audio->source = sound->AddComponent<engine::AudioSource>();
+    audio->source = sound->AddComponent<engine::ui::AudioSource>();
     auto* volumes = sound->AddComponent<menus::music_manager>();
     volumes->name_scene = menus::music_manager::MatchSceneName;
     volumes->sound = {audio->source, click};

@@ -36,9 +36,9 @@ namespace client {
 
 namespace {
 
-using engine::Color;
+using engine::ui::Color;
 using engine::SceneObject;
-using engine::Vector2;
+using engine::ui::Vector2;
 using K = SceneKit;
 
 constexpr float kWidth = 1080;
@@ -65,28 +65,28 @@ struct Builder {
     art::ArtLibrary& art;
     menus::MenuArt icons;
 
-    engine::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                           engine::Sprite sprite) {
-        auto* image = K::Element(parent, name, at, size)->AddComponent<engine::Image>();
+    engine::ui::Image* Picture(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                           engine::ui::Sprite sprite) {
+        auto* image = K::Element(parent, name, at, size)->AddComponent<engine::ui::Image>();
         image->sprite = sprite;
         image->raycastTarget = false;
         return image;
     }
     // The kit's button, with the shared click.
-    engine::Button* Button(SceneObject* parent, const std::string& name, const std::string& caption, Vector2 at,
+    engine::ui::Button* Button(SceneObject* parent, const std::string& name, const std::string& caption, Vector2 at,
                            Vector2 size, Color colour, const std::string& operation, float fontSize = 48) {
-        engine::Button* button = K::Button(parent, name, caption, at, size, colour, operation, fontSize);
+        engine::ui::Button* button = K::Button(parent, name, caption, at, size, colour, operation, fontSize);
         button->onClick.AddListener(PlayClick);
         return button;
     }
     // An amount with its icon on a dark pill.
-    engine::Text* Pill(SceneObject* parent, const std::string& name, Vector2 at, float width, engine::Sprite icon) {
-        engine::Image* pill = K::Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
+    engine::ui::Text* Pill(SceneObject* parent, const std::string& name, Vector2 at, float width, engine::ui::Sprite icon) {
+        engine::ui::Image* pill = K::Box(parent, name, at, {width, 76}, {0, 0, 0, 0.45f}, 38);
         pill->raycastTarget = false;
         Picture(pill->Object(), "Icon", {-width / 2 + 36, 0}, {64, 64}, icon);
         return K::Label(pill->Object(), name + "Value", "0", {30, 0}, {width - 80, 70}, 38, kWhite, true);
     }
-    engine::Text* Title(SceneObject* page, const std::string& text) {
+    engine::ui::Text* Title(SceneObject* page, const std::string& text) {
         K::Box(page, "TitleBand", {0, 650}, {720, 110}, {0, 0, 0, 0.35f}, 55)->raycastTarget = false;
         return K::Label(page, "Title", text, {0, 650}, {700, 100}, 62, kGold, true);
     }
@@ -94,7 +94,7 @@ struct Builder {
 
 // A deep blue gradient under a faint pattern of the four suits.
 SceneObject* BuildBackground(Builder& b, SceneObject* canvas) {
-    engine::Image* bg = K::Box(canvas, "MenuBackground", {0, 0}, {kWidth, 1920}, kWhite);
+    engine::ui::Image* bg = K::Box(canvas, "MenuBackground", {0, 0}, {kWidth, 1920}, kWhite);
     bg->sprite = b.icons.Background();
     bg->raycastTarget = false;
     bg->Object()->AddComponent<ui::background_sezer>();
@@ -103,7 +103,7 @@ SceneObject* BuildBackground(Builder& b, SceneObject* canvas) {
 }
 
 void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings, MenuPagesObjects& out) {
-    engine::Image* band = K::Box(h, "Band", {0, 0}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
+    engine::ui::Image* band = K::Box(h, "Band", {0, 0}, {kWidth, 200}, {0.04f, 0.08f, 0.16f, 0.85f});
     band->raycastTarget = false;
     auto* header = h->AddComponent<menus::manager_menu>();
     header->links = settings;
@@ -112,9 +112,9 @@ void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings
     header->level = K::Label(h, "Level", "1", {-440, 20}, {120, 120}, 56, {0.2f, 0.1f, 0, 1}, true);
     header->username = K::Label(h, "Username", "", {-170, 45}, {400, 70}, 46, kWhite, true);
     engine::SceneObject* sliderObject = K::Box(h, "LevelBar", {-170, -20}, {380, 34}, {0, 0, 0, 0.5f}, 16)->Object();
-    engine::Image* fill = K::Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
+    engine::ui::Image* fill = K::Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
     fill->GetRectTransform()->Stretch();
-    auto* slider = sliderObject->AddComponent<engine::Slider>();
+    auto* slider = sliderObject->AddComponent<engine::ui::Slider>();
     slider->interactable = false;
     slider->fillRect = fill->GetRectTransform();
     header->level_slider = slider;
@@ -126,15 +126,15 @@ void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings
 }
 
 // One shop tile: selection frame, button, item picture and the three markers.
-SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine::Sprite picture, Vector2 pictureSize,
+SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine::ui::Sprite picture, Vector2 pictureSize,
                   const std::string& panelName) {
     Vector2 size{310, 400};
-    engine::Image* frame = K::Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 24, size.y + 24}, kGold, 56);
+    engine::ui::Image* frame = K::Box(parent, "Tile" + std::to_string(index + 1), at, {size.x + 24, size.y + 24}, kGold, 56);
     frame->raycastTarget = false;
     SceneObject* tile = frame->Object();
     // A plain button (no rim): the tile's child 0 must be the button itself.
-    engine::Image* face = K::Box(tile, "Button", {0, 0}, size, kTile, 48);
-    auto* button = face->Object()->AddComponent<engine::Button>();
+    engine::ui::Image* face = K::Box(tile, "Button", {0, 0}, size, kTile, 48);
+    auto* button = face->Object()->AddComponent<engine::ui::Button>();
     button->targetGraphic = face;
     button->operation = panelName + "Tile" + std::to_string(index + 1);
     SceneObject* holder = button->Object();
@@ -147,11 +147,11 @@ SceneObject* Tile(Builder& b, SceneObject* parent, int index, Vector2 at, engine
     K::Label(owned, "Text", "انتخاب", {0, 0}, {240, 60}, 38, kWhite, true);
     SceneObject* selected = K::Box(state, "Selected", {0, 0}, {250, 66}, kGold, 33)->Object();
     K::Label(selected, "Text", "انتخاب شده", {0, 0}, {240, 60}, 34, {0.2f, 0.1f, 0, 1}, true);
-    for (SceneObject* o : {locked, owned, selected}) o->GetComponent<engine::Image>()->raycastTarget = false;
+    for (SceneObject* o : {locked, owned, selected}) o->GetComponent<engine::ui::Image>()->raycastTarget = false;
     return tile;
 }
 
-std::vector<SceneObject*> TileGrid(Builder& b, SceneObject* panel, const std::vector<engine::Sprite>& pictures,
+std::vector<SceneObject*> TileGrid(Builder& b, SceneObject* panel, const std::vector<engine::ui::Sprite>& pictures,
                                    Vector2 pictureSize, const std::string& panelName) {
     const Vector2 at[] = {{-345, 250}, {0, 250}, {345, 250}, {-172, -190}, {172, -190}};
     std::vector<SceneObject*> tiles;
@@ -170,12 +170,12 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
         float x = -390 + 260 * i;
         tabs->back_select[i] = K::Box(page, "TabHighlight" + std::to_string(i + 1), {x, 520}, {250, 100}, kGold, 30);
         tabs->back_select[i]->raycastTarget = false;
-        engine::Button* tab = b.Button(page, "Tab" + std::to_string(i + 1), captions[i], {x, 520}, {230, 84},
+        engine::ui::Button* tab = b.Button(page, "Tab" + std::to_string(i + 1), captions[i], {x, 520}, {230, 84},
                                        {0.15f, 0.24f, 0.42f, 1}, "select_costomize(" + std::to_string(i + 1) + ")", 38);
         tab->onClick.AddListener([tabs, i] { tabs->select_costomize(i + 1); });
         tabs->costomizes[i] = K::Element(page, "TabPanel" + std::to_string(i + 1), {0, -120}, {kWidth, 1100});
     }
-    std::vector<engine::Sprite> cards, characters, tables;
+    std::vector<engine::ui::Sprite> cards, characters, tables;
     for (int id = 1; id <= MenuPages::ItemCount; ++id) {
         cards.push_back(b.art.CardFace(id, kShowcaseCard));  // the real deck, drawn at the size shown
         characters.push_back(b.art.Character(id));
@@ -210,13 +210,13 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
 
 void BuildLeaderboard(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Title(page, "جدول رده‌بندی");
-    engine::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, kPanel, 48);
-    view->Object()->AddComponent<engine::RectMask>();
-    auto* scroll = view->Object()->AddComponent<engine::ScrollRect>();
+    engine::ui::Image* view = K::Box(page, "List", {0, -60}, {960, 1240}, kPanel, 48);
+    view->Object()->AddComponent<engine::ui::RectMask>();
+    auto* scroll = view->Object()->AddComponent<engine::ui::ScrollRect>();
     scroll->horizontal = false;
     scroll->vertical = true;
     SceneObject* content = K::Element(view->Object(), "Content", {0, 0}, {960, 1240});
-    auto* rt = content->GetComponent<engine::RectTransform>();
+    auto* rt = content->GetComponent<engine::ui::RectTransform>();
     rt->anchorMin = {0.5f, 1};
     rt->anchorMax = {0.5f, 1};
     rt->pivot = {0.5f, 1};
@@ -234,8 +234,8 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
         auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.art.CardFace(1, 13 * i + 12));
         card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
     }
-    engine::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
-    engine::Image* fee = K::Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
+    engine::ui::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
+    engine::ui::Image* fee = K::Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
     fee->raycastTarget = false;
     b.Picture(fee->Object(), "Coin", {-105, 0}, {56, 56}, b.icons.Coin());
     K::Label(fee->Object(), "Amount", "ورودی 50", {25, 0}, {200, 60}, 36, kWhite, true);
@@ -243,7 +243,7 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     play->onClick.AddListener([search] { search->OnStartSearchClicked(); });
     SceneObject* weak = K::Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
     K::Label(weak, "Text", "اتصال ضعیف است؛ در حال تلاش...", {0, 0}, {680, 56}, 32, kWhite, true);
-    weak->GetComponent<engine::Image>()->raycastTarget = false;
+    weak->GetComponent<engine::ui::Image>()->raycastTarget = false;
     weak->SetActive(false);
     search->weakConnectionObject = weak;
     out.search = search;
@@ -252,18 +252,18 @@ void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
 
 void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     b.Title(page, "تنظیمات");
-    engine::Image* card = K::Box(page, "Sound", {0, 300}, {940, 520}, kPanel, 48);
+    engine::ui::Image* card = K::Box(page, "Sound", {0, 300}, {940, 520}, kPanel, 48);
     card->raycastTarget = false;
     auto* music = page->AddComponent<menus::music_manager>();
     music->name_scene = "Menu";
     // The menu's music and the shared click, both under the two volumes.
     SceneObject* audio = K::Element(page, "Audio", {0, 0}, {1, 1});
-    auto* tune = audio->AddComponent<engine::AudioSource>();
+    auto* tune = audio->AddComponent<engine::ui::AudioSource>();
     tune->clip = b.art.IntroMusic(kMusicSeconds);
     tune->loop = true;
     tune->playOnEnable = true;
     SceneObject* clickObject = K::Element(page, "ClickSound", {0, 0}, {1, 1});
-    auto* click = clickObject->AddComponent<engine::AudioSource>();
+    auto* click = clickObject->AddComponent<engine::ui::AudioSource>();
     click->clip = b.art.Sound("click");
     clickObject->AddComponent<client::ButtonSoundManager>()->source = click;
     music->music = tune;
@@ -272,13 +272,13 @@ void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     for (int i = 0; i < 2; ++i) {
         float y = 100 - 200.0f * i;
         K::Label(card->Object(), std::string("Caption") + char('1' + i), captions[i], {320, y}, {240, 80}, 50, kWhite, true);
-        engine::Image* track = K::Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-130, y}, {540, 40},
+        engine::ui::Image* track = K::Box(card->Object(), i == 0 ? "MusicSlider" : "SoundSlider", {-130, y}, {540, 40},
                                      {0, 0, 0, 0.5f}, 20);
-        engine::Image* fill = K::Box(track->Object(), "Fill", {0, 0}, {540, 40}, kGold, 20);
+        engine::ui::Image* fill = K::Box(track->Object(), "Fill", {0, 0}, {540, 40}, kGold, 20);
         fill->GetRectTransform()->Stretch();
-        engine::Image* handle = K::Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
+        engine::ui::Image* handle = K::Box(track->Object(), "Handle", {0, 0}, {80, 80}, kWhite);
         handle->sprite = b.icons.Disc();
-        auto* slider = track->Object()->AddComponent<engine::Slider>();
+        auto* slider = track->Object()->AddComponent<engine::ui::Slider>();
         slider->fillRect = fill->GetRectTransform();
         slider->handleRect = handle->GetRectTransform();
         slider->targetGraphic = track;
@@ -306,7 +306,7 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
     };
     for (int i = 0; i < 5; ++i) {
         const Link& l = links[i];
-        engine::Button* button = b.Button(page, l.operation, l.caption, {0, 400 - 190.0f * i}, {760, 150}, l.colour,
+        engine::ui::Button* button = b.Button(page, l.operation, l.caption, {0, 400 - 190.0f * i}, {760, 150}, l.colour,
                                           l.operation, 52);
         auto open = l.open;
         button->onClick.AddListener([header, open] { (header->*open)(); });
@@ -316,16 +316,16 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
 // The bottom bar: highlight, separator lines and the five buttons, drawn
 // mirrored vertically, so their contents are flipped back upright.
 void BuildBar(Builder&, SceneObject* bottomBar, menus::menu_bar* bar) {
-    engine::Image* back = K::Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
+    engine::ui::Image* back = K::Box(bottomBar, "Bar", {0, 0}, {kWidth, 240}, {0.05f, 0.07f, 0.14f, 1});
     K::Box(back->Object(), "Rim", {0, 118}, {kWidth, 4}, {kGold.r, kGold.g, kGold.b, 0.6f})->raycastTarget = false;
     // The bar's positions span 1190 units; its content is scaled to fit the width.
     SceneObject* root = K::Element(back->Object(), "Content", {0, 20}, {kWidth / kBarScale, 240 / kBarScale});
-    root->GetComponent<engine::RectTransform>()->localScale = {kBarScale, kBarScale};
-    engine::Image* highlight = K::Box(root, "Highlight", {0, -25}, {262, 300}, kWhite, 40);
+    root->GetComponent<engine::ui::RectTransform>()->localScale = {kBarScale, kBarScale};
+    engine::ui::Image* highlight = K::Box(root, "Highlight", {0, -25}, {262, 300}, kWhite, 40);
     highlight->raycastTarget = false;
     bar->back_bar = highlight->GetRectTransform();
     for (int i = 0; i < 4; ++i) {
-        engine::Image* line = K::Box(root, "Line" + std::to_string(i + 1), {0, 20}, {4, 120}, {1, 1, 1, 0.25f});
+        engine::ui::Image* line = K::Box(root, "Line" + std::to_string(i + 1), {0, 20}, {4, 120}, {1, 1, 1, 0.25f});
         line->raycastTarget = false;
         bar->lines[i] = line->GetRectTransform();
     }
@@ -335,22 +335,22 @@ void BuildBar(Builder&, SceneObject* bottomBar, menus::menu_bar* bar) {
         SceneObject* o = K::Element(root, "Button" + std::to_string(i + 1), {0, 40}, {90, 90});
         // Child 0, shown while selected: the page's name on a dark plate, so
         // it reads on every highlight colour.
-        engine::Image* plate = K::Box(o, "Label", {0, 30}, {96, 28}, {0, 0, 0, 0.35f}, 14);
+        engine::ui::Image* plate = K::Box(o, "Label", {0, 30}, {96, 28}, {0, 0, 0, 0.35f}, 14);
         plate->raycastTarget = false;
         plate->GetRectTransform()->localScale = {1, -1};
         K::Label(plate->Object(), "Text", names[i], {0, 0}, {120, 26}, 19, kWhite, true);
         // The icon with a soft shadow under it.
-        engine::Text* shadow = K::Label(o, "IconShadow", icons[i], {1.5f, -6.5f}, {90, 64}, 48, {0, 0, 0, 0.45f});
+        engine::ui::Text* shadow = K::Label(o, "IconShadow", icons[i], {1.5f, -6.5f}, {90, 64}, 48, {0, 0, 0, 0.45f});
         shadow->GetRectTransform()->localScale = {1, -1};
-        engine::Text* icon = K::Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
+        engine::ui::Text* icon = K::Label(o, "Icon", icons[i], {0, -8}, {90, 64}, 48, kWhite);
         icon->GetRectTransform()->localScale = {1, -1};
-        auto* hit = o->AddComponent<engine::Image>();
+        auto* hit = o->AddComponent<engine::ui::Image>();
         hit->color = {0, 0, 0, 0};
-        auto* button = o->AddComponent<engine::Button>();
+        auto* button = o->AddComponent<engine::ui::Button>();
         button->operation = "ChangeMenu(" + std::to_string(i + 1) + ")";
         button->onClick.AddListener([bar, i] { bar->ChangeMenu(i + 1); });
         button->onClick.AddListener(PlayClick);
-        bar->buttons[i] = o->GetComponent<engine::RectTransform>();
+        bar->buttons[i] = o->GetComponent<engine::ui::RectTransform>();
     }
 }
 
@@ -364,16 +364,16 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
     const Vector2 at[] = {{0, -190}, {-300, 90}, {0, 300}, {300, 90}};  // me at the bottom, then around the table
     b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
     for (int i = 0; i < 4; ++i) {
-        engine::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
+        engine::ui::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
         K::Element(slot->Object(), "Seat", {0, 0}, {200, 250});
-        engine::Image* plate = K::Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
+        engine::ui::Image* plate = K::Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
         plate->raycastTarget = false;
         K::Label(plate->Object(), "Name", "", {0, 0}, {250, 56}, 32, kWhite, true);
         waiting->players.push_back(slot->Object());
     }
     for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.Character(id));
-    engine::Button* cancel = b.Button(card, "Cancel", "لغو", {0, -480}, {420, 130}, kRed, "OnCancelSearchClicked", 60);
-    cancel->Object()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -490};
+    engine::ui::Button* cancel = b.Button(card, "Cancel", "لغو", {0, -480}, {420, 130}, kRed, "OnCancelSearchClicked", 60);
+    cancel->Object()->GetComponent<engine::ui::RectTransform>()->anchoredPosition = {0, -490};
     menus::MainMenuUI* search = out.search;
     cancel->onClick.AddListener([search] { search->OnCancelSearchClicked(); });
     out.waiting = waiting;
@@ -385,7 +385,7 @@ SceneObject* Notice(Builder& b, SceneObject* overlay, const std::string& name, c
     SceneObject* card = nullptr;
     SceneObject* panel = K::Modal(overlay, name, {900, 560}, card);
     K::Label(card, "Text", text, {0, 90}, {820, 200}, 50, kWhite, true);
-    engine::Button* close = b.Button(card, "Close", "باشه", {0, -170}, {360, 120}, kGreen, operation, 56);
+    engine::ui::Button* close = b.Button(card, "Close", "باشه", {0, -170}, {360, 120}, kGreen, operation, 56);
     close->onClick.AddListener([panel] { panel->SetActive(false); });
     return panel;
 }
@@ -404,7 +404,7 @@ MenuFrame MenuPages::MakeFrame(SceneObject* canvas, art::ArtLibrary& art) {
     frame.header = K::Element(canvas, "Header", {0, 860}, {kWidth, 200});
     frame.bottomBar = K::Element(canvas, "BottomBar", {0, -840}, {kWidth, 240});
     frame.overlay = K::Element(canvas, "Overlay", {0, 0}, {kWidth, 1920});
-    frame.overlay->GetComponent<engine::RectTransform>()->Stretch();
+    frame.overlay->GetComponent<engine::ui::RectTransform>()->Stretch();
     return frame;
 }
 
@@ -425,8 +425,8 @@ MenuPagesObjects MenuPages::Build(const MenuFrame& frame, art::ArtLibrary& art, 
     BuildHeader(b, frame.header, settings, out);
     auto* bar = frame.bottomBar->AddComponent<menus::menu_bar>();
     out.bar = bar;
-    bar->panels = frame.strip->GetComponent<engine::RectTransform>();
-    for (int i = 0; i < 5; ++i) bar->pages[i] = engine::RectTransform::Of(frame.pages[i]);
+    bar->panels = frame.strip->GetComponent<engine::ui::RectTransform>();
+    for (int i = 0; i < 5; ++i) bar->pages[i] = engine::ui::RectTransform::Of(frame.pages[i]);
     BuildBar(b, frame.bottomBar, bar);
 
     out.noGem = Notice(b, frame.overlay, "NoGem", "جواهر کافی ندارید", "CloseNoGem");

@@ -17,7 +17,7 @@ class ArtLibrary;
 }
 namespace engine {
 class SceneObject;
-}
+}  // namespace engine
 namespace menus {
 class MainMenuUI;
 class costomize_panel_manager;

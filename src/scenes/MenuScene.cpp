@@ -64,7 +64,7 @@ void MenuScene::Build(engine::Scene& scene, const ClientServices& services) {
     parts.header = K::Element(parts.canvas, "Header", {0, 860}, {K::kWidth, 200});
     parts.bottomBar = K::Element(parts.canvas, "BottomBar", {0, -840}, {K::kWidth, 240});
     parts.overlay = K::Element(parts.canvas, "Overlay", {0, 0}, {K::kWidth, K::kHeight});
-    parts.overlay->GetComponent<engine::RectTransform>()->Stretch();
+    parts.overlay->GetComponent<engine::ui::RectTransform>()->Stretch();
 
     std::vector<Entry> ordered = Builders();
     std::stable_sort(ordered.begin(), ordered.end(), [](const Entry& a, const Entry& b) {

@@ -12,13 +12,16 @@ namespace art {
 class ArtLibrary;
 }
 namespace engine {
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 class Button;
 class Image;
 class InputField;
-class Scene;
-class SceneObject;
 class Text;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace client {
 
@@ -26,35 +29,35 @@ class SceneKit {
 public:
     static constexpr float kWidth = 1080;
     static constexpr float kHeight = 1920;
-    static const engine::Color kWhite, kGold, kPanel, kGreen, kRed, kBlue, kDim;
+    static const engine::ui::Color kWhite, kGold, kPanel, kGreen, kRed, kBlue, kDim;
 
-    static engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                                        engine::Vector2 size);
-    static engine::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
-                               engine::Vector2 at, engine::Vector2 size, float fontSize,
-                               engine::Color colour = kWhite, bool bold = false);
+    static engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                                        engine::ui::Vector2 size);
+    static engine::ui::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
+                               engine::ui::Vector2 at, engine::ui::Vector2 size, float fontSize,
+                               engine::ui::Color colour = kWhite, bool bold = false);
     // A box of one colour, rounded when radius > 0.
-    static engine::Image* Box(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                              engine::Vector2 size, engine::Color colour, int radius = 0);
+    static engine::ui::Image* Box(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                              engine::ui::Vector2 size, engine::ui::Color colour, int radius = 0);
     // A rounded button with a caption; `operation` names what it starts. It
     // darkens while pressed and greys out while not interactable.
-    static engine::Button* Button(engine::SceneObject* parent, const std::string& name, const std::string& caption,
-                                  engine::Vector2 at, engine::Vector2 size, engine::Color colour,
+    static engine::ui::Button* Button(engine::SceneObject* parent, const std::string& name, const std::string& caption,
+                                  engine::ui::Vector2 at, engine::ui::Vector2 size, engine::ui::Color colour,
                                   const std::string& operation, float fontSize = 52);
     // A full-screen dimmed layer (it catches presses) with a centred card;
     // returns the layer, hidden, and sets `card`.
-    static engine::SceneObject* Modal(engine::SceneObject* parent, const std::string& name, engine::Vector2 cardSize,
+    static engine::SceneObject* Modal(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 cardSize,
                                       engine::SceneObject*& card);
     // A text input on a dark rounded field with a placeholder.
-    static engine::InputField* Input(engine::SceneObject* parent, const std::string& name,
-                                           const std::string& placeholder, engine::Vector2 at, engine::Vector2 size);
+    static engine::ui::InputField* Input(engine::SceneObject* parent, const std::string& name,
+                                           const std::string& placeholder, engine::ui::Vector2 at, engine::ui::Vector2 size);
     // A spinning waiting indicator (a ring of dots), hidden or shown as given.
-    static engine::SceneObject* Spinner(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
+    static engine::SceneObject* Spinner(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
                                         float size);
     // The scene's canvas at the 1080x1920 reference, scaled by the aspect rule.
     static engine::SceneObject* Canvas(engine::Scene& scene, const std::string& sceneName);
     // A full-screen gradient with the suits drifting across it.
-    static void Background(engine::SceneObject* canvas, art::ArtLibrary& art, engine::Color top, engine::Color bottom);
+    static void Background(engine::SceneObject* canvas, art::ArtLibrary& art, engine::ui::Color top, engine::ui::Color bottom);
 };
 
 }  // namespace client

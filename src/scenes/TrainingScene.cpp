@@ -4,7 +4,7 @@
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -18,7 +18,7 @@ namespace client {
 
 namespace {
 
-using engine::Vector2;
+using engine::ui::Vector2;
 
 const Vector2 kReference{1080, 1920};
 const Vector2 kCardSize{120, 168};
@@ -44,16 +44,16 @@ const SeatPlace kSeats[4] = {
 engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
                              float rotation = 0) {
     engine::SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
+    auto* rt = o->AddComponent<engine::ui::RectTransform>();
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     rt->rotation = rotation;
     return o;
 }
 
-engine::Image* Picture(engine::SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
-                       engine::Sprite sprite, engine::Color colour = {1, 1, 1, 1}) {
-    auto* image = Element(parent, name, at, size)->AddComponent<engine::Image>();
+engine::ui::Image* Picture(engine::SceneObject* parent, const std::string& name, Vector2 at, Vector2 size,
+                       engine::ui::Sprite sprite, engine::ui::Color colour = {1, 1, 1, 1}) {
+    auto* image = Element(parent, name, at, size)->AddComponent<engine::ui::Image>();
     image->sprite = sprite;
     image->color = colour;
     image->raycastTarget = false;
@@ -66,11 +66,11 @@ engine::SceneObject* CardTemplate(engine::Scene& scene) {
     engine::SceneObject* templates = scene.CreateObject("Templates");
     templates->SetActive(false);
     engine::SceneObject* card = templates->CreateChild("Card");
-    auto* rt = card->AddComponent<engine::RectTransform>();
+    auto* rt = card->AddComponent<engine::ui::RectTransform>();
     rt->sizeDelta = kCardSize;
     card->AddComponent<training::UICardView>();
-    auto* face = card->AddComponent<engine::Image>();
-    auto* button = card->AddComponent<engine::Button>();
+    auto* face = card->AddComponent<engine::ui::Image>();
+    auto* button = card->AddComponent<engine::ui::Button>();
     button->targetGraphic = face;
     button->disabledColor = {0.70f, 0.70f, 0.74f, 1};
     button->pressedColor = {0.85f, 0.85f, 0.6f, 1};
@@ -93,8 +93,8 @@ int TrainingScene::ArtCardId(const training::Card& card) {
     return 13 * artSuit + (static_cast<int>(card.Rank) - 2);
 }
 
-std::vector<engine::Sprite> TrainingScene::CardSprites52(art::ArtLibrary& art, int design) {
-    std::vector<engine::Sprite> faces;
+std::vector<engine::ui::Sprite> TrainingScene::CardSprites52(art::ArtLibrary& art, int design) {
+    std::vector<engine::ui::Sprite> faces;
     for (training::Suit suit : training::GameUIManager::suitOrder)
         for (int r = 2; r <= 14; ++r)
             faces.push_back(art.CardFace(design, ArtCardId(training::Card(suit, static_cast<training::Rank>(r)))));
@@ -102,7 +102,7 @@ std::vector<engine::Sprite> TrainingScene::CardSprites52(art::ArtLibrary& art, i
 }
 
 void TrainingScene::DrawOverlays(training::HokmTrainingController& trainer, engine::DebugGui& gui) {
-    trainer.GuiScale = engine::Screen::Height() / (kReference.y / 2);
+    trainer.GuiScale = engine::ui::Screen::Height() / (kReference.y / 2);
     trainer.OnGui(gui);
 }
 
@@ -118,12 +118,12 @@ training::GameUIManager* TrainingScene::View(const engine::Scene& scene) {
 void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup) {
     if (setup.trainer) setup.trainer->gameCore = setup.core;
     scene.CreateObject("Recorder")->AddComponent<training::TrainingRecorderBehaviour>()->trainer = setup.trainer;
-    scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    scene.CreateObject("EventSystem")->AddComponent<engine::ui::EventSystem>();
 
     engine::SceneObject* canvas = scene.CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->referenceResolution = kReference;
     scaler->matchWidthOrHeight = 1;
 
@@ -134,7 +134,7 @@ void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup)
         float feltHeight = kFeltTop + kReference.y / 2;
         Picture(canvas, "Felt", {0, kFeltTop - feltHeight / 2}, {kReference.x, feltHeight}, setup.art->Table(setup.table));
         Picture(canvas, "Deck", {300, 640}, {150, 210}, setup.art->CardBack())->Object()
-            ->GetComponent<engine::RectTransform>()->rotation = -8;
+            ->GetComponent<engine::ui::RectTransform>()->rotation = -8;
     }
 
     // The view first: it decides which cards may be tapped before the cards

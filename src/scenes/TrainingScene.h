@@ -19,7 +19,7 @@ class ArtLibrary;
 }
 namespace engine {
 class DebugGui;
-}
+}  // namespace engine
 namespace training {
 class GameUIManager;
 class HokmGameCore;
@@ -42,7 +42,7 @@ class TrainingScene {
 public:
     static constexpr const char* kName = "LocalPlay";
     // What the window clears to: the dark room around the table.
-    static constexpr engine::Color kRoomColour{0.06f, 0.09f, 0.12f, 1};
+    static constexpr engine::ui::Color kRoomColour{0.06f, 0.09f, 0.12f, 1};
 
     static void Register(engine::SceneManager& scenes, const TrainingSceneSetup& setup);
     static void Build(engine::Scene& scene, const TrainingSceneSetup& setup);
@@ -60,7 +60,7 @@ public:
     static int ArtCardId(const training::Card& card);
     // The 52 faces of a design in the view's order (Spades, Clubs, Hearts,
     // Diamonds; Two to Ace in each).
-    static std::vector<engine::Sprite> CardSprites52(art::ArtLibrary& art, int design);
+    static std::vector<engine::ui::Sprite> CardSprites52(art::ArtLibrary& art, int design);
 };
 
 }  // namespace client

@@ -34,7 +34,7 @@ std::vector<Card> GameUIManager::SortHand(const std::vector<Card>& hand) {
     return sorted;
 }
 
-engine::Vector2 GameUIManager::CardOffset(int index) const {
+engine::ui::Vector2 GameUIManager::CardOffset(int index) const {
     int column = maxCardsPerRow > 0 ? index % maxCardsPerRow : index;
     int row = maxCardsPerRow > 0 ? index / maxCardsPerRow : 0;
     return {cardSpacingX * column, cardSpacingY * row};
@@ -114,21 +114,21 @@ void GameUIManager::BuildSpriteMap() {
             spriteMap[{suitOrder[s], static_cast<Rank>(r)}] = cardSprites52[s * 13 + (r - 2)];
 }
 
-engine::Sprite GameUIManager::FaceOf(const Card& card) const {
+engine::ui::Sprite GameUIManager::FaceOf(const Card& card) const {
     auto it = spriteMap.find({card.Suit, card.Rank});
-    return it == spriteMap.end() ? engine::Sprite{} : it->second;
+    return it == spriteMap.end() ? engine::ui::Sprite{} : it->second;
 }
 
 GameUIManager::ShownCard GameUIManager::SpawnCard(engine::SceneObject* parent, const Card& card,
-                                                  engine::Vector2 offset) {
+                                                  engine::ui::Vector2 offset) {
     ShownCard shown;
     shown.card = card;
     shown.object = engine::Instantiate(*cardPrefab, parent);
-    if (auto* rt = engine::RectTransform::Of(shown.object)) rt->anchoredPosition = offset;
+    if (auto* rt = engine::ui::RectTransform::Of(shown.object)) rt->anchoredPosition = offset;
     if (auto* view = shown.object->GetComponent<UICardView>()) view->card = card;
-    std::vector<engine::Image*> images = shown.object->GetComponentsInChildren<engine::Image>(true);
+    std::vector<engine::ui::Image*> images = shown.object->GetComponentsInChildren<engine::ui::Image>(true);
     if (!images.empty()) images.front()->sprite = FaceOf(card);
-    std::vector<engine::Button*> buttons = shown.object->GetComponentsInChildren<engine::Button>(true);
+    std::vector<engine::ui::Button*> buttons = shown.object->GetComponentsInChildren<engine::ui::Button>(true);
     if (!buttons.empty()) shown.button = buttons.front();
     return shown;
 }

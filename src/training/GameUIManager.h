@@ -38,20 +38,20 @@ public:
     float cardSpacingX = 40;
     float cardSpacingY = -60;
     int maxCardsPerRow = 13;  // 0 or less: one row
-    std::vector<engine::Sprite> cardSprites52;
+    std::vector<engine::ui::Sprite> cardSprites52;
     bool autoStartNextHand = true;
     float nextHandDelaySeconds = 0;
 
     // One card on screen.
     struct ShownCard {
         engine::SceneObject* object = nullptr;
-        engine::Button* button = nullptr;  // nullptr when the template has none
+        engine::ui::Button* button = nullptr;  // nullptr when the template has none
         Card card;
     };
 
     // Working state.
     bool isRestartingHand = false;
-    std::map<std::pair<Suit, Rank>, engine::Sprite> spriteMap;
+    std::map<std::pair<Suit, Rank>, engine::ui::Sprite> spriteMap;
     std::array<std::vector<ShownCard>, 4> spawnedHandCards;
     std::array<std::vector<ShownCard>, 4> spawnedTrickCards;
     std::array<int, 4> lastHandCounts{-1, -1, -1, -1};
@@ -60,7 +60,7 @@ public:
     // Spades, Clubs, Hearts, Diamonds, and inside each suit Ace first.
     static std::vector<Card> SortHand(const std::vector<Card>& hand);
     // Where the card at sorted position `index` of a hand sits, from its anchor.
-    engine::Vector2 CardOffset(int index) const;
+    engine::ui::Vector2 CardOffset(int index) const;
 
     void OnCreated() override;
     void OnEnabled() override;
@@ -71,9 +71,9 @@ public:
 
 private:
     void BuildSpriteMap();
-    engine::Sprite FaceOf(const Card& card) const;
+    engine::ui::Sprite FaceOf(const Card& card) const;
     // A new card from the template under `parent`, at `offset`, shown.
-    ShownCard SpawnCard(engine::SceneObject* parent, const Card& card, engine::Vector2 offset);
+    ShownCard SpawnCard(engine::SceneObject* parent, const Card& card, engine::ui::Vector2 offset);
     void RenderHand(int seat);
     void ClearHand(int seat);
     void ClearAllHands();

@@ -7,13 +7,13 @@
 namespace ui {
 
 void InfiniteUIImageScroll::OnFirstFrame() {
-    image_ = Object()->GetComponent<engine::Image>();
+    image_ = Object()->GetComponent<engine::ui::Image>();
     if (image_) rect_ = image_->uvRect;
 }
 
 void InfiniteUIImageScroll::OnFrame() {
     // The image is looked up again: a copy of this object has its own.
-    image_ = Object()->GetComponent<engine::Image>();
+    image_ = Object()->GetComponent<engine::ui::Image>();
     if (!image_) return;
     rect_.x += speed * static_cast<float>(Time().deltaTime);
     // Only the offset moves: the repeat's size may be kept by others (PatternTiling).

@@ -6,9 +6,9 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 class Image;
-}
+}  // namespace engine::ui
 
 namespace ui {
 
@@ -18,11 +18,11 @@ public:
 
     void OnFirstFrame() override;
     void OnFrame() override;
-    const engine::Rect& TextureRect() const { return rect_; }
+    const engine::ui::Rect& TextureRect() const { return rect_; }
 
 private:
-    engine::Image* image_ = nullptr;
-    engine::Rect rect_{0, 0, 1, 1};
+    engine::ui::Image* image_ = nullptr;
+    engine::ui::Rect rect_{0, 0, 1, 1};
 };
 
 }  // namespace ui

@@ -6,7 +6,7 @@
 
 #include "engine/Log.h"
 #include "engine/ObjectMap.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Screen.h"
 #include "ui/NumberText.h"
 
@@ -18,7 +18,7 @@ bool ScreenInfo::Approximately(float a, float b) {
     return std::fabs(b - a) < tolerance;
 }
 
-float ScreenInfo::ScaleFor(int width, int height, engine::Vector2 reference, float match) {
+float ScreenInfo::ScaleFor(int width, int height, engine::ui::Vector2 reference, float match) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
     if (Approximately(match, 0)) return w / reference.x;
     if (Approximately(match, 1)) return h / reference.y;
@@ -30,8 +30,8 @@ float ScreenInfo::ScaleFor(int width, int height, engine::Vector2 reference, flo
 
 void ScreenInfo::UpdateSize(bool forceLog) {
     if (!scaler) return;
-    lastScreenW = engine::Screen::Width();
-    lastScreenH = engine::Screen::Height();
+    lastScreenW = engine::ui::Screen::Width();
+    lastScreenH = engine::ui::Screen::Height();
     lastMatch = scaler->matchWidthOrHeight;
     float s = ScaleFor(lastScreenW, lastScreenH, scaler->referenceResolution, lastMatch);
     if (!(s > 0) || !std::isfinite(s)) return;  // a reference resolution of 0 gives no size
@@ -52,7 +52,7 @@ void ScreenInfo::OnCreated() {
 
 void ScreenInfo::OnFrame() {
     if (!scaler) return;
-    bool resized = engine::Screen::Width() != lastScreenW || engine::Screen::Height() != lastScreenH;
+    bool resized = engine::ui::Screen::Width() != lastScreenW || engine::ui::Screen::Height() != lastScreenH;
     if (resized || !Approximately(scaler->matchWidthOrHeight, lastMatch)) UpdateSize(false);
 }
 

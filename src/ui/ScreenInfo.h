@@ -6,9 +6,9 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
-class CanvasScaler;
-}
+namespace engine::ui {
+class UiScaler;
+}  // namespace engine::ui
 
 namespace ui {
 
@@ -16,9 +16,9 @@ class ScreenInfo : public engine::CopyableComponent<ScreenInfo> {
 public:
     static float Width() { return width_; }
     static float Height() { return height_; }
-    static engine::Vector2 Size() { return {width_, height_}; }
+    static engine::ui::Vector2 Size() { return {width_, height_}; }
 
-    engine::CanvasScaler* scaler = nullptr;
+    engine::ui::UiScaler* scaler = nullptr;
     int lastScreenW = 0;
     int lastScreenH = 0;
     float lastMatch = 0;
@@ -32,7 +32,7 @@ public:
     // smallest positive float, for values near zero).
     static bool Approximately(float a, float b);
     // Screen pixels per UI unit for a screen, a reference resolution and a match value.
-    static float ScaleFor(int width, int height, engine::Vector2 reference, float match);
+    static float ScaleFor(int width, int height, engine::ui::Vector2 reference, float match);
     // Back to 0 x 0 (tests).
     static void ResetShared() { width_ = height_ = 0; }
 

@@ -12,20 +12,20 @@ namespace ui {
 
 enum class GradientMode { Horizontal = 0, Vertical = 1, FourCorners = 2 };
 
-class UIGradientImage : public engine::CopyableComponent<UIGradientImage>, public engine::MeshEffect {
+class UIGradientImage : public engine::CopyableComponent<UIGradientImage>, public engine::ui::MeshEffect {
 public:
     GradientMode mode = GradientMode::Vertical;
-    engine::Color colorA{1, 1, 1, 1};  // left or bottom
-    engine::Color colorB{1, 1, 1, 1};  // right or top
-    engine::Color topLeft{1, 1, 1, 1};
-    engine::Color topRight{1, 1, 1, 1};
-    engine::Color bottomLeft{1, 1, 1, 1};
-    engine::Color bottomRight{1, 1, 1, 1};
+    engine::ui::Color colorA{1, 1, 1, 1};  // left or bottom
+    engine::ui::Color colorB{1, 1, 1, 1};  // right or top
+    engine::ui::Color topLeft{1, 1, 1, 1};
+    engine::ui::Color topRight{1, 1, 1, 1};
+    engine::ui::Color bottomLeft{1, 1, 1, 1};
+    engine::ui::Color bottomRight{1, 1, 1, 1};
 
-    void ModifyMesh(std::vector<engine::UIVertex>& vertices) override;
+    void ModifyMesh(std::vector<engine::ui::UIVertex>& vertices) override;
 
     // The gradient colour at (u, v), each 0..1.
-    engine::Color ColourAt(float u, float v) const;
+    engine::ui::Color ColourAt(float u, float v) const;
 };
 
 }  // namespace ui

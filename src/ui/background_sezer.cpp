@@ -7,7 +7,7 @@
 namespace ui {
 
 void background_sezer::Fit() {
-    if (auto* rt = Object()->GetComponent<engine::RectTransform>()) rt->SetSize(ScreenInfo::Size());
+    if (auto* rt = Object()->GetComponent<engine::ui::RectTransform>()) rt->SetSize(ScreenInfo::Size());
 }
 
 }  // namespace ui

@@ -1,14 +1,14 @@
 #include "ui/canvas_scaler.h"
 
 #include "engine/ObjectMap.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Screen.h"
 
 namespace ui {
 
 void canvas_scaler::Apply() {
-    lastWidth = engine::Screen::Width();
-    lastHeight = engine::Screen::Height();
+    lastWidth = engine::ui::Screen::Width();
+    lastHeight = engine::ui::Screen::Height();
     float ratio = static_cast<float>(lastWidth) / static_cast<float>(lastHeight);
     float match = ratio < AspectThreshold ? 0.0f : 1.0f;
     if (!_canvas_scaler.empty() && _canvas_scaler[0]) _canvas_scaler[0]->matchWidthOrHeight = match;

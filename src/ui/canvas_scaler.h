@@ -7,9 +7,9 @@
 
 #include "engine/Component.h"
 
-namespace engine {
-class CanvasScaler;
-}
+namespace engine::ui {
+class UiScaler;
+}  // namespace engine::ui
 
 namespace ui {
 
@@ -18,7 +18,7 @@ public:
     // 18 / 37 in single precision: 0.4864865.
     static constexpr float AspectThreshold = 18.0f / 37.0f;
 
-    std::vector<engine::CanvasScaler*> _canvas_scaler;
+    std::vector<engine::ui::UiScaler*> _canvas_scaler;
     std::string scene_name;
     int lastWidth = 0;
     int lastHeight = 0;

@@ -7,7 +7,7 @@
 namespace ui {
 
 void eleman_sizefiller::Fit() {
-    if (auto* rt = Object()->GetComponent<engine::RectTransform>()) rt->SetWidth(ScreenInfo::Width());
+    if (auto* rt = Object()->GetComponent<engine::ui::RectTransform>()) rt->SetWidth(ScreenInfo::Width());
 }
 
 }  // namespace ui

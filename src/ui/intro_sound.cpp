@@ -10,7 +10,7 @@
 namespace ui {
 
 void intro_sound::OnFirstFrame() {
-    engine::AudioSource* source = Object()->GetComponent<engine::AudioSource>();
+    engine::ui::AudioSource* source = Object()->GetComponent<engine::ui::AudioSource>();
     if (!targetAnimator) {
         engine::Log::Error("[intro_sound] The target animation controller is not assigned.");
         return;
@@ -24,8 +24,8 @@ void intro_sound::OnFirstFrame() {
 }
 
 void intro_sound::Synchronise() {
-    engine::AudioSource* source = Object()->GetComponent<engine::AudioSource>();
-    std::vector<engine::AnimatorClipInfo> clips = targetAnimator->GetCurrentClipInfo(animatorLayer);
+    engine::ui::AudioSource* source = Object()->GetComponent<engine::ui::AudioSource>();
+    std::vector<engine::ui::AnimatorClipInfo> clips = targetAnimator->GetCurrentClipInfo(animatorLayer);
     if (clips.empty()) {
         engine::Log::Error("[intro_sound] No animation clip was found on the animation controller.");
         return;

@@ -4,15 +4,15 @@
 // it. The music is the clip of the audio source on the same object.
 #include "engine/Component.h"
 
-namespace engine {
+namespace engine::ui {
 class Animator;
-}
+}  // namespace engine::ui
 
 namespace ui {
 
 class intro_sound : public engine::CopyableComponent<intro_sound> {
 public:
-    engine::Animator* targetAnimator = nullptr;
+    engine::ui::Animator* targetAnimator = nullptr;
     int animatorLayer = 0;
     bool playAudioOnStart = true;
 

@@ -9,7 +9,7 @@
 
 namespace engine {
 struct SceneLoad;
-}
+}  // namespace engine
 
 namespace ui {
 

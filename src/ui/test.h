@@ -3,15 +3,15 @@
 // is called (bound in the scene data).
 #include "engine/Component.h"
 
-namespace engine {
+namespace engine::ui {
 class Animator;
-}
+}  // namespace engine::ui
 
 namespace ui {
 
 class test : public engine::CopyableComponent<test> {
 public:
-    engine::Animator* animator = nullptr;
+    engine::ui::Animator* animator = nullptr;
 
     void setin();
     void RemapReferences(const engine::ObjectMap& map) override;

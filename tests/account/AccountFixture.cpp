@@ -185,26 +185,26 @@ void ClientRig::RunFor(double gameSeconds, double step) {
     while (clock.Now() < end) Frame(step);
 }
 
-engine::Selectable* ClientRig::Control(const std::string& operation) {
-    engine::Selectable* found = nullptr;
+engine::ui::Selectable* ClientRig::Control(const std::string& operation) {
+    engine::ui::Selectable* found = nullptr;
     for (engine::Scene* s : {&scenes.ActiveScene(), &scenes.PersistentScene()})
         s->Walk([&](engine::SceneObject& o) {
             if (found || !o.IsLive()) return;
-            auto* c = o.GetComponent<engine::Selectable>();
+            auto* c = o.GetComponent<engine::ui::Selectable>();
             if (c && c->operation == operation && c->IsInteractable()) found = c;
         });
     return found;
 }
 
 bool ClientRig::Tap(const std::string& operation) {
-    auto* button = dynamic_cast<engine::Button*>(Control(operation));
+    auto* button = dynamic_cast<engine::ui::Button*>(Control(operation));
     if (!button) return false;
     button->Press();
     return true;
 }
 
 bool ClientRig::Type(const std::string& operation, const std::string& text) {
-    auto* input = dynamic_cast<engine::InputField*>(Control(operation));
+    auto* input = dynamic_cast<engine::ui::InputField*>(Control(operation));
     if (!input) return false;
     input->SetText(text);
     return true;
@@ -265,7 +265,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 std::string TextOf(engine::SceneObject* object) {
     if (!object) return "";
-    auto* t = object->GetComponent<engine::Text>();
+    auto* t = object->GetComponent<engine::ui::Text>();
     return t ? t->text : "";
 }
 

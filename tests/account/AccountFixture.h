@@ -23,10 +23,10 @@
 #include "engine/Settings.h"
 #include "scenes/ClientServices.h"
 
-namespace engine {
+namespace engine::ui {
 class InputField;
 class Selectable;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace accounttest {
 
@@ -93,7 +93,7 @@ public:
     std::string Active() { return scenes.ActiveScene().Name(); }
 
     // The live control whose operation is this name, or nullptr.
-    engine::Selectable* Control(const std::string& operation);
+    engine::ui::Selectable* Control(const std::string& operation);
     // Presses the live, interactable button of the operation; false when none.
     bool Tap(const std::string& operation);
     bool Type(const std::string& operation, const std::string& text);

@@ -70,7 +70,7 @@ TEST(Leaderboard, ShowsTheBackendsTopPlayersInOrderWithTheLocalPlayersRowMarked)
         EXPECT_EQ(TextOf(row->Child(3)), std::to_string(60 - 10 * place));
         bool own = engine::JsonInt(p, "user_id") == myId;
         EXPECT_EQ(own, place == 4);
-        engine::Color bg = row->GetComponent<engine::Image>()->color;
+        engine::ui::Color bg = row->GetComponent<engine::ui::Image>()->color;
         EXPECT_EQ(bg.r, view->list_color[own ? 1 : 0].r);
         if (place > 3) EXPECT_EQ(TextOf(row->Child(0)), std::to_string(place));
         else EXPECT_EQ(TextOf(row->Child(0)->Child(0)), std::to_string(place)) << "the rank mark stays";
@@ -156,7 +156,7 @@ TEST_F(LeaderboardReplies, TheViewMarksTheOwnRowByIdAndWritesRanksFromTheFourthP
     EXPECT_TRUE(Row(*c, 1)->ActiveSelf());
     EXPECT_FALSE(Row(*c, 2)->ActiveSelf());
     EXPECT_EQ(TextOf(Row(*c, 1)->Child(0)), "");
-    EXPECT_EQ(Row(*c, 1)->GetComponent<engine::Image>()->color.r, view->list_color[0].r)
+    EXPECT_EQ(Row(*c, 1)->GetComponent<engine::ui::Image>()->color.r, view->list_color[0].r)
         << "same name as the local player, other account";
     EXPECT_FALSE(c->Shown("Loading"));
     EXPECT_TRUE(c->Shown("List"));
@@ -170,7 +170,7 @@ TEST_F(LeaderboardReplies, TheViewMarksTheOwnRowByIdAndWritesRanksFromTheFourthP
     for (int place = 1; place <= 20; ++place) {
         engine::SceneObject* row = Row(*c, place);
         EXPECT_TRUE(row->ActiveSelf()) << place;
-        EXPECT_EQ(row->GetComponent<engine::Image>()->color.r, view->list_color[place == 5 ? 1 : 0].r) << place;
+        EXPECT_EQ(row->GetComponent<engine::ui::Image>()->color.r, view->list_color[place == 5 ? 1 : 0].r) << place;
         if (place >= 4) {
             EXPECT_EQ(TextOf(row->Child(0)), std::to_string(place)) << "the place, not the record's rank";
         }

@@ -169,7 +169,7 @@ TEST(LoadingBar, WithoutAProfileHolderTheBarStopsAtFivePercent) {
     c.scenes.Register("bare", [](engine::Scene& s) {
         auto* controller = s.CreateObject("Controller")->AddComponent<LoadingProgressController>();
         engine::SceneObject* bar = s.CreateObject("Bar");
-        controller->loadingSlider = bar->AddComponent<engine::Slider>();
+        controller->loadingSlider = bar->AddComponent<engine::ui::Slider>();
     });
     c.scenes.LoadScene("bare");
     c.RunFor(0.05);

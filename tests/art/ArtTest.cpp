@@ -16,7 +16,7 @@ bool Near(art::Rgba a, art::Rgba b, int tolerance) {
 }
 
 // Pixels of the image close to the colour inside the box.
-int CountInk(const art::Image& image, art::Rgba ink, int x0, int y0, int x1, int y1) {
+int CountInk(const art::Bitmap& image, art::Rgba ink, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -24,16 +24,16 @@ int CountInk(const art::Image& image, art::Rgba ink, int x0, int y0, int x1, int
     return n;
 }
 
-std::string Bytes(const art::Image& image) {
+std::string Bytes(const art::Bitmap& image) {
     return std::string(image.Bytes().begin(), image.Bytes().end());
 }
 
 TEST(CardArt, EveryDesignHas52DistinctFacesOfTheCardSize) {
     for (int design = 1; design <= art::CardArt::kDesignCount; ++design) {
-        std::vector<art::Image> faces = art::CardArt::Faces(design);
+        std::vector<art::Bitmap> faces = art::CardArt::Faces(design);
         ASSERT_EQ(faces.size(), 52u) << "design " << design;
         std::set<std::string> seen;
-        for (const art::Image& face : faces) {
+        for (const art::Bitmap& face : faces) {
             EXPECT_EQ(face.Width(), art::CardArt::kWidth);
             EXPECT_EQ(face.Height(), art::CardArt::kHeight);
             seen.insert(Bytes(face));
@@ -54,7 +54,7 @@ TEST(CardArt, DesignsDifferFromEachOther) {
 TEST(CardArt, FacesFollowCardIdSuitOrder) {
     const int design = 2;
     for (int id = 0; id < 52; ++id) {
-        art::Image face = art::CardArt::Face(design, id);
+        art::Bitmap face = art::CardArt::Face(design, id);
         int suit = id / 13;
         for (int other = 0; other < 4; ++other) {
             int ink = CountInk(face, art::CardArt::SuitInk(design, other), 5, 28, 26, 43);
@@ -71,7 +71,7 @@ TEST(CardArt, PipCountGrowsWithRank) {
     for (int suit = 0; suit < 4; ++suit) {
         int previous = 0;
         for (int rank = 2; rank <= 10; ++rank) {
-            art::Image face = art::CardArt::Face(1, 13 * suit + rank - 2);
+            art::Bitmap face = art::CardArt::Face(1, 13 * suit + rank - 2);
             int ink = CountInk(face, art::CardArt::SuitInk(1, suit), 26, 18, art::CardArt::kWidth - 26,
                                art::CardArt::kHeight - 18);
             EXPECT_GT(ink, previous) << "suit " << suit << " rank " << rank;
@@ -89,7 +89,7 @@ TEST(CardArt, UnknownDesignsAndIdsGiveNothing) {
 }
 
 TEST(CardArt, BackIsOpaqueInsideAndUnlikeAnyFace) {
-    art::Image back = art::CardArt::Back();
+    art::Bitmap back = art::CardArt::Back();
     ASSERT_EQ(back.Width(), art::CardArt::kWidth);
     EXPECT_EQ(back.At(art::CardArt::kWidth / 2, art::CardArt::kHeight / 2).a, 255);
     EXPECT_EQ(back.At(0, 0).a, 0) << "rounded corner should be transparent";
@@ -112,7 +112,7 @@ TEST(OtherArt, CharactersTablesAndIconsAreDistinctAndNumberedFromOne) {
 // A portrait or table drawn at twice the size is the same drawing: each pixel
 // of the nominal one matches the average of its 2 x 2 block in the larger.
 TEST(OtherArt, CharactersAndTablesAreTheSameDrawingAtAnyScale) {
-    auto agreeing = [](const art::Image& small, const art::Image& large) {
+    auto agreeing = [](const art::Bitmap& small, const art::Bitmap& large) {
         int close = 0, all = 0;
         for (int y = 0; y < small.Height(); ++y) {
             for (int x = 0; x < small.Width(); ++x) {
@@ -130,13 +130,13 @@ TEST(OtherArt, CharactersAndTablesAreTheSameDrawingAtAnyScale) {
         return double(close) / all;
     };
     for (int id = 1; id <= art::CharacterArt::kCount; ++id) {
-        art::Image small = art::CharacterArt::Portrait(id), large = art::CharacterArt::Portrait(id, 2.0f);
+        art::Bitmap small = art::CharacterArt::Portrait(id), large = art::CharacterArt::Portrait(id, 2.0f);
         ASSERT_EQ(large.Width(), 2 * small.Width());
         ASSERT_EQ(large.Height(), 2 * small.Height());
         EXPECT_GT(agreeing(small, large), 0.97) << "character " << id;
     }
     for (int id = 1; id <= art::TableArt::kCount; ++id) {
-        art::Image small = art::TableArt::Table(id), large = art::TableArt::Table(id, 2.0f);
+        art::Bitmap small = art::TableArt::Table(id), large = art::TableArt::Table(id, 2.0f);
         ASSERT_EQ(large.Width(), 2 * small.Width());
         EXPECT_GT(agreeing(small, large), 0.97) << "table " << id;
     }
@@ -169,14 +169,14 @@ TEST(SoundArt, NamedSoundsAreAudibleAndRepeatable) {
 namespace {
 
 TEST(ArtLibrary, CardFacesAreNamedByDesignAndIdAndMadeOncePerDesign) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     art::ArtLibrary library(store);
     library.SetDeckFiles({});  // no decks: the generated faces
-    engine::Sprite ace = library.CardFace(3, 51);
+    engine::ui::Sprite ace = library.CardFace(3, 51);
     ASSERT_TRUE(ace.Valid());
     EXPECT_EQ(store.Count(), 52u) << "the whole design is made at once, nothing else";
     EXPECT_EQ(ace.pixelWidth, art::CardArt::kWidth);
-    const engine::TextureData* data = store.Get(ace.texture);
+    const engine::ui::TextureData* data = store.Get(ace.texture);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->name, "card/3/51");
     EXPECT_EQ(data->rgba, art::CardArt::Face(3, 51).Bytes());
@@ -192,11 +192,11 @@ TEST(ArtLibrary, CardFacesAreNamedByDesignAndIdAndMadeOncePerDesign) {
 
 TEST(ArtLibrary, SoundsAreSharedClips) {
     art::ArtLibrary library;
-    engine::AudioClip click = library.Sound("click");
+    engine::ui::AudioClip click = library.Sound("click");
     ASSERT_NE(click, nullptr);
     EXPECT_EQ(click, library.Sound("click"));
     EXPECT_EQ(library.Sound("nothing"), nullptr);
-    engine::AudioClip intro = library.IntroMusic(5.0);
+    engine::ui::AudioClip intro = library.IntroMusic(5.0);
     ASSERT_NE(intro, nullptr);
     EXPECT_DOUBLE_EQ(intro->Length(), 5.0);
 }

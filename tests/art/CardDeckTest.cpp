@@ -118,19 +118,19 @@ TEST(CardDeck, BadFilesAreRefusedWithAReason) {
 }
 
 TEST(ArtLibraryDecks, FacesAreDrawnOnlyWhenShownAndOncePerSize) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     art::ArtLibrary library(store);
-    engine::Sprite king = library.CardFace(1, 37);
+    engine::ui::Sprite king = library.CardFace(1, 37);
     ASSERT_TRUE(king.Valid());
     EXPECT_TRUE(store.IsScalable(king.texture));
     EXPECT_EQ(king.pixelWidth, art::ArtLibrary::kCardWidth);
     EXPECT_EQ(king.pixelHeight, art::ArtLibrary::kCardHeight);
     EXPECT_EQ(store.Drawings(), 0u) << "nothing drawn before it is shown";
-    const engine::TextureData* big = store.AtSize(king.texture, 300, 420);
+    const engine::ui::TextureData* big = store.AtSize(king.texture, 300, 420);
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->width, 300);
     EXPECT_EQ(big->height, 420);
-    const engine::TextureData* again = store.AtSize(king.texture, 300, 420);
+    const engine::ui::TextureData* again = store.AtSize(king.texture, 300, 420);
     EXPECT_EQ(again, big);
     EXPECT_EQ(store.Drawings(), 1u);
     // The drawing is the deck's own at that size.
@@ -143,11 +143,11 @@ TEST(ArtLibraryDecks, FacesAreDrawnOnlyWhenShownAndOncePerSize) {
 }
 
 TEST(ArtLibraryDecks, EachDesignHasItsOwnBack) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     art::ArtLibrary library(store);
     std::set<std::string> backs;
     for (int design = 1; design <= art::ArtLibrary::kDesignCount; ++design) {
-        engine::Sprite back = library.CardBack(design);
+        engine::ui::Sprite back = library.CardBack(design);
         ASSERT_TRUE(back.Valid());
         EXPECT_TRUE(library.DesignHasDeck(design));
         EXPECT_TRUE(backs.insert(Bytes(store.AtSize(back.texture, 60, 84)->rgba)).second) << design;
@@ -159,7 +159,7 @@ TEST(ArtLibraryDecks, MissingOrBrokenDecksGiveOneWarningAndGeneratedFaces) {
     std::string broken = std::filesystem::temp_directory_path() / ("hokm-broken-" + std::to_string(getpid()) + ".svg");
     std::ofstream(broken) << "<svg";
     engine::LogCapture log;
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     art::ArtLibrary library(store);
     std::vector<std::string> files = art::ArtLibrary::DefaultDeckFiles();
     files[1] = "/nonexistent/deck.svgz";
@@ -178,7 +178,7 @@ TEST(ArtLibraryDecks, MissingOrBrokenDecksGiveOneWarningAndGeneratedFaces) {
     EXPECT_FALSE(library.DesignHasDeck(2));
     EXPECT_FALSE(library.DesignHasDeck(4));
     // The fallback is the generated design, pixel for pixel.
-    const engine::TextureData* face = store.Get(library.CardFace(2, 51).texture);
+    const engine::ui::TextureData* face = store.Get(library.CardFace(2, 51).texture);
     EXPECT_EQ(Bytes(face->rgba), Bytes(art::CardArt::Face(2, 51).Bytes()));
     EXPECT_EQ(library.CardBack(3).texture, store.Find("card/back"));
     std::filesystem::remove(broken);
@@ -190,7 +190,7 @@ TEST(ArtLibraryDecks, TheDeckSettingChoosesTheFiles) {
     std::string error;
     ASSERT_TRUE(settings.Set("cards.decks", "/usr/share/aisleriot/cards/orell.svgz, ,", error)) << error;
     engine::LogCapture log;
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     art::ArtLibrary library(store);
     library.Configure(settings);
     EXPECT_TRUE(library.DesignHasDeck(1));

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "art/Image.h"
+#include "art/Bitmap.h"
 #include "art/Painter.h"
 #include "art/SuitIconArt.h"
 #include "art/SuitShape.h"
@@ -70,11 +70,11 @@ TEST(SuitShape, PointsAreWhereTheyBelong) {
 TEST(SuitIconArt, PatternCellsAreUprightSuits) {
     const int cell = 64;
     art::Rgba ink{255, 255, 255, 255};
-    art::Image strip = art::SuitIconArt::Strip(cell, ink);
-    art::Image tile = art::SuitIconArt::Tile(cell, ink);
+    art::Bitmap strip = art::SuitIconArt::Strip(cell, ink);
+    art::Bitmap tile = art::SuitIconArt::Tile(cell, ink);
     ASSERT_EQ(tile.Width(), tile.Height()) << "a square tile";
     for (int suit = 0; suit < 4; ++suit) {
-        art::Image upright(cell, cell);
+        art::Bitmap upright(cell, cell);
         art::Painter p(upright);
         art::SuitShape::Draw(p, suit, cell / 2.0f, cell / 2.0f, cell * 0.55f, ink);
         int tx = (suit % 2) * cell, ty = (suit / 2) * cell;

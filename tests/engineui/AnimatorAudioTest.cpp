@@ -7,20 +7,20 @@
 
 namespace {
 
-using engine::AnimatorCondition;
-using engine::ConditionMode;
+using engine::ui::AnimatorCondition;
+using engine::ui::ConditionMode;
 
 // Idle (loops, 1 s) --trigger "deal"--> Fly (0.5 s) --exit--> Rest;
 // any state --mode == 2--> Result.
-std::shared_ptr<engine::AnimatorController> CardController(std::vector<std::string>* events) {
-    auto c = std::make_shared<engine::AnimatorController>();
-    c->parameters = {{"deal", engine::AnimatorParameterType::Trigger, 0}, {"mode", engine::AnimatorParameterType::Int, 0}};
-    engine::AnimatorLayer layer;
-    engine::AnimatorState idle{"Idle", {"idle", 1.0f, true, nullptr, {}}, 1};
-    engine::AnimatorState fly{"Fly", {"fly", 0.5f, false, nullptr, {}}, 1};
+std::shared_ptr<engine::ui::AnimatorController> CardController(std::vector<std::string>* events) {
+    auto c = std::make_shared<engine::ui::AnimatorController>();
+    c->parameters = {{"deal", engine::ui::AnimatorParameterType::Trigger, 0}, {"mode", engine::ui::AnimatorParameterType::Int, 0}};
+    engine::ui::AnimatorLayer layer;
+    engine::ui::AnimatorState idle{"Idle", {"idle", 1.0f, true, nullptr, {}}, 1};
+    engine::ui::AnimatorState fly{"Fly", {"fly", 0.5f, false, nullptr, {}}, 1};
     fly.clip.events.push_back({0.25f, [events] { events->push_back("half-way"); }});
-    engine::AnimatorState rest{"Rest", {"rest", 2.0f, false, nullptr, {}}, 1};
-    engine::AnimatorState result{"Result", {"result", 1.0f, false, nullptr, {}}, 1};
+    engine::ui::AnimatorState rest{"Rest", {"rest", 2.0f, false, nullptr, {}}, 1};
+    engine::ui::AnimatorState result{"Result", {"result", 1.0f, false, nullptr, {}}, 1};
     layer.states = {idle, fly, rest, result};
     layer.transitions.push_back({"Idle", "Fly", {AnimatorCondition{"deal", ConditionMode::Trigger, 0}}, false, 1});
     layer.transitions.push_back({"Fly", "Rest", {}, true, 1});
@@ -32,10 +32,10 @@ std::shared_ptr<engine::AnimatorController> CardController(std::vector<std::stri
 class AnimatorTest : public uitest::UiFixture {
 protected:
     std::vector<std::string> events;
-    engine::Animator* animator = nullptr;
+    engine::ui::Animator* animator = nullptr;
     void SetUp() override {
         UiFixture::SetUp();
-        animator = scenes.ActiveScene().CreateObject("card")->AddComponent<engine::Animator>();
+        animator = scenes.ActiveScene().CreateObject("card")->AddComponent<engine::ui::Animator>();
         animator->controller = CardController(&events);
         animator->Rebind();
     }
@@ -87,18 +87,18 @@ TEST_F(AnimatorTest, UnknownParametersAreIgnored) {
 
 class AudioSourceTest : public uitest::UiFixture {
 protected:
-    engine::RecordingAudioDevice device;
+    engine::ui::RecordingAudioDevice device;
     void SetUp() override {
         UiFixture::SetUp();
         device.now = [this] { return loop.Time().realtime; };
-        engine::AudioDevice::Install(&device);
+        engine::ui::AudioDevice::Install(&device);
     }
-    void TearDown() override { engine::AudioDevice::Install(nullptr); }
+    void TearDown() override { engine::ui::AudioDevice::Install(nullptr); }
 };
 
 TEST_F(AudioSourceTest, PlayUsesVolumeAndPitchAndEndsAfterLengthOverPitch) {
-    auto* source = scenes.ActiveScene().CreateObject("music")->AddComponent<engine::AudioSource>();
-    source->clip = engine::MakeToneClip("music", 5.0, 440);
+    auto* source = scenes.ActiveScene().CreateObject("music")->AddComponent<engine::ui::AudioSource>();
+    source->clip = engine::ui::MakeToneClip("music", 5.0, 440);
     EXPECT_NEAR(source->clip->Length(), 5.0, 1e-6);
     source->SetVolume(0.5f);
     source->SetPitch(1.25f);
@@ -112,14 +112,14 @@ TEST_F(AudioSourceTest, PlayUsesVolumeAndPitchAndEndsAfterLengthOverPitch) {
     engine::RunFor(loop, clock, 0.2, 0.1);
     EXPECT_FALSE(source->IsPlaying()) << "5 s of music at pitch 1.25 lasts 4 s";
 
-    source->PlayOneShot(engine::MakeToneClip("click", 0.1, 880), 0.5f);
+    source->PlayOneShot(engine::ui::MakeToneClip("click", 0.1, 880), 0.5f);
     EXPECT_EQ(device.calls.back().what, "oneshot");
     EXPECT_FLOAT_EQ(device.calls.back().volume, 0.25f);
 }
 
 TEST_F(AudioSourceTest, DisablingStopsTheVoice) {
-    auto* source = scenes.ActiveScene().CreateObject("music")->AddComponent<engine::AudioSource>();
-    source->clip = engine::MakeToneClip("music", 5.0, 440);
+    auto* source = scenes.ActiveScene().CreateObject("music")->AddComponent<engine::ui::AudioSource>();
+    source->clip = engine::ui::MakeToneClip("music", 5.0, 440);
     source->loop = true;
     source->Play();
     source->SetPitch(2);

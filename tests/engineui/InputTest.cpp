@@ -13,19 +13,19 @@
 namespace {
 
 using engine::SceneObject;
-using engine::Vector2;
+using engine::ui::Vector2;
 
 class InputTest : public uitest::UiFixture {
 protected:
-    engine::Button* MakeButton(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, int* clicks) {
+    engine::ui::Button* MakeButton(SceneObject* parent, const std::string& name, Vector2 at, Vector2 size, int* clicks) {
         SceneObject* o = ImageElement(parent, name, at, size);
-        auto* button = o->AddComponent<engine::Button>();
+        auto* button = o->AddComponent<engine::ui::Button>();
         button->onClick.AddListener([clicks] { ++*clicks; });
         return button;
     }
     std::vector<std::string> HitNames(Vector2 canvasPoint) {
         std::vector<std::string> names;
-        for (const engine::UiHit& hit : engine::RaycastAll(scenes, Screen(canvasPoint))) names.push_back(hit.object->Name());
+        for (const engine::ui::UiHit& hit : engine::ui::RaycastAll(scenes, Screen(canvasPoint))) names.push_back(hit.object->Name());
         return names;
     }
 };
@@ -35,10 +35,10 @@ TEST_F(InputTest, TouchPhasesOfATapAndADrag) {
     input.FeedFingerUp(3, {10, 10});
     input.BeginFrame();
     ASSERT_EQ(input.TouchCount(), 1);
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Began);
     input.BeginFrame();
     ASSERT_EQ(input.TouchCount(), 1) << "a tap within one frame still ends on the next";
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Ended);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Ended);
     input.BeginFrame();
     EXPECT_EQ(input.TouchCount(), 0);
 
@@ -48,22 +48,22 @@ TEST_F(InputTest, TouchPhasesOfATapAndADrag) {
     input.FeedMouseDown({5, 5});
     input.BeginFrame();
     input.BeginFrame();
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Stationary);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Stationary);
     input.FeedMouseMove({25, 5});
     input.BeginFrame();
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Moved);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Moved);
     EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.x, 20);
-    EXPECT_EQ(input.GetTouch(0).fingerId, engine::TouchInput::MouseFinger);
+    EXPECT_EQ(input.GetTouch(0).fingerId, engine::ui::TouchInput::MouseFinger);
 }
 
 TEST_F(InputTest, HitsComeFrontToBackAcrossCanvases) {
     ImageElement(canvas, "back", {0, 0}, {400, 400});
     SceneObject* front = ImageElement(canvas, "front", {0, 0}, {200, 200});
-    ImageElement(front, "label", {0, 0}, {100, 50})->GetComponent<engine::Image>()->raycastTarget = false;
+    ImageElement(front, "label", {0, 0}, {100, 50})->GetComponent<engine::ui::Image>()->raycastTarget = false;
     ImageElement(front, "icon", {0, 0}, {20, 20});
     SceneObject* overlay = scenes.ActiveScene().CreateObject("Overlay");
-    overlay->AddComponent<engine::RectTransform>();
-    overlay->AddComponent<engine::Canvas>()->sortingOrder = 5;
+    overlay->AddComponent<engine::ui::RectTransform>();
+    overlay->AddComponent<engine::ui::Canvas>()->sortingOrder = 5;
     ImageElement(overlay, "popup", {0, 0}, {10, 10});
     EXPECT_EQ(HitNames({0, 0}), (std::vector<std::string>{"popup", "icon", "front", "back"}));
     EXPECT_EQ(HitNames({150, 150}), (std::vector<std::string>{"back"}));
@@ -73,7 +73,7 @@ TEST_F(InputTest, HitsComeFrontToBackAcrossCanvases) {
 
 TEST_F(InputTest, MaskHidesClippedChildrenFromHits) {
     SceneObject* view = ImageElement(canvas, "view", {0, 0}, {200, 200});
-    view->AddComponent<engine::RectMask>();
+    view->AddComponent<engine::ui::RectMask>();
     ImageElement(view, "row", {0, 80}, {200, 100});  // half inside the view
     EXPECT_EQ(HitNames({0, 120}), (std::vector<std::string>{}));
     EXPECT_EQ(HitNames({0, 90}), (std::vector<std::string>{"row", "view"}));
@@ -82,9 +82,9 @@ TEST_F(InputTest, MaskHidesClippedChildrenFromHits) {
 TEST_F(InputTest, TapReachesTheFrontButtonThroughItsLabel) {
     int back = 0, front = 0;
     MakeButton(canvas, "back", {0, 0}, {400, 400}, &back);
-    engine::Button* frontButton = MakeButton(canvas, "front", {100, 0}, {100, 100}, &front);
+    engine::ui::Button* frontButton = MakeButton(canvas, "front", {100, 0}, {100, 100}, &front);
     SceneObject* label = Element(frontButton->Object(), "label", {0, 0}, {80, 40});
-    label->AddComponent<engine::Text>()->text = "شروع";
+    label->AddComponent<engine::ui::Text>()->text = "شروع";
     Tap({100, 0});
     EXPECT_EQ(front, 1);
     EXPECT_EQ(back, 0);
@@ -95,7 +95,7 @@ TEST_F(InputTest, TapReachesTheFrontButtonThroughItsLabel) {
 
 TEST_F(InputTest, ButtonThatIsNotInteractableIgnoresTaps) {
     int clicks = 0;
-    engine::Button* button = MakeButton(canvas, "b", {0, 0}, {100, 100}, &clicks);
+    engine::ui::Button* button = MakeButton(canvas, "b", {0, 0}, {100, 100}, &clicks);
     button->interactable = false;
     Tap({0, 0});
     EXPECT_EQ(clicks, 0);
@@ -118,10 +118,10 @@ TEST_F(InputTest, ReleasingOutsideTheButtonIsNoClick) {
 
 TEST_F(InputTest, DraggingAScrollListMovesOnlyItsScrollingAxisAndCancelsTheClick) {
     SceneObject* view = ImageElement(canvas, "view", {0, 0}, {400, 400});
-    view->AddComponent<engine::RectMask>();
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    view->AddComponent<engine::ui::RectMask>();
+    auto* scroll = view->AddComponent<engine::ui::ScrollRect>();
     SceneObject* content = Element(view, "content", {0, 0}, {400, 1200});
-    auto* crt = content->GetComponent<engine::RectTransform>();
+    auto* crt = content->GetComponent<engine::ui::RectTransform>();
     crt->anchorMin = crt->anchorMax = {0.5f, 1};
     crt->pivot = {0.5f, 1};
     scroll->content = crt;
@@ -145,9 +145,9 @@ TEST_F(InputTest, DraggingAScrollListMovesOnlyItsScrollingAxisAndCancelsTheClick
 
 TEST_F(InputTest, SliderFollowsThePressAndTheDrag) {
     SceneObject* o = ImageElement(canvas, "slider", {0, 0}, {400, 40});
-    auto* slider = o->AddComponent<engine::Slider>();
+    auto* slider = o->AddComponent<engine::ui::Slider>();
     SceneObject* fill = ImageElement(o, "fill", {0, 0}, {0, 0});
-    slider->fillRect = fill->GetComponent<engine::RectTransform>();
+    slider->fillRect = fill->GetComponent<engine::ui::RectTransform>();
     slider->minValue = 0;
     slider->maxValue = 10;
     std::vector<float> seen;
@@ -170,10 +170,10 @@ TEST_F(InputTest, SliderFollowsThePressAndTheDrag) {
 
 TEST_F(InputTest, TextInputTakesTypedTextWhileFocused) {
     SceneObject* o = ImageElement(canvas, "phone", {0, 200}, {400, 80});
-    auto* field = o->AddComponent<engine::InputField>();
-    field->textComponent = Element(o, "text", {0, 0}, {380, 70})->AddComponent<engine::Text>();
+    auto* field = o->AddComponent<engine::ui::InputField>();
+    field->textComponent = Element(o, "text", {0, 0}, {380, 70})->AddComponent<engine::ui::Text>();
     field->characterLimit = 4;
-    field->contentType = engine::InputContentType::IntegerNumber;
+    field->contentType = engine::ui::InputContentType::IntegerNumber;
     std::vector<std::string> ended;
     field->onEndEdit.AddListener([&ended](const std::string& t) { ended.push_back(t); });
 
@@ -185,21 +185,21 @@ TEST_F(InputTest, TextInputTakesTypedTextWhileFocused) {
     input.FeedText("0a9۱۲");  // a letter is dropped; Persian digits count as digits
     Frame();
     EXPECT_EQ(field->GetText(), "09۱۲");
-    input.FeedKey(engine::EditKey::Backspace);
+    input.FeedKey(engine::ui::EditKey::Backspace);
     Frame();
     EXPECT_EQ(field->GetText(), "09۱") << "backspace removes a whole character";
     Tap({0, -300});  // a press elsewhere ends the edit
     EXPECT_FALSE(field->IsFocused());
     EXPECT_EQ(ended, (std::vector<std::string>{"09۱"}));
 
-    field->contentType = engine::InputContentType::Password;
+    field->contentType = engine::ui::InputContentType::Password;
     Frame();
     EXPECT_EQ(field->textComponent->text, "***");
 }
 
 TEST_F(InputTest, ButtonRemovedWhileHeldGetsNoClick) {
     int clicks = 0;
-    engine::Button* button = MakeButton(canvas, "b", {0, 0}, {100, 100}, &clicks);
+    engine::ui::Button* button = MakeButton(canvas, "b", {0, 0}, {100, 100}, &clicks);
     input.FeedMouseDown(Screen({0, 0}));
     Frame();
     EXPECT_TRUE(button->IsPressed());
@@ -214,17 +214,17 @@ TEST_F(InputTest, CopiedButtonTintsItsOwnImageAndClicks) {
     int clicks = 0;
     SceneObject* templ = ImageElement(canvas, "template", {0, 300}, {100, 100});
     templ->SetActive(false);
-    auto* button = templ->AddComponent<engine::Button>();
-    button->targetGraphic = templ->GetComponent<engine::Image>();
+    auto* button = templ->AddComponent<engine::ui::Button>();
+    button->targetGraphic = templ->GetComponent<engine::ui::Image>();
     button->onClick.AddListener([&clicks] { ++clicks; });
     SceneObject* copy = engine::Instantiate(*templ, canvas);
     copy->SetActive(true);
-    auto* copied = copy->GetComponent<engine::Button>();
-    EXPECT_EQ(copied->targetGraphic, copy->GetComponent<engine::Image>());
+    auto* copied = copy->GetComponent<engine::ui::Button>();
+    EXPECT_EQ(copied->targetGraphic, copy->GetComponent<engine::ui::Image>());
     copied->interactable = false;
     Frame();
-    EXPECT_FLOAT_EQ(copy->GetComponent<engine::Image>()->tint.a, copied->disabledColor.a);
-    EXPECT_FLOAT_EQ(templ->GetComponent<engine::Image>()->tint.a, 1);
+    EXPECT_FLOAT_EQ(copy->GetComponent<engine::ui::Image>()->tint.a, copied->disabledColor.a);
+    EXPECT_FLOAT_EQ(templ->GetComponent<engine::ui::Image>()->tint.a, 1);
     copied->interactable = true;
     Tap({0, 300});
     EXPECT_EQ(clicks, 1) << "the copy keeps the template's listeners";

@@ -7,7 +7,7 @@
 
 namespace {
 
-using engine::Vector2;
+using engine::ui::Vector2;
 
 void ExpectNear(Vector2 actual, Vector2 expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
@@ -25,7 +25,7 @@ class CanvasScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(CanvasScaleTest, BlendsWidthAndHeightFitInLogSpace) {
     const ScaleCase& c = GetParam();
-    EXPECT_NEAR(engine::CanvasScaler::ScaleFactorFor(c.width, c.height, {1080, 1920}, c.match), c.expected, 1e-5);
+    EXPECT_NEAR(engine::ui::UiScaler::ScaleFactorFor(c.width, c.height, {1080, 1920}, c.match), c.expected, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
 class RectTransformTest : public uitest::UiFixture {};
 
 TEST_F(RectTransformTest, AnchorsPivotAndPositionPlaceTheRectangle) {
-    engine::Screen::SetSize(540, 960);  // scale 0.5
+    engine::ui::Screen::SetSize(540, 960);  // scale 0.5
     engine::SceneObject* panel = Element(canvas, "panel", {0, 0}, {0, 0});
-    auto* prt = panel->GetComponent<engine::RectTransform>();
+    auto* prt = panel->GetComponent<engine::ui::RectTransform>();
     prt->Stretch();
     engine::SceneObject* bar = Element(panel, "bar", {0, 0}, {0, 100});
-    auto* rt = bar->GetComponent<engine::RectTransform>();
+    auto* rt = bar->GetComponent<engine::ui::RectTransform>();
     // A full-width bar along the top edge, pivot at its top.
     rt->anchorMin = {0, 1};
     rt->anchorMax = {1, 1};
@@ -63,7 +63,7 @@ TEST_F(RectTransformTest, AnchorsPivotAndPositionPlaceTheRectangle) {
 
 TEST_F(RectTransformTest, NegativeScaleMirrorsAndRotationTurnsAboutThePivot) {
     engine::SceneObject* card = Element(canvas, "card", {100, 0}, {40, 60});
-    auto* rt = card->GetComponent<engine::RectTransform>();
+    auto* rt = card->GetComponent<engine::ui::RectTransform>();
     rt->localScale = {-1, 1};
     auto mirrored = rt->ScreenCorners();
     // The left corners of the unscaled card are now on the right.
@@ -80,8 +80,8 @@ TEST_F(RectTransformTest, NegativeScaleMirrorsAndRotationTurnsAboutThePivot) {
 
 TEST_F(RectTransformTest, FlatScaleTakesNoHits) {
     engine::SceneObject* o = Element(canvas, "flat", {0, 0}, {100, 100});
-    o->GetComponent<engine::RectTransform>()->localScale = {0, 1};
-    EXPECT_FALSE(o->GetComponent<engine::RectTransform>()->ContainsScreenPoint(Screen({0, 0})));
+    o->GetComponent<engine::ui::RectTransform>()->localScale = {0, 1};
+    EXPECT_FALSE(o->GetComponent<engine::ui::RectTransform>()->ContainsScreenPoint(Screen({0, 0})));
 }
 
 }  // namespace

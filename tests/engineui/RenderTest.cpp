@@ -8,24 +8,24 @@
 
 namespace {
 
-using engine::DrawKind;
+using engine::ui::DrawKind;
 
 class RenderTest : public uitest::UiFixture {
 protected:
-    engine::DrawList list;
+    engine::ui::DrawList list;
     void Build() {
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
     }
 };
 
 TEST_F(RenderTest, ImageBecomesAMeshInWindowPixelsWithYDown) {
-    engine::Screen::SetSize(540, 960);  // scale 0.5
+    engine::ui::Screen::SetSize(540, 960);  // scale 0.5
     engine::SceneObject* o = ImageElement(canvas, "box", {0, 400}, {200, 100});
-    o->GetComponent<engine::Image>()->color = {1, 0, 0, 1};
+    o->GetComponent<engine::ui::Image>()->color = {1, 0, 0, 1};
     Build();
     ASSERT_EQ(list.commands.size(), 1u);
-    const engine::DrawCommand& cmd = list.commands[0];
+    const engine::ui::DrawCommand& cmd = list.commands[0];
     EXPECT_EQ(cmd.kind, DrawKind::Mesh);
     ASSERT_EQ(cmd.vertices.size(), 6u);
     // The first vertex is the bottom-left corner: canvas (-100, 350) from the centre.
@@ -37,7 +37,7 @@ TEST_F(RenderTest, ImageBecomesAMeshInWindowPixelsWithYDown) {
 
 TEST_F(RenderTest, RepeatingImageSplitsIntoTilesWithUvInsideTheTexture) {
     engine::SceneObject* o = ImageElement(canvas, "scroll", {0, 0}, {100, 100});
-    auto* image = o->GetComponent<engine::Image>();
+    auto* image = o->GetComponent<engine::ui::Image>();
     image->repeat = true;
     image->uvRect = {0.75f, 0, 1, 1};
     Build();
@@ -55,20 +55,20 @@ TEST_F(RenderTest, RepeatingImageSplitsIntoTilesWithUvInsideTheTexture) {
 
 TEST_F(RenderTest, TextMaskAndOrder) {
     engine::SceneObject* view = ImageElement(canvas, "view", {0, 0}, {400, 400});
-    view->AddComponent<engine::RectMask>();
-    auto* label = Element(view, "label", {0, 0}, {300, 60})->AddComponent<engine::Text>();
+    view->AddComponent<engine::ui::RectMask>();
+    auto* label = Element(view, "label", {0, 0}, {300, 60})->AddComponent<engine::ui::Text>();
     label->text = "شروع دوباره";
     label->fontSize = 40;
-    auto* latin = Element(view, "latin", {0, 100}, {300, 60})->AddComponent<engine::Text>();
+    auto* latin = Element(view, "latin", {0, 100}, {300, 60})->AddComponent<engine::ui::Text>();
     latin->text = "12 امتیاز";  // digits are weak: the first strong letter is Persian
     Element(view, "hidden", {0, 0}, {10, 10})->SetActive(false);
-    view->Find("hidden")->AddComponent<engine::Image>();
+    view->Find("hidden")->AddComponent<engine::ui::Image>();
     Build();
     std::vector<DrawKind> kinds;
     for (const auto& c : list.commands) kinds.push_back(c.kind);
     EXPECT_EQ(kinds, (std::vector<DrawKind>{DrawKind::Mesh, DrawKind::PushClip, DrawKind::Text, DrawKind::Text,
                                             DrawKind::PopClip}));
-    const engine::DrawCommand& text = list.commands[2];
+    const engine::ui::DrawCommand& text = list.commands[2];
     EXPECT_TRUE(text.rightToLeft);
     EXPECT_TRUE(list.commands[3].rightToLeft);
     EXPECT_FLOAT_EQ(text.fontSize, 40);
@@ -78,11 +78,11 @@ TEST_F(RenderTest, TextMaskAndOrder) {
 }
 
 TEST(TextDirectionTest, FirstStrongCharacterDecides) {
-    EXPECT_TRUE(engine::StartsRightToLeft("سلام"));
-    EXPECT_FALSE(engine::StartsRightToLeft("Hokm حکم"));
-    EXPECT_TRUE(engine::StartsRightToLeft("۱۲ حکم"));
-    EXPECT_FALSE(engine::StartsRightToLeft("42"));
-    EXPECT_FALSE(engine::StartsRightToLeft("\xff\xfe"));
+    EXPECT_TRUE(engine::ui::StartsRightToLeft("سلام"));
+    EXPECT_FALSE(engine::ui::StartsRightToLeft("Hokm حکم"));
+    EXPECT_TRUE(engine::ui::StartsRightToLeft("۱۲ حکم"));
+    EXPECT_FALSE(engine::ui::StartsRightToLeft("42"));
+    EXPECT_FALSE(engine::ui::StartsRightToLeft("\xff\xfe"));
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ struct CountingSource {
 };
 
 TEST(ScalableTexture, NothingIsDrawnUntilAskedAndEachSizeOnce) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     int calls = 0;
-    engine::TextureId id = store.AddScalable("card", 24, 34, CountingSource{&calls});
+    engine::ui::TextureId id = store.AddScalable("card", 24, 34, CountingSource{&calls});
     ASSERT_NE(id, 0u);
-    engine::Sprite sprite = store.WholeSprite("card");
+    engine::ui::Sprite sprite = store.WholeSprite("card");
     EXPECT_EQ(sprite.pixelWidth, 24);
     EXPECT_EQ(sprite.pixelHeight, 34);
     EXPECT_EQ(calls, 0);
@@ -36,7 +36,7 @@ TEST(ScalableTexture, NothingIsDrawnUntilAskedAndEachSizeOnce) {
         int callsAfter;
     } steps[] = {{50, 70, 1}, {50, 70, 1}, {24, 34, 2}, {24, 34, 2}, {100, 140, 3}, {50, 70, 3}};
     for (const Step& s : steps) {
-        const engine::TextureData* d = store.AtSize(id, s.w, s.h);
+        const engine::ui::TextureData* d = store.AtSize(id, s.w, s.h);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->width, s.w);
         EXPECT_EQ(d->height, s.h);
@@ -50,10 +50,10 @@ TEST(ScalableTexture, NothingIsDrawnUntilAskedAndEachSizeOnce) {
 }
 
 TEST(ScalableTexture, TheLeastRecentlyUsedSizeGoesFirst) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     store.maxSizesPerTexture = 2;
     int calls = 0;
-    engine::TextureId id = store.AddScalable("card", 10, 14, CountingSource{&calls});
+    engine::ui::TextureId id = store.AddScalable("card", 10, 14, CountingSource{&calls});
     store.AtSize(id, 20, 28);
     store.AtSize(id, 30, 42);
     store.AtSize(id, 20, 28);  // used again: 30x42 is now the oldest
@@ -66,12 +66,12 @@ TEST(ScalableTexture, TheLeastRecentlyUsedSizeGoesFirst) {
 }
 
 TEST(ScalableTexture, AllDrawingsStayWithinTheByteBudget) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     store.maxScaledBytes = 100 * 100 * 4 * 2;
     int calls = 0;
-    std::vector<engine::TextureId> ids;
+    std::vector<engine::ui::TextureId> ids;
     for (int i = 0; i < 6; ++i) ids.push_back(store.AddScalable("t" + std::to_string(i), 8, 8, CountingSource{&calls}));
-    for (engine::TextureId id : ids) {
+    for (engine::ui::TextureId id : ids) {
         store.AtSize(id, 100, 100);
         EXPECT_LE(store.ScaledBytes(), store.maxScaledBytes);
         EXPECT_TRUE(store.HasSize(id, 100, 100)) << "the newest drawing is kept";
@@ -85,18 +85,18 @@ TEST(ScalableTexture, AllDrawingsStayWithinTheByteBudget) {
 }
 
 TEST(ScalableTexture, AFailingSourceShowsTheNominalPixelsAndNearestNeverDraws) {
-    engine::TextureStore store;
+    engine::ui::TextureStore store;
     int calls = 0;
     CountingSource failing{&calls};
     failing.fail = true;
-    engine::TextureId bad = store.AddScalable("bad", 6, 8, failing);
-    const engine::TextureData* d = store.AtSize(bad, 60, 80);
+    engine::ui::TextureId bad = store.AddScalable("bad", 6, 8, failing);
+    const engine::ui::TextureData* d = store.AtSize(bad, 60, 80);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->width, 6) << "the nominal size, drawn transparent";
     EXPECT_EQ(d->rgba, std::vector<uint8_t>(6 * 8 * 4, 0));
 
     calls = 0;
-    engine::TextureId id = store.AddScalable("good", 10, 10, CountingSource{&calls});
+    engine::ui::TextureId id = store.AddScalable("good", 10, 10, CountingSource{&calls});
     store.AtSize(id, 40, 40);
     store.AtSize(id, 100, 100);
     int before = calls;

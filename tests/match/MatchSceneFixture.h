@@ -42,13 +42,13 @@ protected:
         client::GameplayLinks::Reset();
         client::GameplayLinks::selectedCard = [this] { return selectedCard; };
         client::GameplayLinks::selectedTable = [this] { return selectedTable; };
-        engine::AudioDevice::Install(&audio);
+        engine::ui::AudioDevice::Install(&audio);
         engine::PlatformBridge::Install(&bridge);
-        engine::Screen::SetSize(1080, 1920);
+        engine::ui::Screen::SetSize(1080, 1920);
         transport.Attach(loop);
         loop.AddHandler(engine::FramePhase::Poll, [this] { input.BeginFrame(); });
         engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
-        events->AddComponent<engine::EventSystem>()->input = &input;
+        events->AddComponent<engine::ui::EventSystem>()->input = &input;
         scenes.MarkPersistent(events);
         scenes.Register(client::GameplayScene::kName, [this](engine::Scene& s) { client::GameplayScene::Build(s, art); });
     }
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         loop.Routines().StopAll();
         transport.Detach();
-        engine::AudioDevice::Install(nullptr);
+        engine::ui::AudioDevice::Install(nullptr);
         engine::PlatformBridge::Install(nullptr);
         client::GameplayLinks::Reset();
         protocol::GameplayLoadData::Reset();
@@ -85,10 +85,10 @@ protected:
 
     // The card id an image shows in the selected design, -1 for a back or
     // anything that is not a face.
-    int FaceOf(const engine::Image* image) {
+    int FaceOf(const engine::ui::Image* image) {
         if (!image || !image->sprite.Valid()) return -1;
         int design = selectedCard >= 2 && selectedCard <= 5 ? selectedCard : 1;
-        std::map<engine::TextureId, int>& faces = faceIds_[design];
+        std::map<engine::ui::TextureId, int>& faces = faceIds_[design];
         if (faces.empty())
             for (int id = 0; id < 52; ++id) faces[art.CardFace(design, id).texture] = id;
         auto it = faces.find(image->sprite.texture);
@@ -99,7 +99,7 @@ protected:
         std::vector<int> ids;
         engine::SceneObject* hand = View().handParents[0];
         for (size_t i = 0; i < hand->ChildCount(); ++i)
-            ids.push_back(FaceOf(hand->Child(i)->GetComponent<engine::Image>()));
+            ids.push_back(FaceOf(hand->Child(i)->GetComponent<engine::ui::Image>()));
         return ids;
     }
     int HandSize(int localSeat) { return static_cast<int>(View().handParents[localSeat]->ChildCount()); }
@@ -112,7 +112,7 @@ protected:
     std::vector<int> FacesShown() {
         std::vector<int> shown;
         scenes.ActiveScene().Walk([&](engine::SceneObject& o) {
-            auto* image = o.GetComponent<engine::Image>();
+            auto* image = o.GetComponent<engine::ui::Image>();
             if (!image || !o.IsLive() || !image->Enabled()) return;
             if (int id = FaceOf(image); id >= 0) shown.push_back(id);
         });
@@ -136,7 +136,7 @@ protected:
 
     // A finger down and up on the object, as a person taps; false when unreachable.
     bool Tap(engine::SceneObject* object) {
-        engine::Vector2 p;
+        engine::ui::Vector2 p;
         if (!client::TapPoint(scenes, object, p)) return false;
         input.FeedFingerDown(1, p);
         Frames(1);
@@ -151,13 +151,13 @@ protected:
     engine::MainLoop loop{clock};
     net::Transport transport;
     engine::SceneManager scenes{loop};
-    engine::TouchInput input;
+    engine::ui::TouchInput input;
     art::ArtLibrary art;
-    engine::RecordingAudioDevice audio;
+    engine::ui::RecordingAudioDevice audio;
     engine::RecordingPlatformBridge bridge;
 
 private:
-    std::map<int, std::map<engine::TextureId, int>> faceIds_;
+    std::map<int, std::map<engine::ui::TextureId, int>> faceIds_;
 };
 
 }  // namespace matchtest

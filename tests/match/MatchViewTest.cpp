@@ -116,7 +116,7 @@ TEST_F(MatchView, SelectedCardDesignPicksTheFaces) {
         StartMatch(0);
         Send(protocol::TargetNewRoundStarted{0});
         DealOwn({Card(Q, H)});
-        auto* image = View().handParents[0]->Child(0)->GetComponent<engine::Image>();
+        auto* image = View().handParents[0]->Child(0)->GetComponent<engine::ui::Image>();
         EXPECT_EQ(image->sprite.texture, art.CardFace(design, Card(Q, H)).texture);
     }
     EXPECT_FALSE(View().GetCardSprite(-1).Valid());
@@ -210,7 +210,7 @@ TEST_F(MatchView, OnlyTheServersLegalCardsCanBeTappedAndOneTapSendsOneCard) {
 TEST_F(MatchView, TurnBarsRunDownForTheSeatOnTurnAndRefillWhenItPlays) {
     StartMatch(1);
     Send(protocol::TargetTurnStarted{3, 6.0f, {}});
-    engine::Slider* bar = View().turnSliders[2];  // server seat 3 seen from seat 1
+    engine::ui::Slider* bar = View().turnSliders[2];  // server seat 3 seen from seat 1
     EXPECT_FLOAT_EQ(bar->maxValue, 6.0f);
     EXPECT_FLOAT_EQ(bar->Value(), 6.0f);
     Send(protocol::TargetTurnTimer{3, 2.5f, 6.0f});
@@ -254,7 +254,7 @@ TEST_F(MatchView, TrumpImageShowsTheSuitOrTheNoTrumpSprite) {
 
 TEST_F(MatchView, CountdownShowsEachValueAndGoesWhenTheGameStarts) {
     StartMatch(2);
-    engine::Text* label = View().initialCountdownText;
+    engine::ui::Text* label = View().initialCountdownText;
     EXPECT_FALSE(label->Object()->ActiveSelf());
     for (int value = 5; value >= 1; --value) {
         Send(protocol::TargetGameplayLoadCountdown{value});
@@ -470,7 +470,7 @@ TEST_F(MatchView, StateSyncRebuildsBothHandsShowsTheTrumpAndAFullBarWithNothingC
     // Seat 1 is team 1: own tricks 3, enemy 2.
     EXPECT_EQ(ActiveChildren(View().myTeamTrickScoreRoot), 3);
     EXPECT_EQ(ActiveChildren(View().enemyTeamTrickScoreRoot), 2);
-    engine::Slider* bar = View().turnSliders[2];  // server seat 3
+    engine::ui::Slider* bar = View().turnSliders[2];  // server seat 3
     EXPECT_FLOAT_EQ(bar->maxValue, 6.0f);
     EXPECT_FLOAT_EQ(bar->Value(), 6.0f);
     EXPECT_TRUE(Clickable().empty());
@@ -509,19 +509,19 @@ TEST(CardHandCurveTest, FanPlacesAndGlides) {
     engine::MainLoop loop{clock};
     engine::SceneManager scenes{loop};
     engine::SceneObject* hand = scenes.ActiveScene().CreateObject("Hand");
-    hand->AddComponent<engine::RectTransform>();
+    hand->AddComponent<engine::ui::RectTransform>();
     auto* fan = hand->AddComponent<client::CardHandCurve>();
     auto addCard = [&] {
         engine::SceneObject* c = hand->CreateChild("Card");
-        c->AddComponent<engine::RectTransform>();
-        return engine::RectTransform::Of(c);
+        c->AddComponent<engine::ui::RectTransform>();
+        return engine::ui::RectTransform::Of(c);
     };
-    engine::RectTransform* first = addCard();
+    engine::ui::RectTransform* first = addCard();
     fan->SnapToTargets();
     EXPECT_FLOAT_EQ(first->anchoredPosition.x, 0);
     EXPECT_FLOAT_EQ(first->anchoredPosition.y, 0);
     EXPECT_FLOAT_EQ(first->rotation, 0);
-    engine::RectTransform* second = addCard();
+    engine::ui::RectTransform* second = addCard();
     fan->SnapToTargets();
     EXPECT_FLOAT_EQ(first->anchoredPosition.x, -60);
     EXPECT_FLOAT_EQ(second->anchoredPosition.x, 60);
@@ -535,7 +535,7 @@ TEST(CardHandCurveTest, FanPlacesAndGlides) {
     EXPECT_NEAR(far.rotation, -18, 1e-4);
 
     // A third card: each frame covers dt x moveSpeed of the way, never overshooting.
-    engine::RectTransform* third = addCard();
+    engine::ui::RectTransform* third = addCard();
     float before = std::fabs(third->anchoredPosition.x - 120);
     fan->Step(0.05f);
     EXPECT_NEAR(std::fabs(third->anchoredPosition.x - 120), before * 0.5f, 1e-3);

@@ -52,7 +52,7 @@ TEST_F(HeaderLinksTest, LinksGoToTheConfiguredAddressesAndTheStoresByIntent) {
     BuildMenu();
     // The buttons of the links page, by their operations.
     auto press = [this](const std::string& operation) {
-        for (engine::Button* b : menu.page[4]->GetComponentsInChildren<engine::Button>()) {
+        for (engine::ui::Button* b : menu.page[4]->GetComponentsInChildren<engine::ui::Button>()) {
             if (b->operation == operation) return b->Press(), true;
         }
         return false;

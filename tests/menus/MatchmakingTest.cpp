@@ -79,7 +79,7 @@ protected:
         PumpUntil([] { return false; }, frames);
     }
     bool Press(const std::string& operation) {
-        for (engine::Button* b : canvas->GetComponentsInChildren<engine::Button>()) {
+        for (engine::ui::Button* b : canvas->GetComponentsInChildren<engine::ui::Button>()) {
             if (b->operation == operation && b->IsInteractable()) return b->Press(), true;
         }
         return false;
@@ -90,9 +90,9 @@ protected:
     }
     std::string SlotName(int j) const {
         engine::SceneObject* plate = menu.waiting->players[j]->Child(1);
-        return plate->ActiveSelf() ? plate->Child(0)->GetComponent<engine::Text>()->text : "";
+        return plate->ActiveSelf() ? plate->Child(0)->GetComponent<engine::ui::Text>()->text : "";
     }
-    engine::Color SlotColour(int j) const { return menu.waiting->players[j]->GetComponent<engine::Image>()->color; }
+    engine::ui::Color SlotColour(int j) const { return menu.waiting->players[j]->GetComponent<engine::ui::Image>()->color; }
 
     net::Transport serverTransport;
     std::unique_ptr<server::HokmNetworkManager> server;
@@ -326,12 +326,12 @@ TEST_F(MatchmakingTest, ReportsAreReadUpToTheShorterListAndDrawnAroundTheLocalPl
     std::vector<int> ids{2, 4};
     search->UpdateMatchmakingPlayers(&names, &ids);
     Frame();
-    engine::TextureId drawn = menu.waiting->players[1]->GetComponent<engine::Image>()->sprite.texture;
+    engine::ui::TextureId drawn = menu.waiting->players[1]->GetComponent<engine::ui::Image>()->sprite.texture;
     EXPECT_EQ(drawn, menu.waiting->chara[3].texture);
     ids = {2, 0};
     search->UpdateMatchmakingPlayers(&names, &ids);
     Frame();
-    EXPECT_EQ(menu.waiting->players[1]->GetComponent<engine::Image>()->sprite.texture, drawn);
+    EXPECT_EQ(menu.waiting->players[1]->GetComponent<engine::ui::Image>()->sprite.texture, drawn);
     EXPECT_FLOAT_EQ(SlotColour(1).g, 1);
 
     // Missing lists clear the list; the panel hides on the next frame.

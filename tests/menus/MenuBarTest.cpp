@@ -22,7 +22,7 @@ protected:
     float StripX() const { return bar->panels->anchoredPosition.x; }
     menus::menu_bar* bar = nullptr;
     // A point of the page area with no list or button under it.
-    const engine::Vector2 open{0, 150};
+    const engine::ui::Vector2 open{0, 150};
 };
 
 struct SwipeCase {
@@ -73,7 +73,7 @@ TEST_F(MenuBarTest, VerticalListTakesVerticalDragsAndLeavesHorizontalOnesToTheSt
     Settle();
     // The season list as it shows once loaded, with rows enough to scroll.
     menu.leaderboardList->SetActive(true);
-    engine::RectTransform* content = menu.leaderboardContent->GetComponent<engine::RectTransform>();
+    engine::ui::RectTransform* content = menu.leaderboardContent->GetComponent<engine::ui::RectTransform>();
     content->SetHeight(4000);
     Frame();
     float contentY = content->anchoredPosition.y;
@@ -121,8 +121,8 @@ TEST_F(MenuBarTest, BlockingPanelMidDragSnapsBackAndNothingMovesUntilTheFingerIs
 
 TEST_F(MenuBarTest, HalfwayThroughTheChangeEveryValueIs87AndAHalfPercentOfTheWay) {
     Settle();
-    engine::Image* highlight = bar->back_bar->Object()->GetComponent<engine::Image>();
-    engine::Color from = highlight->color;
+    engine::ui::Image* highlight = bar->back_bar->Object()->GetComponent<engine::ui::Image>();
+    engine::ui::Color from = highlight->color;
     bar->ChangeMenu(4);
     Frame(0.25);  // t = 0.5 of a 0.5 s change
     EXPECT_FLOAT_EQ(bar->t, 0.5f);
@@ -131,7 +131,7 @@ TEST_F(MenuBarTest, HalfwayThroughTheChangeEveryValueIs87AndAHalfPercentOfTheWay
     };
     expect(0, -1080, StripX(), "strip");
     expect(0, 262, bar->back_bar->anchoredPosition.x, "highlight");
-    engine::Color to = menus::menu_bar::ParseColor("#77FF4C");
+    engine::ui::Color to = menus::menu_bar::ParseColor("#77FF4C");
     expect(from.r, to.r, highlight->color.r, "red");
     expect(from.g, to.g, highlight->color.g, "green");
     expect(from.b, to.b, highlight->color.b, "blue");
@@ -165,21 +165,21 @@ TEST_F(MenuBarTest, EachPageRestsOnItsTargets) {
         {5, -2160, 524, "B558FF", {-465, -203.5f, 58, 319.5f}, {-594.64f, -335, -75.36f, 184.28f, 519.28f}},
     };
     for (const Page& p : pages) {
-        bar->buttons[p.page - 1]->Object()->GetComponent<engine::Button>()->Press();
+        bar->buttons[p.page - 1]->Object()->GetComponent<engine::ui::Button>()->Press();
         Settle();
         EXPECT_EQ(bar->index_menu, p.page);
         EXPECT_FLOAT_EQ(StripX(), p.stripX) << p.page;
         EXPECT_FLOAT_EQ(bar->panels->anchoredPosition.y, 0) << p.page;
         EXPECT_FLOAT_EQ(bar->back_bar->anchoredPosition.x, p.highlightX) << p.page;
-        engine::Color c = bar->back_bar->Object()->GetComponent<engine::Image>()->color;
-        engine::Color want = menus::menu_bar::ParseColor(std::string("#") + p.colour);
+        engine::ui::Color c = bar->back_bar->Object()->GetComponent<engine::ui::Image>()->color;
+        engine::ui::Color want = menus::menu_bar::ParseColor(std::string("#") + p.colour);
         EXPECT_FLOAT_EQ(c.r, want.r) << p.page;
         EXPECT_FLOAT_EQ(c.g, want.g) << p.page;
         EXPECT_FLOAT_EQ(c.b, want.b) << p.page;
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(bar->lines[i]->anchoredPosition.x, p.lines[i]) << p.page << " line " << i;
         for (int i = 0; i < 5; ++i) {
             bool selected = i == p.page - 1;
-            engine::RectTransform* b = bar->buttons[i];
+            engine::ui::RectTransform* b = bar->buttons[i];
             EXPECT_FLOAT_EQ(b->anchoredPosition.x, p.buttons[i]) << p.page << " button " << i;
             EXPECT_FLOAT_EQ(b->anchoredPosition.y, selected ? -66.7f : 41.7f) << p.page << " button " << i;
             EXPECT_FLOAT_EQ(b->localScale.x, selected ? 2.3f : 1.8f) << p.page << " button " << i;
@@ -190,7 +190,7 @@ TEST_F(MenuBarTest, EachPageRestsOnItsTargets) {
 }
 
 TEST_F(MenuBarTest, PageThreeIsRedWithTheMiddleButtonDroppedAndGrown) {
-    engine::Color c = bar->back_bar->Object()->GetComponent<engine::Image>()->color;
+    engine::ui::Color c = bar->back_bar->Object()->GetComponent<engine::ui::Image>()->color;
     EXPECT_FLOAT_EQ(c.r, 1);
     EXPECT_NEAR(c.g, 0x28 / 255.0f, 1e-6);
     EXPECT_NEAR(c.b, 0x45 / 255.0f, 1e-6);
@@ -215,7 +215,7 @@ TEST_F(MenuBarTest, MouseDragSwipesAndABarTapSelectsItsPage) {
     EXPECT_EQ(bar->index_menu, 2);
     // A tap on the middle of button 5 of the bar, where it rests on page 2.
     auto c = bar->buttons[4]->ScreenCorners();
-    engine::Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    engine::ui::Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     input.FeedMouseDown(at);
     Frame();
     input.FeedMouseUp(at);
@@ -226,7 +226,7 @@ TEST_F(MenuBarTest, MouseDragSwipesAndABarTapSelectsItsPage) {
 
 TEST_F(MenuBarTest, OnAScreenWiderThanTheReferenceEachPageStillFillsTheScreen) {
     // A tablet: 1440 x 1920 pixels shows a canvas wider than 1080 units.
-    engine::Screen::SetSize(1440, 1920);
+    engine::ui::Screen::SetSize(1440, 1920);
     Frames(3);
     float width = bar->PageWidth();
     ASSERT_GT(width, 1081);
@@ -234,7 +234,7 @@ TEST_F(MenuBarTest, OnAScreenWiderThanTheReferenceEachPageStillFillsTheScreen) {
     EXPECT_EQ(bar->index_menu, 4);
     EXPECT_FLOAT_EQ(StripX(), -width);
     for (int i = 0; i < 5; ++i) {
-        engine::RectTransform* page = bar->pages[i];
+        engine::ui::RectTransform* page = bar->pages[i];
         EXPECT_FLOAT_EQ(page->anchoredPosition.x, (i - 2) * width) << i;
         EXPECT_FLOAT_EQ(page->Size().x, width) << i;
     }
@@ -248,10 +248,10 @@ TEST_F(MenuBarTest, OutOfRangePagesAreClampedAndBadColoursAreWhite) {
     Settle();
     EXPECT_EQ(bar->index_menu, 5);
     for (const char* bad : {"", "#12345", "#GG0000", "12345678", "#1234567"}) {
-        engine::Color c = menus::menu_bar::ParseColor(bad);
+        engine::ui::Color c = menus::menu_bar::ParseColor(bad);
         EXPECT_TRUE(c.r == 1 && c.g == 1 && c.b == 1 && c.a == 1) << bad;
     }
-    engine::Color c = menus::menu_bar::ParseColor("#1B34FD");
+    engine::ui::Color c = menus::menu_bar::ParseColor("#1B34FD");
     EXPECT_NEAR(c.b, 0xFD / 255.0f, 1e-6);
     EXPECT_NEAR(c.g, 0x34 / 255.0f, 1e-6);
 }

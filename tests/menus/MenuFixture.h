@@ -20,7 +20,7 @@
 #include "engine/PreferencesStore.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -69,7 +69,7 @@ protected:
     engine::ManualClock clock;
     std::unique_ptr<engine::MainLoop> loop = std::make_unique<engine::MainLoop>(clock);
     std::unique_ptr<engine::SceneManager> scenes = std::make_unique<engine::SceneManager>(*loop);
-    engine::TouchInput input;
+    engine::ui::TouchInput input;
     art::ArtLibrary art;
     FakeAccount account;
     engine::RecordingPlatformBridge bridge;
@@ -97,7 +97,7 @@ protected:
         account.player.username = "Sara";
         account.player.coins = 500;
         account.player.gems = 250;
-        engine::Screen::SetSize(1080, 1920);
+        engine::ui::Screen::SetSize(1080, 1920);
         ui::ScreenInfo::ResetShared();
         loop->AddHandler(engine::FramePhase::Poll, [this] { input.BeginFrame(); });
     }
@@ -139,7 +139,7 @@ protected:
         menus::MenuAccount::Install(&account);
         // One persistent event system, as the app has.
         engine::SceneObject* events = scenes->ActiveScene().CreateObject("EventSystem");
-        events->AddComponent<engine::EventSystem>()->input = &input;
+        events->AddComponent<engine::ui::EventSystem>()->input = &input;
         scenes->MarkPersistent(events);
         scenes->Register(client::MenuScene::kName, [this](engine::Scene& s) { client::MenuScene::Build(s, services); });
         scenes->LoadScene(client::MenuScene::kName);
@@ -188,22 +188,22 @@ protected:
         for (int i = 0; i < n; ++i) Frame();
     }
     // Window pixels of a canvas point (units from the canvas centre).
-    static engine::Vector2 Px(engine::Vector2 canvasPoint) { return {540 + canvasPoint.x, 960 + canvasPoint.y}; }
+    static engine::ui::Vector2 Px(engine::ui::Vector2 canvasPoint) { return {540 + canvasPoint.x, 960 + canvasPoint.y}; }
 
-    void Down(engine::Vector2 p) {
+    void Down(engine::ui::Vector2 p) {
         input.FeedFingerDown(1, Px(p));
         Frame();
     }
-    void Move(engine::Vector2 p) {
+    void Move(engine::ui::Vector2 p) {
         input.FeedFingerMove(1, Px(p));
         Frame();
     }
-    void Up(engine::Vector2 p) {
+    void Up(engine::ui::Vector2 p) {
         input.FeedFingerUp(1, Px(p));
         Frame();
     }
     // A drag in a few steps, lifted at the end, then the page change settles.
-    void Swipe(engine::Vector2 from, engine::Vector2 to, int steps = 4) {
+    void Swipe(engine::ui::Vector2 from, engine::ui::Vector2 to, int steps = 4) {
         Down(from);
         for (int i = 1; i <= steps; ++i) {
             float t = static_cast<float>(i) / steps;

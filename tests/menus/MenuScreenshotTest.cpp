@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
         MenuFixture::SetUp();
-        engine::WindowOptions options;
+        engine::sdl::WindowOptions options;
         options.width = 1080;
         options.height = 1920;
         options.resizable = false;
@@ -31,7 +31,7 @@ protected:
         std::string error;
         ASSERT_TRUE(window.Open(options, error)) << error;
         window.PollEvents();
-        ASSERT_EQ(engine::Screen::Width(), 1080);
+        ASSERT_EQ(engine::ui::Screen::Width(), 1080);
         account.player.username = "سارا";
         account.player.coins = 1250;
         account.player.gems = 250;
@@ -53,8 +53,8 @@ protected:
     }
     // Draws the current frame and reads it back.
     SDL_Surface* Shot(const std::string& name) {
-        engine::DrawList list;
-        engine::UiRenderer::Build(*scenes, list);
+        engine::ui::DrawList list;
+        engine::ui::UiRenderer::Build(*scenes, list);
         const char* outDir = std::getenv("TEST_OUTPUT_DIR");
         std::string out = outDir && *outDir ? outDir : HOKM_TEST_OUTPUT_DIR;
         std::filesystem::create_directories(out);
@@ -68,11 +68,11 @@ protected:
         SDL_FreeSurface(loaded);
         return shot;
     }
-    static engine::Color Pixel(SDL_Surface* s, int x, int y) {
+    static engine::ui::Color Pixel(SDL_Surface* s, int x, int y) {
         const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
         return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
     }
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
 };
 
 TEST_F(MenuScreenshotTest, EachPageAndTheWaitingPanel) {
@@ -87,8 +87,8 @@ TEST_F(MenuScreenshotTest, EachPageAndTheWaitingPanel) {
         auto corners = menu.bar->back_bar->ScreenCorners();
         int x = int(corners[0].x + (corners[2].x - corners[0].x) * 0.06f);
         int y = 1920 - int((corners[0].y + corners[2].y) / 2);
-        engine::Color got = Pixel(shot, x, y);
-        engine::Color want = menus::menu_bar::ParseColor(std::string("#") + menus::menu_bar::HighlightColor(page));
+        engine::ui::Color got = Pixel(shot, x, y);
+        engine::ui::Color want = menus::menu_bar::ParseColor(std::string("#") + menus::menu_bar::HighlightColor(page));
         EXPECT_NEAR(got.r, want.r, 0.02) << page;
         EXPECT_NEAR(got.g, want.g, 0.02) << page;
         EXPECT_NEAR(got.b, want.b, 0.02) << page;
@@ -109,9 +109,9 @@ TEST_F(MenuScreenshotTest, EachPageAndTheWaitingPanel) {
     SDL_Surface* shot = Shot("menu_waiting_panel");
     ASSERT_NE(shot, nullptr);
     // The empty fourth slot is a black silhouette.
-    auto corners = menu.waiting->players[3]->GetComponent<engine::RectTransform>()->ScreenCorners();
+    auto corners = menu.waiting->players[3]->GetComponent<engine::ui::RectTransform>()->ScreenCorners();
     int cx = int((corners[0].x + corners[2].x) / 2), cy = 1920 - int((corners[0].y + corners[2].y) / 2);
-    engine::Color centre = Pixel(shot, cx, cy);
+    engine::ui::Color centre = Pixel(shot, cx, cy);
     EXPECT_LT(centre.r + centre.g + centre.b, 0.1f);
     SDL_FreeSurface(shot);
 }

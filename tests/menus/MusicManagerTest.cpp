@@ -13,13 +13,13 @@ namespace {
 class MusicManagerTest : public MenuFixture {
 protected:
     // A scene's manager with its own music source and two sound sources.
-    menus::music_manager* SceneSound(const std::string& sceneName, engine::Slider* musicSlider = nullptr,
-                                     engine::Slider* soundSlider = nullptr) {
+    menus::music_manager* SceneSound(const std::string& sceneName, engine::ui::Slider* musicSlider = nullptr,
+                                     engine::ui::Slider* soundSlider = nullptr) {
         engine::SceneObject* o = scenes->ActiveScene().CreateObject("Sound-" + sceneName);
         auto* m = o->AddComponent<menus::music_manager>();
         m->name_scene = sceneName;
-        m->music = o->AddComponent<engine::AudioSource>();
-        m->sound = {o->AddComponent<engine::AudioSource>(), nullptr, o->AddComponent<engine::AudioSource>()};
+        m->music = o->AddComponent<engine::ui::AudioSource>();
+        m->sound = {o->AddComponent<engine::ui::AudioSource>(), nullptr, o->AddComponent<engine::ui::AudioSource>()};
         m->music_slider = musicSlider;
         m->sound_slider = soundSlider;
         return m;
@@ -82,7 +82,7 @@ TEST_F(MusicManagerTest, TheAppsMatchScenePlaysItsSoundsAtHalfTheStoredVolume) {
     ASSERT_NE(volumes, nullptr);
     EXPECT_EQ(volumes->name_scene, "game_play");
     ASSERT_EQ(volumes->sound.size(), 2u);
-    for (engine::AudioSource* source : volumes->sound) {
+    for (engine::ui::AudioSource* source : volumes->sound) {
         ASSERT_NE(source, nullptr);
         EXPECT_FLOAT_EQ(source->Volume(), 0.3f);
     }
@@ -92,8 +92,8 @@ TEST_F(MusicManagerTest, SlidersSetOnTheFirstFrameDoNotWriteTheStore) {
     prefs->SetFloat("music_value", 0.3f);
     prefs->SetFloat("sound_value", 0.6f);
     engine::SceneObject* o = scenes->ActiveScene().CreateObject("Sliders");
-    auto* musicSlider = o->AddComponent<engine::Slider>();
-    auto* soundSlider = o->AddComponent<engine::Slider>();
+    auto* musicSlider = o->AddComponent<engine::ui::Slider>();
+    auto* soundSlider = o->AddComponent<engine::ui::Slider>();
     int changes = 0;
     musicSlider->onValueChanged.AddListener([&changes](float) { ++changes; });
     soundSlider->onValueChanged.AddListener([&changes](float) { ++changes; });

@@ -35,13 +35,13 @@ protected:
         return m->Child(2)->ActiveSelf() ? Marker::Selected : m->Child(1)->ActiveSelf() ? Marker::Owned : Marker::Locked;
     }
     static std::string Price(engine::SceneObject* tile) {
-        return Markers(tile)->Child(0)->Child(0)->GetComponent<engine::Text>()->text;
+        return Markers(tile)->Child(0)->Child(0)->GetComponent<engine::ui::Text>()->text;
     }
     // Presses the tile's button and tells what happened.
     std::string Press(engine::SceneObject* tile) {
         account.actions.clear();
         menu.noGem->SetActive(false);
-        tile->Child(0)->GetComponent<engine::Button>()->Press();
+        tile->Child(0)->GetComponent<engine::ui::Button>()->Press();
         std::string what = menu.noGem->ActiveSelf() ? "no_gem" : "";
         for (const std::string& a : account.actions) what += (what.empty() ? "" : ";") + a;
         return what;
@@ -51,7 +51,7 @@ protected:
         for (size_t i = 0; i < want.size(); ++i) {
             engine::SceneObject* tile = panel.tabels[i];
             EXPECT_EQ(Shown(tile), want[i].marker) << label << " tile " << i + 1;
-            EXPECT_EQ(tile->GetComponent<engine::Image>()->Enabled(), want[i].frame) << label << " tile " << i + 1;
+            EXPECT_EQ(tile->GetComponent<engine::ui::Image>()->Enabled(), want[i].frame) << label << " tile " << i + 1;
             EXPECT_EQ(Price(tile), std::to_string(panel.price_table[i])) << label << " tile " << i + 1;
             EXPECT_EQ(Press(tile), want[i].press) << label << " tile " << i + 1;
         }
@@ -129,7 +129,7 @@ TEST_F(ShopPanelTest, PreviewsShowTheSelectedItems) {
     menu.cards->setting_koli();
     menu.characters->setting_koli();
     menu.tables->setting_koli();
-    auto sprite = [](engine::SceneObject* o) { return o->GetComponent<engine::Image>()->sprite.texture; };
+    auto sprite = [](engine::SceneObject* o) { return o->GetComponent<engine::ui::Image>()->sprite.texture; };
     EXPECT_EQ(sprite(menu.cards->img_cart), menu.cards->table_sprite[3].texture);
     EXPECT_EQ(sprite(menu.characters->chara2), menu.characters->table_sprite[1].texture);
     EXPECT_EQ(sprite(menu.tables->img_table), menu.tables->table_sprite[4].texture);

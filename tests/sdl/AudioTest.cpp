@@ -8,8 +8,8 @@
 
 namespace {
 
-engine::AudioClip ClipOf(const art::Sound& sound, const std::string& name) {
-    auto clip = std::make_shared<engine::AudioClipData>();
+engine::ui::AudioClip ClipOf(const art::Sound& sound, const std::string& name) {
+    auto clip = std::make_shared<engine::ui::AudioClipData>();
     clip->name = name;
     clip->sampleRate = sound.sampleRate;
     clip->channels = 1;
@@ -26,12 +26,12 @@ protected:
 TEST_F(AudioTest, DeviceThatCannotOpenStaysSilentAndRefusesEveryPlay) {
     UseDriver("no-such-driver");
     engine::LogCapture log;
-    engine::SdlAudioDevice device;
+    engine::sdl::SdlAudioDevice device;
     EXPECT_FALSE(device.Open());
     EXPECT_TRUE(device.IsSilent());
     EXPECT_EQ(log.Count("runs silent"), 1);
-    engine::AudioClip clip = ClipOf(art::SoundArt::Click(), "click");
-    engine::VoiceId voice = device.Play(clip, 1, 1, false);
+    engine::ui::AudioClip clip = ClipOf(art::SoundArt::Click(), "click");
+    engine::ui::VoiceId voice = device.Play(clip, 1, 1, false);
     EXPECT_EQ(voice, 0u);
     device.PlayOneShot(clip, 1, 1);
     device.SetVolume(voice, 0.5f);
@@ -44,9 +44,9 @@ TEST_F(AudioTest, DeviceThatCannotOpenStaysSilentAndRefusesEveryPlay) {
 // The intro's music of 5 s played at pitch 1.25 lasts the 4 s of its animation.
 TEST_F(AudioTest, PitchShortensThePlayedSound) {
     UseDriver("dummy");
-    engine::SdlAudioDevice device;
+    engine::sdl::SdlAudioDevice device;
     ASSERT_TRUE(device.Open());
-    engine::AudioClip music = ClipOf(art::SoundArt::IntroMusic(5.0), "intro");
+    engine::ui::AudioClip music = ClipOf(art::SoundArt::IntroMusic(5.0), "intro");
     EXPECT_NEAR(device.PlayedLength(music, 1.0f), 5.0, 0.01);
     EXPECT_NEAR(device.PlayedLength(music, 1.25f), 4.0, 0.01);
     EXPECT_NEAR(device.PlayedLength(music, 0.5f), 10.0, 0.02);
@@ -54,11 +54,11 @@ TEST_F(AudioTest, PitchShortensThePlayedSound) {
 
 TEST_F(AudioTest, VoicePlaysUntilStoppedAndOneShotsDoNotDisturbIt) {
     UseDriver("dummy");
-    engine::SdlAudioDevice device;
+    engine::sdl::SdlAudioDevice device;
     ASSERT_TRUE(device.Open(4));
-    engine::AudioClip music = ClipOf(art::SoundArt::IntroMusic(5.0), "intro");
-    engine::AudioClip click = ClipOf(art::SoundArt::Click(), "click");
-    engine::VoiceId voice = device.Play(music, 0.8f, 1.25f, true);
+    engine::ui::AudioClip music = ClipOf(art::SoundArt::IntroMusic(5.0), "intro");
+    engine::ui::AudioClip click = ClipOf(art::SoundArt::Click(), "click");
+    engine::ui::VoiceId voice = device.Play(music, 0.8f, 1.25f, true);
     ASSERT_NE(voice, 0u);
     EXPECT_TRUE(device.IsPlaying(voice));
     for (int i = 0; i < 3; ++i) device.PlayOneShot(click, 1, 1);
@@ -68,18 +68,18 @@ TEST_F(AudioTest, VoicePlaysUntilStoppedAndOneShotsDoNotDisturbIt) {
     device.Stop(voice);
     EXPECT_FALSE(device.IsPlaying(voice));
     // All four channels are free again or busy with short clicks; a new voice gets its own id.
-    engine::VoiceId next = device.Play(music, 1, 1, false);
+    engine::ui::VoiceId next = device.Play(music, 1, 1, false);
     EXPECT_NE(next, voice);
 }
 
 TEST_F(AudioTest, EmptyOrMalformedClipsAreRefused) {
     UseDriver("dummy");
-    engine::SdlAudioDevice device;
+    engine::sdl::SdlAudioDevice device;
     ASSERT_TRUE(device.Open());
     EXPECT_EQ(device.Play(nullptr, 1, 1, false), 0u);
-    auto empty = std::make_shared<engine::AudioClipData>();
+    auto empty = std::make_shared<engine::ui::AudioClipData>();
     EXPECT_EQ(device.Play(empty, 1, 1, false), 0u);
-    auto odd = std::make_shared<engine::AudioClipData>();
+    auto odd = std::make_shared<engine::ui::AudioClipData>();
     odd->channels = 6;
     odd->samples.assign(600, 100);
     EXPECT_EQ(device.Play(odd, 1, 1, false), 0u);

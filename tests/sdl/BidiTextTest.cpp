@@ -4,8 +4,8 @@
 
 namespace {
 
-using engine::BidiRun;
-using engine::BidiText;
+using engine::sdl::BidiRun;
+using engine::sdl::BidiText;
 
 struct RunCase {
     const char* name;

@@ -33,14 +33,14 @@ namespace {
 class IntroScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::SetSize(540, 960);
+        engine::ui::Screen::SetSize(540, 960);
         device.now = [this] { return clock.Now(); };
-        engine::AudioDevice::Install(&device);
+        engine::ui::AudioDevice::Install(&device);
         services.art = &art;
         client::ClientScenes::Register(scenes, services);
         scenes.LoadScene(client::ClientScenes::kIntro);
     }
-    void TearDown() override { engine::AudioDevice::Install(nullptr); }
+    void TearDown() override { engine::ui::AudioDevice::Install(nullptr); }
     void RunUntil(double seconds) {
         while (clock.Now() + 1e-9 < seconds) {
             clock.Advance(1.0 / 60);
@@ -52,8 +52,8 @@ protected:
     engine::ManualClock clock;
     engine::MainLoop loop{clock};
     engine::SceneManager scenes{loop};
-    engine::RecordingAudioDevice device;
-    engine::TextureStore textures;
+    engine::ui::RecordingAudioDevice device;
+    engine::ui::TextureStore textures;
     art::ArtLibrary art{textures};
     client::ClientServices services;
 };
@@ -63,7 +63,7 @@ TEST_F(IntroScene, MusicIsPitchedToTheAnimationAndTheLoadingSceneWaitsForItsEnd)
     RunUntil(0.1);
     ASSERT_EQ(Active(), "intro");
     ASSERT_FALSE(device.calls.empty());
-    const engine::RecordingAudioDevice::Call play = device.calls.front();
+    const engine::ui::RecordingAudioDevice::Call play = device.calls.front();
     EXPECT_EQ(play.what, "play");
     EXPECT_EQ(play.clip, "intro");
     EXPECT_FLOAT_EQ(play.pitch, 1.25f) << "5 s of music over 4 s of animation";
@@ -118,7 +118,7 @@ TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
         double animationEnd = time.Now();
         ASSERT_EQ(active(), "load");
         ASSERT_FALSE(device.calls.empty());
-        const engine::RecordingAudioDevice::Call& play = device.calls.front();
+        const engine::ui::RecordingAudioDevice::Call& play = device.calls.front();
         ASSERT_EQ(play.what, "play");
         double musicEnd = play.time + client::ClientScenes::kMusicSeconds / play.pitch;
         EXPECT_NEAR(animationEnd, musicEnd, 1.0 / 60 + 1e-3)
@@ -139,14 +139,14 @@ TEST_F(IntroScene, TimeScaleZeroHoldsTheIntro) {
 
 TEST_F(IntroScene, ScenesDrawPersianTextAndTheirArt) {
     RunUntil(3.5);
-    engine::DrawList list;
-    engine::UiRenderer::Build(scenes, list);
+    engine::ui::DrawList list;
+    engine::ui::UiRenderer::Build(scenes, list);
     bool title = false, subtitle = false;
     int textured = 0;
-    for (const engine::DrawCommand& c : list.commands) {
-        title = title || (c.kind == engine::DrawKind::Text && c.text == "حکم" && c.rightToLeft);
-        subtitle = subtitle || (c.kind == engine::DrawKind::Text && c.text == "بازی آنلاین حکم");
-        textured += c.kind == engine::DrawKind::Mesh && c.texture != 0 ? 1 : 0;
+    for (const engine::ui::DrawCommand& c : list.commands) {
+        title = title || (c.kind == engine::ui::DrawKind::Text && c.text == "حکم" && c.rightToLeft);
+        subtitle = subtitle || (c.kind == engine::ui::DrawKind::Text && c.text == "بازی آنلاین حکم");
+        textured += c.kind == engine::ui::DrawKind::Mesh && c.texture != 0 ? 1 : 0;
     }
     EXPECT_TRUE(title);
     EXPECT_TRUE(subtitle);

@@ -18,7 +18,7 @@
 #include "engine/SceneManager.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -34,33 +34,33 @@ struct WindowSize {
 
 class DeckScreenshot : public ::testing::TestWithParam<WindowSize> {};
 
-engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                             engine::Vector2 size) {
+engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                             engine::ui::Vector2 size) {
     engine::SceneObject* o = parent->CreateChild(name);
-    auto* rt = o->AddComponent<engine::RectTransform>();
+    auto* rt = o->AddComponent<engine::ui::RectTransform>();
     rt->anchoredPosition = at;
     rt->sizeDelta = size;
     return o;
 }
 
 // An element's rectangle in window pixels from the top-left.
-engine::Rect WindowRect(engine::SceneObject* o) {
-    auto c = o->GetComponent<engine::RectTransform>()->ScreenCorners();
+engine::ui::Rect WindowRect(engine::SceneObject* o) {
+    auto c = o->GetComponent<engine::ui::RectTransform>()->ScreenCorners();
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const engine::Vector2& p : c) {
+    for (const engine::ui::Vector2& p : c) {
         x0 = std::min(x0, p.x);
         x1 = std::max(x1, p.x);
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     }
-    return {x0, engine::Screen::Height() - y1, x1 - x0, y1 - y0};
+    return {x0, engine::ui::Screen::Height() - y1, x1 - x0, y1 - y0};
 }
 
 TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStaysInItsBoxes) {
     const WindowSize size = GetParam();
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    engine::SdlWindow window;
-    engine::WindowOptions options;
+    engine::sdl::SdlWindow window;
+    engine::sdl::WindowOptions options;
     options.width = size.width;
     options.height = size.height;
     options.resizable = false;
@@ -69,24 +69,24 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
     std::string error;
     ASSERT_TRUE(window.Open(options, error)) << error;
     window.PollEvents();
-    ASSERT_EQ(engine::Screen::Width(), size.width);
+    ASSERT_EQ(engine::ui::Screen::Width(), size.width);
 
     engine::ManualClock clock;
     engine::MainLoop loop(clock);
     engine::SceneManager scenes(loop);
     art::ArtLibrary art;
     engine::SceneObject* canvas = scenes.ActiveScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 1;
     auto* background = Element(canvas, "Background", {0, 0}, {0, 0});
-    background->GetComponent<engine::RectTransform>()->Stretch();
-    background->AddComponent<engine::Image>()->color = {0.05f, 0.12f, 0.2f, 1};
+    background->GetComponent<engine::ui::RectTransform>()->Stretch();
+    background->AddComponent<engine::ui::Image>()->color = {0.05f, 0.12f, 0.2f, 1};
     engine::SceneObject* pattern = Element(canvas, "SuitPattern", {0, 0}, {0, 0});
-    pattern->GetComponent<engine::RectTransform>()->Stretch();
-    auto* tiles = pattern->AddComponent<engine::Image>();
+    pattern->GetComponent<engine::ui::RectTransform>()->Stretch();
+    auto* tiles = pattern->AddComponent<engine::ui::Image>();
     tiles->sprite = art.SuitTile();
     tiles->repeat = true;
     tiles->color = {1, 1, 1, 0.07f};
@@ -95,10 +95,10 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
     std::vector<engine::SceneObject*> labels;
     const char* texts[] = {"شروع دوباره", "امتیاز ۱۲ از 7"};
     for (int i = 0; i < 2; ++i) {
-        auto* t = Element(canvas, "Label" + std::to_string(i), {0, 700.0f - i * 200}, {900, 160})->AddComponent<engine::Text>();
+        auto* t = Element(canvas, "Label" + std::to_string(i), {0, 700.0f - i * 200}, {900, 160})->AddComponent<engine::ui::Text>();
         t->text = texts[i];
         t->fontSize = 80;
-        t->alignment = engine::TextAlignment::MiddleCenter;
+        t->alignment = engine::ui::TextAlignment::MiddleCenter;
         labels.push_back(t->Object());
     }
     // One card of each design, at whole pixels at both sizes.
@@ -106,12 +106,12 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
     std::vector<engine::SceneObject*> shown;
     for (int d = 1; d <= art::ArtLibrary::kDesignCount; ++d) {
         engine::SceneObject* card = Element(canvas, "Card" + std::to_string(d), {-624.0f + 208 * d, -160}, {192, 288});
-        card->AddComponent<engine::Image>()->sprite = art.CardFace(d, cards[d - 1]);
+        card->AddComponent<engine::ui::Image>()->sprite = art.CardFace(d, cards[d - 1]);
         shown.push_back(card);
     }
 
     // A few frames: a card is drawn at its shown size once that size has held.
-    engine::DrawList list;
+    engine::ui::DrawList list;
     const char* outDir = std::getenv("TEST_OUTPUT_DIR");
     std::string dir = outDir && *outDir ? outDir : HOKM_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);
@@ -120,7 +120,7 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
         clock.Advance(1.0 / 60);
         loop.RunFrame();
         list.Clear();
-        engine::UiRenderer::Build(scenes, list);
+        engine::ui::UiRenderer::Build(scenes, list);
         if (frame == 2) window.Renderer().RequestScreenshot(path);
         window.Renderer().Draw(list);
     }
@@ -128,12 +128,12 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
 
     // The pattern's whole tiles are square on the screen.
     int wholeTiles = 0;
-    for (const engine::DrawCommand& c : list.commands) {
+    for (const engine::ui::DrawCommand& c : list.commands) {
         if (c.source != "SuitPattern") continue;
         for (size_t q = 0; q + 6 <= c.vertices.size(); q += 6) {
             float u0 = 2, u1 = -1, v0 = 2, v1 = -1, x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
             for (size_t k = q; k < q + 6; ++k) {
-                const engine::DrawVertex& v = c.vertices[k];
+                const engine::ui::DrawVertex& v = c.vertices[k];
                 u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
                 x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
             }
@@ -152,9 +152,9 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
     auto pixel = [&](int x, int y) { return static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4; };
 
     // Each card is its deck's own drawing at the size shown.
-    std::vector<engine::Rect> cardBoxes;
+    std::vector<engine::ui::Rect> cardBoxes;
     for (int d = 1; d <= art::ArtLibrary::kDesignCount; ++d) {
-        engine::Rect box = WindowRect(shown[d - 1]);
+        engine::ui::Rect box = WindowRect(shown[d - 1]);
         cardBoxes.push_back(box);
         int w = int(std::lround(box.width)), h = int(std::lround(box.height));
         EXPECT_NEAR(box.x, std::round(box.x), 1e-3) << "placed on whole pixels";
@@ -177,7 +177,7 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
     }
 
     // Light text pixels only inside the label boxes (the cards are white paper).
-    std::vector<engine::Rect> labelBoxes;
+    std::vector<engine::ui::Rect> labelBoxes;
     for (engine::SceneObject* l : labels) labelBoxes.push_back(WindowRect(l));
     std::vector<int> inside(labelBoxes.size(), 0);
     int stray = 0;
@@ -185,11 +185,11 @@ TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStay
         for (int x = 0; x < shot->w; ++x) {
             const Uint8* p = pixel(x, y);
             if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
-            engine::Vector2 at{x + 0.5f, y + 0.5f};
+            engine::ui::Vector2 at{x + 0.5f, y + 0.5f};
             bool covered = false;
             for (size_t i = 0; i < labelBoxes.size(); ++i)
                 if (labelBoxes[i].Contains(at)) ++inside[i], covered = true;
-            for (const engine::Rect& b : cardBoxes) covered = covered || b.Contains(at);
+            for (const engine::ui::Rect& b : cardBoxes) covered = covered || b.Contains(at);
             stray += covered ? 0 : 1;
         }
     for (size_t i = 0; i < inside.size(); ++i) EXPECT_GT(inside[i], 150) << labels[i]->Name();

@@ -19,7 +19,7 @@
 
 namespace {
 
-using engine::DesktopPlatformBridge;
+using engine::desktop::DesktopPlatformBridge;
 
 // A fake link opener: a script that writes each argument on its own line.
 class OpenerFixture : public ::testing::Test {
@@ -163,23 +163,23 @@ TEST(DesktopPlatformBridge, ExecRelaunchRunsTheSameProgramAgain) {
 }
 
 TEST(DesktopAlertView, TapOnTheButtonAnswersAndTheSceneSeesNoTouch) {
-    engine::Screen::SetSize(540, 960);
+    engine::ui::Screen::SetSize(540, 960);
     DesktopPlatformBridge bridge;
-    engine::DesktopAlertView view(bridge);
+    engine::desktop::DesktopAlertView view(bridge);
     int pressed = 0;
     bridge.ShowAlert("خطا", "ارتباط قطع شد", "شروع دوباره", [&] { ++pressed; });
 
-    engine::DrawList list;
+    engine::ui::DrawList list;
     list.screenWidth = 540;
     list.screenHeight = 960;
     view.AppendCommands(list);
     bool buttonText = false;
-    for (const engine::DrawCommand& c : list.commands) buttonText = buttonText || c.text == "شروع دوباره";
+    for (const engine::ui::DrawCommand& c : list.commands) buttonText = buttonText || c.text == "شروع دوباره";
     EXPECT_TRUE(buttonText);
 
-    engine::Rect button = view.ButtonRect(540, 960);
-    using P = engine::DesktopAlertView::Pointer;
-    auto bottomUp = [](float x, float y) { return engine::Vector2{x, 960 - y}; };
+    engine::ui::Rect button = view.ButtonRect(540, 960);
+    using P = engine::desktop::DesktopAlertView::Pointer;
+    auto bottomUp = [](float x, float y) { return engine::ui::Vector2{x, 960 - y}; };
     float cx = button.x + button.width / 2, cy = button.y + button.height / 2;
     // Presses and moves belong to the modal; releases pass on.
     EXPECT_TRUE(view.OnPointer(P::Down, bottomUp(5, 5)));

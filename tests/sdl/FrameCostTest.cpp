@@ -18,22 +18,22 @@
 
 namespace {
 
-engine::DrawCommand Quad(float x, float y, float w, float h, engine::Color32 top, engine::Color32 bottom,
-                         engine::TextureId texture = 0) {
-    engine::DrawCommand c;
+engine::ui::DrawCommand Quad(float x, float y, float w, float h, engine::ui::Color32 top, engine::ui::Color32 bottom,
+                         engine::ui::TextureId texture = 0) {
+    engine::ui::DrawCommand c;
     c.texture = texture;
-    engine::DrawVertex a{x, y, top, 0, 1}, b{x + w, y, top, 1, 1}, d{x + w, y + h, bottom, 1, 0}, e{x, y + h, bottom, 0, 0};
+    engine::ui::DrawVertex a{x, y, top, 0, 1}, b{x + w, y, top, 1, 1}, d{x + w, y + h, bottom, 1, 0}, e{x, y + h, bottom, 0, 0};
     c.vertices = {a, b, d, a, d, e};
     return c;
 }
 
-engine::DrawCommand Label(const std::string& text, float x, float y) {
-    engine::DrawCommand c;
-    c.kind = engine::DrawKind::Text;
+engine::ui::DrawCommand Label(const std::string& text, float x, float y) {
+    engine::ui::DrawCommand c;
+    c.kind = engine::ui::DrawKind::Text;
     c.text = text;
     c.fontSize = 40;
     c.color = {255, 255, 255, 255};
-    c.alignment = engine::TextAlignment::MiddleCenter;
+    c.alignment = engine::ui::TextAlignment::MiddleCenter;
     c.rightToLeft = true;
     c.rect = {x, y, 400, 80};
     return c;
@@ -43,7 +43,7 @@ class FrameCost : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions o;
+        engine::sdl::WindowOptions o;
         o.width = 540;
         o.height = 960;
         o.resizable = false;
@@ -53,14 +53,14 @@ protected:
         window.PollEvents();
         std::vector<uint8_t> dots(32 * 32 * 4, 0);
         for (int i = 0; i < 32 * 32; i += 5) dots[size_t(i) * 4 + 3] = dots[size_t(i) * 4] = 255;
-        pattern = engine::TextureStore::Global().Add("test/frame-cost-pattern", 32, 32, dots);
+        pattern = engine::ui::TextureStore::Global().Add("test/frame-cost-pattern", 32, 32, dots);
     }
     void TearDown() override { window.Close(); }
 
     // A background gradient, a patterned layer, a title, and a card that
     // moves `step` pixels a frame.
-    engine::DrawList Frame(int frame, float step) {
-        engine::DrawList list;
+    engine::ui::DrawList Frame(int frame, float step) {
+        engine::ui::DrawList list;
         list.screenWidth = 540;
         list.screenHeight = 960;
         list.clearColor = {0.1f, 0.1f, 0.1f, 1};
@@ -71,8 +71,8 @@ protected:
         list.commands.push_back(Quad(100 + frame * step, 500, 120, 168, {250, 250, 250, 255}, {250, 250, 250, 255}));
         return list;
     }
-    engine::SdlWindow window;
-    engine::TextureId pattern = 0;
+    engine::sdl::SdlWindow window;
+    engine::ui::TextureId pattern = 0;
 };
 
 // A saved frame as RGBA bytes; empty when it cannot be read.
@@ -91,7 +91,7 @@ std::vector<uint8_t> Load(const std::string& path) {
 }
 
 TEST_F(FrameCost, UnchangedFramesAreLeftOutAndChangedOnesDrawn) {
-    engine::SdlRenderer& r = window.Renderer();
+    engine::sdl::SdlRenderer& r = window.Renderer();
     struct Step {
         int frame;
         float move;
@@ -110,12 +110,12 @@ TEST_F(FrameCost, UnchangedFramesAreLeftOutAndChangedOnesDrawn) {
 // A background scrolling by a fraction of a texel a frame shows the same
 // picture until it has moved a whole texel.
 TEST_F(FrameCost, ScrollingLessThanATexelIsNoChange) {
-    engine::SdlRenderer& r = window.Renderer();
+    engine::sdl::SdlRenderer& r = window.Renderer();
     auto scrolled = [&](float texels) {
-        engine::DrawList list = Frame(0, 0);
-        for (engine::DrawCommand& c : list.commands)
+        engine::ui::DrawList list = Frame(0, 0);
+        for (engine::ui::DrawCommand& c : list.commands)
             if (c.texture == pattern)
-                for (engine::DrawVertex& v : c.vertices) v.u += texels / 32;  // the pattern is 32 texels wide
+                for (engine::ui::DrawVertex& v : c.vertices) v.u += texels / 32;  // the pattern is 32 texels wide
         return list;
     };
     struct Step {
@@ -127,7 +127,7 @@ TEST_F(FrameCost, ScrollingLessThanATexelIsNoChange) {
 
 TEST_F(FrameCost, KeptLayersDrawTheSamePixelsAsDrawingEverything) {
     std::filesystem::create_directories(HOKM_TEST_OUTPUT_DIR);
-    engine::SdlRenderer& r = window.Renderer();
+    engine::sdl::SdlRenderer& r = window.Renderer();
     std::vector<std::vector<uint8_t>> shots;
     for (bool kept : {true, false}) {
         r.cacheLayers = kept;

@@ -18,7 +18,7 @@
 #include "engine/SceneManager.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -32,7 +32,7 @@ class SceneScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
+        engine::sdl::WindowOptions options;
         options.width = 540;
         options.height = 960;
         options.resizable = false;
@@ -40,45 +40,45 @@ protected:
         std::string error;
         ASSERT_TRUE(window.Open(options, error)) << error;
         window.PollEvents();  // sets the screen size from the window
-        ASSERT_EQ(engine::Screen::Width(), 540);
-        engine::TouchInput::Global().Reset();
+        ASSERT_EQ(engine::ui::Screen::Width(), 540);
+        engine::ui::TouchInput::Global().Reset();
     }
     void TearDown() override {
-        engine::TouchInput::Global().Reset();
+        engine::ui::TouchInput::Global().Reset();
         window.Close();
     }
 
-    engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                                 engine::Vector2 size) {
+    engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                                 engine::ui::Vector2 size) {
         engine::SceneObject* o = parent->CreateChild(name);
-        auto* rt = o->AddComponent<engine::RectTransform>();
+        auto* rt = o->AddComponent<engine::ui::RectTransform>();
         rt->anchoredPosition = at;
         rt->sizeDelta = size;
         return o;
     }
-    engine::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
-                        engine::Vector2 at) {
-        auto* t = Element(parent, name, at, {900, 160})->AddComponent<engine::Text>();
+    engine::ui::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text,
+                        engine::ui::Vector2 at) {
+        auto* t = Element(parent, name, at, {900, 160})->AddComponent<engine::ui::Text>();
         t->text = text;
         t->fontSize = 80;
-        t->alignment = engine::TextAlignment::MiddleCenter;
+        t->alignment = engine::ui::TextAlignment::MiddleCenter;
         t->color = {1, 1, 1, 1};
         return t;
     }
     // An element's rectangle in window pixels from the top-left.
-    static engine::Rect WindowRect(engine::SceneObject* o) {
-        auto corners = o->GetComponent<engine::RectTransform>()->ScreenCorners();
+    static engine::ui::Rect WindowRect(engine::SceneObject* o) {
+        auto corners = o->GetComponent<engine::ui::RectTransform>()->ScreenCorners();
         float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-        for (const engine::Vector2& c : corners) {
+        for (const engine::ui::Vector2& c : corners) {
             x0 = std::min(x0, c.x);
             x1 = std::max(x1, c.x);
             y0 = std::min(y0, c.y);
             y1 = std::max(y1, c.y);
         }
-        return {x0, engine::Screen::Height() - y1, x1 - x0, y1 - y0};
+        return {x0, engine::ui::Screen::Height() - y1, x1 - x0, y1 - y0};
     }
 
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
 };
 
 TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
@@ -88,12 +88,12 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
     art::ArtLibrary art;
     art.SetDeckFiles({});  // the generated faces, drawn at their own size
     engine::SceneObject* canvas = scenes.ActiveScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
+    auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 1;
-    auto* background = Element(canvas, "Background", {0, 0}, {1080, 1920})->AddComponent<engine::Image>();
+    auto* background = Element(canvas, "Background", {0, 0}, {1080, 1920})->AddComponent<engine::ui::Image>();
     background->color = {0.08f, 0.3f, 0.2f, 1};
     std::vector<engine::SceneObject*> labels = {
         Label(canvas, "Restart", "شروع دوباره", {0, 700})->Object(),
@@ -101,12 +101,12 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
         Label(canvas, "Suits", "♠ ♥ ♦ ♣", {0, 200})->Object(),
     };
     engine::SceneObject* card = Element(canvas, "Card", {0, -350}, {240, 336});
-    card->AddComponent<engine::Image>()->sprite = art.CardFace(1, 13 * 3 + 11);  // King of Spades
+    card->AddComponent<engine::ui::Image>()->sprite = art.CardFace(1, 13 * 3 + 11);  // King of Spades
 
     clock.Advance(1.0 / 60);
     loop.RunFrame();
-    engine::DrawList list;
-    engine::UiRenderer::Build(scenes, list);
+    engine::ui::DrawList list;
+    engine::ui::UiRenderer::Build(scenes, list);
     const char* outDir = std::getenv("TEST_OUTPUT_DIR");
     std::string dir = outDir && *outDir ? outDir : HOKM_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);
@@ -125,9 +125,9 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
         const Uint8* p = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
         return p[0] > 160 && p[1] > 160 && p[2] > 160;
     };
-    std::vector<engine::Rect> boxes;
+    std::vector<engine::ui::Rect> boxes;
     for (engine::SceneObject* l : labels) boxes.push_back(WindowRect(l));
-    engine::Rect cardBox = WindowRect(card);
+    engine::ui::Rect cardBox = WindowRect(card);
     EXPECT_NEAR(cardBox.width, 120, 0.5);
     int stray = 0;
     std::vector<int> inside(boxes.size(), 0);
@@ -135,7 +135,7 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
     for (int y = 0; y < shot->h; ++y) {
         for (int x = 0; x < shot->w; ++x) {
             if (!light(x, y)) continue;
-            engine::Vector2 p{x + 0.5f, y + 0.5f};
+            engine::ui::Vector2 p{x + 0.5f, y + 0.5f};
             bool covered = false;
             for (size_t i = 0; i < boxes.size(); ++i) {
                 if (boxes[i].Contains(p)) {
@@ -153,7 +153,7 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
     for (size_t i = 0; i < boxes.size(); ++i) EXPECT_GT(inside[i], 200) << labels[i]->Name();
     // Shown at its own size, the card matches its art pixel for pixel, the
     // right way up (its index in the top-left corner).
-    art::Image face = art::CardArt::Face(1, 13 * 3 + 11);
+    art::Bitmap face = art::CardArt::Face(1, 13 * 3 + 11);
     int mismatched = 0;
     for (int y = 2; y < face.Height() - 2; y += 2) {
         for (int x = 2; x < face.Width() - 2; x += 2) {
@@ -173,10 +173,10 @@ TEST_F(SceneScreenshot, TextsAndCardOfASceneLandInsideTheirElements) {
 
 // The desktop alert is drawn over the scene as a modal with its one button.
 TEST_F(SceneScreenshot, AlertModalShowsItsTextsAndButton) {
-    engine::DesktopPlatformBridge bridge;
-    engine::DesktopAlertView view(bridge);
+    engine::desktop::DesktopPlatformBridge bridge;
+    engine::desktop::DesktopAlertView view(bridge);
     bridge.ShowAlert("خطا", "ارتباط با سرور قطع شد", "شروع دوباره", [] {});
-    engine::DrawList list;
+    engine::ui::DrawList list;
     list.screenWidth = 540;
     list.screenHeight = 960;
     list.clearColor = {0.9f, 0.9f, 0.9f, 1};
@@ -193,7 +193,7 @@ TEST_F(SceneScreenshot, AlertModalShowsItsTextsAndButton) {
     SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     // White button text on the green button.
-    engine::Rect button = view.ButtonRect(540, 960);
+    engine::ui::Rect button = view.ButtonRect(540, 960);
     int white = 0;
     for (int y = int(button.y); y < int(button.YMax()); ++y) {
         for (int x = int(button.x); x < int(button.XMax()); ++x) {
@@ -211,7 +211,7 @@ TEST_F(SceneScreenshot, AlertModalShowsItsTextsAndButton) {
 // The mouse acts as one finger: pressed, moved and released, in touch input's
 // bottom-up pixels; a filter can keep events from it.
 TEST_F(SceneScreenshot, MouseReachesTouchInputAsOneFinger) {
-    engine::TouchInput& input = engine::TouchInput::Global();
+    engine::ui::TouchInput& input = engine::ui::TouchInput::Global();
     auto push = [](Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
@@ -229,7 +229,7 @@ TEST_F(SceneScreenshot, MouseReachesTouchInputAsOneFinger) {
     ASSERT_TRUE(window.PollEvents());
     input.BeginFrame();
     ASSERT_EQ(input.TouchCount(), 1);
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Began);
     EXPECT_FLOAT_EQ(input.GetTouch(0).position.x, 100);
     EXPECT_FLOAT_EQ(input.GetTouch(0).position.y, 960 - 200);
 
@@ -237,7 +237,7 @@ TEST_F(SceneScreenshot, MouseReachesTouchInputAsOneFinger) {
     window.PollEvents();
     input.BeginFrame();
     ASSERT_EQ(input.TouchCount(), 1);
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Moved);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Moved);
     EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.x, 30);
     EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.y, 20);
 
@@ -245,12 +245,12 @@ TEST_F(SceneScreenshot, MouseReachesTouchInputAsOneFinger) {
     window.PollEvents();
     input.BeginFrame();
     ASSERT_EQ(input.TouchCount(), 1);
-    EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Ended);
+    EXPECT_EQ(input.GetTouch(0).phase, engine::ui::TouchPhase::Ended);
     input.BeginFrame();
     EXPECT_EQ(input.TouchCount(), 0);
 
     int filtered = 0;
-    window.pointerFilter = [&](int, engine::Vector2) { return ++filtered > 0; };
+    window.pointerFilter = [&](int, engine::ui::Vector2) { return ++filtered > 0; };
     push(SDL_MOUSEBUTTONDOWN, 10, 10);
     window.PollEvents();
     input.BeginFrame();

@@ -28,34 +28,34 @@ std::string OutputDir() {
     return dir;
 }
 
-const engine::Color32 kBackground{20, 70, 50, 255};
-const engine::Color32 kInk{255, 255, 255, 255};
+const engine::ui::Color32 kBackground{20, 70, 50, 255};
+const engine::ui::Color32 kInk{255, 255, 255, 255};
 
 struct Label {
     std::string text;
-    engine::Rect rect;
+    engine::ui::Rect rect;
     float size;
 };
 
-engine::DrawCommand TextCommand(const Label& label) {
-    engine::DrawCommand c;
-    c.kind = engine::DrawKind::Text;
+engine::ui::DrawCommand TextCommand(const Label& label) {
+    engine::ui::DrawCommand c;
+    c.kind = engine::ui::DrawKind::Text;
     c.text = label.text;
     c.rect = label.rect;
     c.fontSize = label.size;
     c.color = kInk;
     c.rightToLeft = true;
-    c.alignment = engine::TextAlignment::MiddleCenter;
+    c.alignment = engine::ui::TextAlignment::MiddleCenter;
     c.wrap = false;
     return c;
 }
 
-engine::DrawCommand Quad(engine::Rect r, engine::TextureId texture, engine::Color32 colour) {
-    engine::DrawCommand c;
-    c.kind = engine::DrawKind::Mesh;
+engine::ui::DrawCommand Quad(engine::ui::Rect r, engine::ui::TextureId texture, engine::ui::Color32 colour) {
+    engine::ui::DrawCommand c;
+    c.kind = engine::ui::DrawKind::Mesh;
     c.texture = texture;
     // uv v runs upwards: the top edge of the rectangle shows v = 1.
-    engine::DrawVertex a{r.x, r.y, colour, 0, 1}, b{r.XMax(), r.y, colour, 1, 1}, d{r.x, r.YMax(), colour, 0, 0},
+    engine::ui::DrawVertex a{r.x, r.y, colour, 0, 1}, b{r.XMax(), r.y, colour, 1, 1}, d{r.x, r.YMax(), colour, 0, 0},
         e{r.XMax(), r.YMax(), colour, 1, 0};
     c.vertices = {a, b, e, a, e, d};
     return c;
@@ -65,7 +65,7 @@ class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
+        engine::sdl::WindowOptions options;
         options.width = 480;
         options.height = 640;
         options.resizable = false;
@@ -84,19 +84,19 @@ protected:
         SDL_FreeSurface(loaded);
         return rgba;
     }
-    static engine::Color32 Pixel(SDL_Surface* s, int x, int y) {
+    static engine::ui::Color32 Pixel(SDL_Surface* s, int x, int y) {
         const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
         return {p[0], p[1], p[2], p[3]};
     }
-    static bool IsInk(engine::Color32 c) { return c.r > 160 && c.g > 160 && c.b > 160; }
-    static int InkIn(SDL_Surface* s, const engine::Rect& r) {
+    static bool IsInk(engine::ui::Color32 c) { return c.r > 160 && c.g > 160 && c.b > 160; }
+    static int InkIn(SDL_Surface* s, const engine::ui::Rect& r) {
         int n = 0;
         for (int y = int(r.y); y < int(r.YMax()); ++y)
             for (int x = int(r.x); x < int(r.XMax()); ++x) n += IsInk(Pixel(s, x, y)) ? 1 : 0;
         return n;
     }
 
-    engine::SdlWindow window;
+    engine::sdl::SdlWindow window;
 };
 
 TEST_F(ScreenshotTest, PersianLabelsSuitsAndACardLandWhereTheyAreDrawn) {
@@ -108,16 +108,16 @@ TEST_F(ScreenshotTest, PersianLabelsSuitsAndACardLandWhereTheyAreDrawn) {
     for (const Label& l : labels)
         EXPECT_TRUE(window.Text().MissingGlyphs(l.text).empty()) << "the font lacks glyphs of " << l.text;
 
-    art::Image face = art::CardArt::Face(1, 13 * 2 + 12);  // the Ace of Hearts
-    engine::TextureId card = engine::TextureStore::Global().Add("test.card", face.Width(), face.Height(),
+    art::Bitmap face = art::CardArt::Face(1, 13 * 2 + 12);  // the Ace of Hearts
+    engine::ui::TextureId card = engine::ui::TextureStore::Global().Add("test.card", face.Width(), face.Height(),
                                                                 face.Bytes());
     ASSERT_NE(card, 0u);
-    const engine::Rect cardRect{180, 320, float(face.Width()), float(face.Height())};
+    const engine::ui::Rect cardRect{180, 320, float(face.Width()), float(face.Height())};
 
-    engine::DrawList list;
+    engine::ui::DrawList list;
     list.screenWidth = 480;
     list.screenHeight = 640;
-    list.clearColor = engine::ToColor(kBackground);
+    list.clearColor = engine::ui::ToColor(kBackground);
     for (const Label& l : labels) list.commands.push_back(TextCommand(l));
     list.commands.push_back(Quad(cardRect, card, {255, 255, 255, 255}));
 
@@ -135,8 +135,8 @@ TEST_F(ScreenshotTest, PersianLabelsSuitsAndACardLandWhereTheyAreDrawn) {
     // Every label leaves ink inside its box, centred: both halves of the box
     // hold some of it.
     for (const Label& l : labels) {
-        engine::Rect left{l.rect.x, l.rect.y, l.rect.width / 2, l.rect.height};
-        engine::Rect right{l.rect.x + l.rect.width / 2, l.rect.y, l.rect.width / 2, l.rect.height};
+        engine::ui::Rect left{l.rect.x, l.rect.y, l.rect.width / 2, l.rect.height};
+        engine::ui::Rect right{l.rect.x + l.rect.width / 2, l.rect.y, l.rect.width / 2, l.rect.height};
         EXPECT_GT(InkIn(shot, left), 50) << l.text;
         EXPECT_GT(InkIn(shot, right), 50) << l.text;
     }
@@ -144,7 +144,7 @@ TEST_F(ScreenshotTest, PersianLabelsSuitsAndACardLandWhereTheyAreDrawn) {
     int stray = 0;
     for (int y = 0; y < shot->h; ++y) {
         for (int x = 0; x < shot->w; ++x) {
-            engine::Vector2 p{float(x), float(y)};
+            engine::ui::Vector2 p{float(x), float(y)};
             bool covered = cardRect.Contains(p);
             for (const Label& l : labels) covered = covered || l.rect.Contains(p);
             if (!covered && IsInk(Pixel(shot, x, y))) ++stray;
@@ -157,7 +157,7 @@ TEST_F(ScreenshotTest, PersianLabelsSuitsAndACardLandWhereTheyAreDrawn) {
         for (int x = 4; x < face.Width() - 4; x += 3) {
             art::Rgba want = face.At(x, y);
             if (want.a != 255) continue;
-            engine::Color32 got = Pixel(shot, int(cardRect.x) + x, int(cardRect.y) + y);
+            engine::ui::Color32 got = Pixel(shot, int(cardRect.x) + x, int(cardRect.y) + y);
             if (std::abs(got.r - want.r) > 3 || std::abs(got.g - want.g) > 3 || std::abs(got.b - want.b) > 3)
                 ++mismatched;
         }
@@ -178,7 +178,7 @@ std::vector<int> InkColumns(SDL_Surface* s) {
 // In a Persian line the number comes after the words when read right to left,
 // so it is drawn at the left end, digits in their own order.
 TEST_F(ScreenshotTest, NumberInAPersianLineIsDrawnAtItsLeftEnd) {
-    engine::SdlText& text = window.Text();
+    engine::sdl::SdlText& text = window.Text();
     SDL_Surface* line = text.RenderBlock("امتیاز 12", 32, false, true, 0, 0);
     SDL_Surface* digits = text.RenderBlock("12", 32, false, false, 0, 0);
     SDL_Surface* reversed = text.RenderBlock("21", 32, false, false, 0, 0);
@@ -196,7 +196,7 @@ TEST_F(ScreenshotTest, NumberInAPersianLineIsDrawnAtItsLeftEnd) {
 // Shaping joins Persian letters: the word differs from its letters drawn
 // apart (a zero-width non-joiner between them keeps every letter isolated).
 TEST_F(ScreenshotTest, PersianLettersAreJoined) {
-    engine::SdlText& text = window.Text();
+    engine::sdl::SdlText& text = window.Text();
     SDL_Surface* joined = text.RenderBlock("شروع", 40, false, true, 0, 0);
     SDL_Surface* apart = text.RenderBlock("ش\u200Cر\u200Cو\u200Cع", 40, false, true, 0, 0);
     ASSERT_TRUE(joined && apart);
@@ -210,7 +210,7 @@ TEST_F(ScreenshotTest, DejaVuSansCoversPersianLatinDigitsAndSuits) {
     const std::string latin = "AaZz09:+-%";
     const std::string persianDigits = "۰۱۲۳۴۵۶۷۸۹";
     const std::string suits = "♠♥♦♣";
-    for (const std::string& s : {persian, latin, persianDigits, suits, std::string(engine::SdlText::kGameCharacters)})
+    for (const std::string& s : {persian, latin, persianDigits, suits, std::string(engine::sdl::SdlText::kGameCharacters)})
         EXPECT_TRUE(window.Text().MissingGlyphs(s).empty()) << s;
     EXPECT_EQ(window.Text().MissingGlyphs("\u4E00").size(), 1u) << "a CJK character no font here has";
 }
@@ -229,15 +229,15 @@ TEST_F(ScreenshotTest, MissingGlyphIsReportedOnce) {
 // A main font without Persian (Latin only) is caught when the window opens.
 TEST(TextFonts, FontsWithoutPersianAreReportedAtOpen) {
     engine::LogCapture log;
-    engine::SdlText text;
-    engine::FontFiles files;
+    engine::sdl::SdlText text;
+    engine::sdl::FontFiles files;
     files.regular = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
     files.bold = "";
     files.fallbacks = {};
     std::string error;
     ASSERT_TRUE(text.Open(files, error)) << error;
     EXPECT_TRUE(log.Contains("the fonts lack")) << log.Joined();
-    engine::FontFiles missing;
+    engine::sdl::FontFiles missing;
     missing.regular = "/nonexistent/font.ttf";
     EXPECT_FALSE(text.Open(missing, error));
     EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
@@ -254,20 +254,20 @@ int Ink(SDL_Surface* s) {
 // A run that no single font covers is split where the font changes: the
 // Arabic-only main font draws the words, the Latin font the sign between them.
 TEST(TextFonts, RunNeedingTwoFontsIsDrawnWithBoth) {
-    engine::FontFiles files;
+    engine::sdl::FontFiles files;
     files.regular = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
     files.bold = "";
     files.fallbacks = {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
     std::string error;
     {
-        engine::SdlText arabicOnly;
-        engine::FontFiles one = files;
+        engine::sdl::SdlText arabicOnly;
+        engine::sdl::FontFiles one = files;
         one.fallbacks.clear();
         ASSERT_TRUE(arabicOnly.Open(one, error)) << error;
         ASSERT_EQ(arabicOnly.MissingGlyphs("©").size(), 1u) << "the main font must lack the sign";
         ASSERT_EQ(arabicOnly.MissingGlyphs("حکم").size(), 0u);
     }
-    engine::SdlText text;
+    engine::sdl::SdlText text;
     engine::LogCapture log;
     ASSERT_TRUE(text.Open(files, error)) << error;
     const std::string mixed = "حکم © حکم";
@@ -317,15 +317,15 @@ bool SameInk(SDL_Surface* a, SDL_Surface* b) {
 TEST(TextFonts, PersianRunsUseThePersianFace) {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const std::string noto = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
-    engine::FontFiles plain;
+    engine::sdl::FontFiles plain;
     plain.regular = dejavu;
     plain.bold = "";
     plain.fallbacks = {};
-    engine::FontFiles faced = plain;
+    engine::sdl::FontFiles faced = plain;
     faced.persian = noto;
-    engine::FontFiles notoOnly = plain;
+    engine::sdl::FontFiles notoOnly = plain;
     notoOnly.regular = noto;
-    engine::SdlText withFace, without, onlyNoto;
+    engine::sdl::SdlText withFace, without, onlyNoto;
     std::string error;
     ASSERT_TRUE(withFace.Open(faced, error)) << error;
     ASSERT_TRUE(without.Open(plain, error)) << error;

@@ -34,14 +34,14 @@ namespace {
 class LocalTable {
 public:
     LocalTable() {
-        engine::Screen::SetSize(1080, 1920);
+        engine::ui::Screen::SetSize(1080, 1920);
         input().Reset();
-        loop.AddHandler(engine::FramePhase::Poll, [] { engine::TouchInput::Global().BeginFrame(); });
+        loop.AddHandler(engine::FramePhase::Poll, [] { engine::ui::TouchInput::Global().BeginFrame(); });
         rec.ManualControl = {true, true, true, true};
         rec.AutoSaveOnTrickEnd = rec.AutoSaveOnHandEnd = rec.AutoSaveOnRoundEnd = false;
     }
     ~LocalTable() { input().Reset(); }
-    static engine::TouchInput& input() { return engine::TouchInput::Global(); }
+    static engine::ui::TouchInput& input() { return engine::ui::TouchInput::Global(); }
 
     // Builds and loads the scene; `adjust` changes the view's scene data first.
     void Load(std::function<void(GameUIManager&)> adjust = {}, float nextHandDelaySeconds = 0) {
@@ -86,7 +86,7 @@ public:
         for (engine::SceneObject* o : Shown(group, seat)) out.push_back(o->GetComponent<UICardView>()->card);
         return out;
     }
-    engine::Button* ButtonOf(engine::SceneObject* card) { return card->GetComponent<engine::Button>(); }
+    engine::ui::Button* ButtonOf(engine::SceneObject* card) { return card->GetComponent<engine::ui::Button>(); }
     engine::SceneObject* ShownCard(int seat, const Card& card) {
         for (engine::SceneObject* o : Shown("Hands", seat))
             if (o->GetComponent<UICardView>()->card == card) return o;
@@ -104,8 +104,8 @@ public:
     // A finger down and up on the part of a hand card that the next card
     // leaves uncovered, then frames for the tap to be delivered and drawn.
     void Tap(engine::SceneObject* card) {
-        auto* rt = engine::RectTransform::Of(card);
-        engine::Vector2 at = rt->LocalToScreen().Apply({-rt->Size().x / 2 + 15, 0});
+        auto* rt = engine::ui::RectTransform::Of(card);
+        engine::ui::Vector2 at = rt->LocalToScreen().Apply({-rt->Size().x / 2 + 15, 0});
         input().FeedMouseDown(at);
         input().FeedMouseUp(at);
         Frame();
@@ -171,7 +171,7 @@ TEST(LocalTableView, LaysOutRowsOfMaxCardsPerRow) {
     struct Case {
         int maxCardsPerRow;
         int index;  // sorted position
-        engine::Vector2 at;
+        engine::ui::Vector2 at;
     } cases[] = {
         {5, 5, {0, -60}}, {5, 6, {40, -60}}, {5, 4, {160, 0}}, {4, 9, {40, -120}},
         {13, 12, {480, 0}}, {0, 12, {480, 0}}, {-1, 7, {280, 0}},
@@ -187,7 +187,7 @@ TEST(LocalTableView, LaysOutRowsOfMaxCardsPerRow) {
         t.Deal(Suit::Spades, kFourHands);
         std::vector<engine::SceneObject*> shown = t.Shown("Hands", 2);
         ASSERT_EQ(shown.size(), 13u);
-        engine::Vector2 at = engine::RectTransform::Of(shown[c.index])->anchoredPosition;
+        engine::ui::Vector2 at = engine::ui::RectTransform::Of(shown[c.index])->anchoredPosition;
         EXPECT_FLOAT_EQ(at.x, c.at.x);
         EXPECT_FLOAT_EQ(at.y, c.at.y);
     }
@@ -424,7 +424,7 @@ TEST(LocalTableView, WrongFaceCountWarnsAndPlayGoesOnFaceless) {
     for (int seat = 0; seat < 4; ++seat)
         for (engine::SceneObject* card : t.Shown("Hands", seat)) {
             ++shown;
-            EXPECT_FALSE(card->GetComponent<engine::Image>()->sprite.Valid());
+            EXPECT_FALSE(card->GetComponent<engine::ui::Image>()->sprite.Valid());
         }
     EXPECT_GT(shown, 0);
     EXPECT_FALSE(t.rec.samplesInMemory.empty()) << "the recorder still plays";
@@ -441,8 +441,8 @@ TEST(LocalTableView, EveryCardShowsTheArtFaceOfThatCard) {
     for (int seat = 0; seat < 4; ++seat)
         for (engine::SceneObject* card : t.Shown("Hands", seat)) {
             Card c = card->GetComponent<UICardView>()->card;
-            engine::Sprite expected = t.art.CardFace(1, 13 * artSuit(c.Suit) + static_cast<int>(c.Rank) - 2);
-            EXPECT_EQ(card->GetComponent<engine::Image>()->sprite.texture, expected.texture) << c.ToString();
+            engine::ui::Sprite expected = t.art.CardFace(1, 13 * artSuit(c.Suit) + static_cast<int>(c.Rank) - 2);
+            EXPECT_EQ(card->GetComponent<engine::ui::Image>()->sprite.texture, expected.texture) << c.ToString();
             ++checked;
         }
     EXPECT_EQ(checked, 52);
@@ -474,7 +474,7 @@ TEST(LocalTableView, MissingTrickAnchorWarnsForEachCardOfThatSeat) {
 TEST(LocalTableView, KoodButtonOfTheWindowOverlayLabelsTheTeamsSamples) {
     LocalTable t;
     t.rec.ManualControl = {false, false, false, false};
-    engine::WindowDebugGui gui;
+    engine::sdl::WindowDebugGui gui;
     t.loop.AddHandler(engine::FramePhase::Render, [&] {
         gui.BeginFrame();
         client::TrainingScene::DrawOverlays(t.rec, gui);
@@ -485,13 +485,13 @@ TEST(LocalTableView, KoodButtonOfTheWindowOverlayLabelsTheTeamsSamples) {
         t.Frame();
     int team = t.rec.hakemTeam;
     std::string label = "KOOD ON (Team " + std::to_string(team) + ")";
-    const engine::DrawCommand* button = nullptr;
-    for (const engine::DrawCommand& cmd : gui.Commands())
+    const engine::ui::DrawCommand* button = nullptr;
+    for (const engine::ui::DrawCommand& cmd : gui.Commands())
         if (cmd.text == label) button = &cmd;
     ASSERT_NE(button, nullptr) << "the KOOD button is drawn";
     EXPECT_FLOAT_EQ(button->fontSize, 24) << "twice the layout's size on a 1080x1920 screen";
     EXPECT_GT(button->rect.width, 400);
-    engine::Vector2 at{button->rect.x + button->rect.width / 2,
+    engine::ui::Vector2 at{button->rect.x + button->rect.width / 2,
                        1920 - (button->rect.y + button->rect.height / 2)};  // touch points are bottom-up
     t.rec.ManualControl = {true, true, true, true};  // hold play while clicking
     size_t before = t.rec.samplesInMemory.size();

@@ -20,8 +20,8 @@
 
 namespace {
 
-using engine::Color32;
-using engine::UIVertex;
+using engine::ui::Color32;
+using engine::ui::UIVertex;
 
 class EffectsTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
 // A w × h rectangle as two triangles, all vertices white.
 std::vector<UIVertex> Quad(float w, float h, Color32 colour = {}) {
     std::vector<UIVertex> v;
-    engine::AddQuad(v, {0, 0, w, h}, {0, 0, 1, 1}, colour);
+    engine::ui::AddQuad(v, {0, 0, w, h}, {0, 0, 1, 1}, colour);
     return v;
 }
 
@@ -70,7 +70,7 @@ TEST_F(EffectsTest, FourCornersGiveEachCornerItsColourAndTheMiddleTheAverage) {
     // A 2 × 2 subdivided rectangle: its centre vertex is (1, 1).
     std::vector<UIVertex> v;
     for (int x = 0; x < 2; ++x) {
-        for (int y = 0; y < 2; ++y) engine::AddQuad(v, {float(x), float(y), 1, 1}, {0, 0, 1, 1}, {});
+        for (int y = 0; y < 2; ++y) engine::ui::AddQuad(v, {float(x), float(y), 1, 1}, {0, 0, 1, 1}, {});
     }
     g->ModifyMesh(v);
     for (const UIVertex& vertex : v) {
@@ -142,18 +142,18 @@ TEST_F(EffectsTest, DisabledEffectAndWhiteGradientLeaveTheMesh) {
 }
 
 TEST_F(EffectsTest, RendererAppliesTheGradientToTheImage) {
-    engine::Screen::SetSize(1080, 1920);
+    engine::ui::Screen::SetSize(1080, 1920);
     engine::SceneObject* canvas = scenes.ActiveScene().CreateObject("Canvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::ui::RectTransform>();
+    canvas->AddComponent<engine::ui::Canvas>();
     engine::SceneObject* bar = canvas->CreateChild("bar");
-    bar->AddComponent<engine::RectTransform>();
-    bar->AddComponent<engine::Image>()->color = {1, 1, 1, 0.5f};
+    bar->AddComponent<engine::ui::RectTransform>();
+    bar->AddComponent<engine::ui::Image>()->color = {1, 1, 1, 0.5f};
     auto* g = bar->AddComponent<ui::UIGradientImage>();
     g->colorA = {1, 0, 0, 1};
     g->colorB = {0, 0, 1, 1};
-    engine::DrawList list;
-    engine::UiRenderer::Build(scenes, list);
+    engine::ui::DrawList list;
+    engine::ui::UiRenderer::Build(scenes, list);
     ASSERT_EQ(list.commands.size(), 1u);
     // Vertex 0 is the bottom-left corner: red, with the image's own half alpha.
     EXPECT_TRUE(Same(list.commands[0].vertices[0].color, {255, 0, 0, 128}));
@@ -162,8 +162,8 @@ TEST_F(EffectsTest, RendererAppliesTheGradientToTheImage) {
 
 TEST_F(EffectsTest, ScrollMovesOneTextureWidthInTwoSeconds) {
     engine::SceneObject* o = scenes.ActiveScene().CreateObject("bg");
-    o->AddComponent<engine::RectTransform>();
-    auto* image = o->AddComponent<engine::Image>();
+    o->AddComponent<engine::ui::RectTransform>();
+    auto* image = o->AddComponent<engine::ui::Image>();
     image->repeat = true;
     image->uvRect = {0.25f, 0, 1, 1};
     auto* scroll = o->AddComponent<ui::InfiniteUIImageScroll>();
@@ -175,32 +175,32 @@ TEST_F(EffectsTest, ScrollMovesOneTextureWidthInTwoSeconds) {
 }
 
 // An intro controller with one 4 s state on layer 0.
-std::shared_ptr<engine::AnimatorController> IntroController(float seconds) {
-    auto c = std::make_shared<engine::AnimatorController>();
-    c->parameters = {{"mode", engine::AnimatorParameterType::Trigger, 0}};
-    engine::AnimatorLayer layer;
-    layer.states = {engine::AnimatorState{"Intro", {"intro", seconds, false, nullptr, {}}, 1},
-                    engine::AnimatorState{"Other", {"other", 1, false, nullptr, {}}, 1}};
+std::shared_ptr<engine::ui::AnimatorController> IntroController(float seconds) {
+    auto c = std::make_shared<engine::ui::AnimatorController>();
+    c->parameters = {{"mode", engine::ui::AnimatorParameterType::Trigger, 0}};
+    engine::ui::AnimatorLayer layer;
+    layer.states = {engine::ui::AnimatorState{"Intro", {"intro", seconds, false, nullptr, {}}, 1},
+                    engine::ui::AnimatorState{"Other", {"other", 1, false, nullptr, {}}, 1}};
     layer.transitions.push_back(
-        {"Intro", "Other", {engine::AnimatorCondition{"mode", engine::ConditionMode::Trigger, 0}}, false, 1});
+        {"Intro", "Other", {engine::ui::AnimatorCondition{"mode", engine::ui::ConditionMode::Trigger, 0}}, false, 1});
     c->layers.push_back(layer);
     return c;
 }
 
 class IntroSoundTest : public EffectsTest {
 protected:
-    engine::RecordingAudioDevice device;
-    void SetUp() override { engine::AudioDevice::Install(&device); }
-    void TearDown() override { engine::AudioDevice::Install(nullptr); }
+    engine::ui::RecordingAudioDevice device;
+    void SetUp() override { engine::ui::AudioDevice::Install(&device); }
+    void TearDown() override { engine::ui::AudioDevice::Install(nullptr); }
 
     // Builds the intro object inactive, lets `edit` change it, then activates it.
     ui::intro_sound* Intro(float animationSeconds, double musicSeconds, std::function<void(ui::intro_sound&)> edit = {}) {
         engine::SceneObject* o = scenes.ActiveScene().CreateObject("intro");
         o->SetActive(false);
-        auto* animator = o->AddComponent<engine::Animator>();
+        auto* animator = o->AddComponent<engine::ui::Animator>();
         animator->controller = IntroController(animationSeconds);
-        auto* source = o->AddComponent<engine::AudioSource>();
-        if (musicSeconds > 0) source->clip = engine::MakeToneClip("intro", musicSeconds, 0);
+        auto* source = o->AddComponent<engine::ui::AudioSource>();
+        if (musicSeconds > 0) source->clip = engine::ui::MakeToneClip("intro", musicSeconds, 0);
         auto* intro = o->AddComponent<ui::intro_sound>();
         intro->targetAnimator = animator;
         if (edit) edit(*intro);
@@ -233,7 +233,7 @@ TEST_P(IntroFaultTest, LogsTheMissingPieceAndPlaysOnlyWhenItCan) {
     const IntroFaultCase& c = GetParam();
     Intro(4.0f, c.musicSeconds, [&c](ui::intro_sound& intro) {
         if (!c.withAnimator) intro.targetAnimator = nullptr;
-        if (c.emptyController) intro.targetAnimator->controller = std::make_shared<engine::AnimatorController>();
+        if (c.emptyController) intro.targetAnimator->controller = std::make_shared<engine::ui::AnimatorController>();
     });
     Frame();
     EXPECT_TRUE(logs.Contains(c.logged)) << logs.Joined();
@@ -316,7 +316,7 @@ TEST_F(HandOffTest, ReleaseWithoutALoadDoesNothing) {
 
 TEST_F(EffectsTest, SetinFiresTheModeTrigger) {
     engine::SceneObject* o = scenes.ActiveScene().CreateObject("anim");
-    auto* animator = o->AddComponent<engine::Animator>();
+    auto* animator = o->AddComponent<engine::ui::Animator>();
     animator->controller = IntroController(4);
     animator->Rebind();
     auto* t = o->AddComponent<ui::test>();

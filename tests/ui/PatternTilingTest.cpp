@@ -23,8 +23,8 @@ TEST(PatternTiling, TilesKeepTheSpritesShapeAtAnySize) {
         engine::MainLoop loop(clock);
         engine::SceneManager scenes(loop);
         engine::SceneObject* o = scenes.ActiveScene().CreateObject("Pattern");
-        o->AddComponent<engine::RectTransform>()->sizeDelta = {c.width, c.height};
-        auto* image = o->AddComponent<engine::Image>();
+        o->AddComponent<engine::ui::RectTransform>()->sizeDelta = {c.width, c.height};
+        auto* image = o->AddComponent<engine::ui::Image>();
         image->repeat = true;
         image->sprite.texture = 1;
         image->sprite.pixelWidth = c.spriteW;

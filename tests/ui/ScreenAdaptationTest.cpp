@@ -6,7 +6,7 @@
 #include "engine/MainLoop.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "ui/ScreenInfo.h"
@@ -23,14 +23,14 @@ protected:
     engine::MainLoop loop{clock};
     engine::SceneManager scenes{loop};
     engine::SceneObject* canvas = nullptr;
-    engine::CanvasScaler* scaler = nullptr;
+    engine::ui::UiScaler* scaler = nullptr;
 
     void SetUp() override {
         ui::ScreenInfo::ResetShared();
         canvas = scenes.ActiveScene().CreateObject("Canvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        scaler = canvas->AddComponent<engine::CanvasScaler>();
+        canvas->AddComponent<engine::ui::RectTransform>();
+        canvas->AddComponent<engine::ui::Canvas>();
+        scaler = canvas->AddComponent<engine::ui::UiScaler>();
         scaler->referenceResolution = {1080, 1920};
     }
     void Frame() {
@@ -58,7 +58,7 @@ class AspectTest : public ScreenAdaptationTest, public ::testing::WithParamInter
 
 TEST_P(AspectTest, TallScreensFitTheWidth) {
     const AspectCase& c = GetParam();
-    engine::Screen::SetSize(c.width, c.height);
+    engine::ui::Screen::SetSize(c.width, c.height);
     auto* chooser = scenes.ActiveScene().CreateObject("scaler")->AddComponent<ui::canvas_scaler>();
     scaler->matchWidthOrHeight = 0.5f;
     chooser->_canvas_scaler = {scaler};
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AspectTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenAdaptationTest, MatchSceneKeepsItsSecondScaler) {
-    engine::Screen::SetSize(1080, 2400);
-    auto* second = scenes.ActiveScene().CreateObject("Other")->AddComponent<engine::CanvasScaler>();
+    engine::ui::Screen::SetSize(1080, 2400);
+    auto* second = scenes.ActiveScene().CreateObject("Other")->AddComponent<engine::ui::UiScaler>();
     second->matchWidthOrHeight = 0.7f;
     auto* chooser = scenes.ActiveScene().CreateObject("scaler")->AddComponent<ui::canvas_scaler>();
     chooser->_canvas_scaler = {scaler, second};
@@ -102,7 +102,7 @@ class ScreenSizeTest : public ScreenAdaptationTest, public ::testing::WithParamI
 TEST_P(ScreenSizeTest, SizeInUiUnits) {
     const SizeCase& c = GetParam();
     EXPECT_NEAR(ui::ScreenInfo::ScaleFor(c.width, c.height, {1080, 1920}, c.match), c.expectedScale, 1e-6);
-    engine::Screen::SetSize(c.width, c.height);
+    engine::ui::Screen::SetSize(c.width, c.height);
     scaler->matchWidthOrHeight = c.match;
     AddScreenInfo();
     EXPECT_NEAR(ui::ScreenInfo::Width(), c.uiWidth, 1e-3);
@@ -119,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenSizeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenAdaptationTest, OnlyTheFirstComputationIsLogged) {
-    engine::Screen::SetSize(1080, 2340);
+    engine::ui::Screen::SetSize(1080, 2340);
     scaler->matchWidthOrHeight = 0;
     ui::ScreenInfo* info = AddScreenInfo();
     EXPECT_TRUE(logs.Contains("Screen: 1080x2340 | UI Size: 1080 x 2340 | Match: 0")) << logs.Joined();
     Frame();
     // Rotation: recomputed within a frame, silently.
-    engine::Screen::SetSize(2340, 1080);
+    engine::ui::Screen::SetSize(2340, 1080);
     Frame();
     EXPECT_NEAR(ui::ScreenInfo::Width(), 1080, 1e-3);
     EXPECT_NEAR(ui::ScreenInfo::Height(), 1080 * 1080 / 2340.0f, 1e-3);
@@ -146,13 +146,13 @@ TEST_F(ScreenAdaptationTest, Approximately) {
 }
 
 TEST_F(ScreenAdaptationTest, BackgroundsFillTheScreenAndBarsItsWidth) {
-    engine::Screen::SetSize(720, 1280);
+    engine::ui::Screen::SetSize(720, 1280);
     scaler->matchWidthOrHeight = 1;
     engine::SceneObject* background = canvas->CreateChild("background");
-    auto* brt = background->AddComponent<engine::RectTransform>();
+    auto* brt = background->AddComponent<engine::ui::RectTransform>();
     background->AddComponent<ui::background_sezer>();
     engine::SceneObject* bar = canvas->CreateChild("bar");
-    auto* rt = bar->AddComponent<engine::RectTransform>();
+    auto* rt = bar->AddComponent<engine::ui::RectTransform>();
     rt->sizeDelta = {300, 150};
     bar->AddComponent<ui::eleman_sizefiller>();
     // Sized before ScreenInfo computed: 0 for one frame, then right.

@@ -103,13 +103,13 @@ bool SoftwareRenderer(const engine::Settings& s) {
     return d == "offscreen" || d == "dummy";
 }
 
-engine::FontFiles FontsFromSettings(const engine::Settings& s) {
+engine::sdl::FontFiles FontsFromSettings(const engine::Settings& s) {
     const std::vector<std::string> sans = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                            "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
                                            "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
     const std::vector<std::string> bold = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                            "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"};
-    engine::FontFiles f;
+    engine::sdl::FontFiles f;
     f.regular = FontOrStandIn(s.GetString("font.regular"), sans, "main");
     f.bold = FontOrStandIn(s.GetString("font.bold"), bold, "bold");
     // A missing Persian face falls back to the main font, which covers Persian too.
@@ -136,11 +136,11 @@ struct ClientApp::Parts {
     art::ArtLibrary art;
     engine::HttpClient http;
     std::unique_ptr<engine::PreferencesStore> prefs;
-    engine::DesktopPlatformBridge bridge;
-    engine::DesktopAlertView alertView{bridge};
-    engine::SdlWindow window;
-    engine::SdlAudioDevice audio;
-    engine::DrawList list;
+    engine::desktop::DesktopPlatformBridge bridge;
+    engine::desktop::DesktopAlertView alertView{bridge};
+    engine::sdl::SdlWindow window;
+    engine::sdl::SdlAudioDevice audio;
+    engine::ui::DrawList list;
     ClientServices services;
     std::unique_ptr<ScriptPlayer> script;
     std::shared_ptr<ScreenshotRequest> scriptShot;
@@ -180,10 +180,10 @@ bool ClientApp::Start() {
 
     if (p.headless) {
         engine::Log::Info("[Client] headless: no window and no sound");
-        engine::Screen::SetSize(int(s.GetInt("window.width")), int(s.GetInt("window.height")));
+        engine::ui::Screen::SetSize(int(s.GetInt("window.width")), int(s.GetInt("window.height")));
         if (!p.screenshot.empty()) engine::Log::Warning("[Client] no screenshot without a window");
     } else {
-        engine::WindowOptions o;
+        engine::sdl::WindowOptions o;
         o.width = int(s.GetInt("window.width"));
         o.height = int(s.GetInt("window.height"));
         o.softwareRenderer = SoftwareRenderer(s);
@@ -195,13 +195,13 @@ bool ClientApp::Start() {
             engine::Log::Error("[Client] " + error + " (try --headless)");
             return false;
         }
-        p.window.pointerFilter = [&p](int kind, engine::Vector2 at) {
-            auto k = kind == 0   ? engine::DesktopAlertView::Pointer::Down
-                     : kind == 1 ? engine::DesktopAlertView::Pointer::Move
-                                 : engine::DesktopAlertView::Pointer::Up;
+        p.window.pointerFilter = [&p](int kind, engine::ui::Vector2 at) {
+            auto k = kind == 0   ? engine::desktop::DesktopAlertView::Pointer::Down
+                     : kind == 1 ? engine::desktop::DesktopAlertView::Pointer::Move
+                                 : engine::desktop::DesktopAlertView::Pointer::Up;
             return p.alertView.OnPointer(k, at);
         };
-        if (s.GetBool("audio.enabled") && p.audio.Open()) engine::AudioDevice::Install(&p.audio);
+        if (s.GetBool("audio.enabled") && p.audio.Open()) engine::ui::AudioDevice::Install(&p.audio);
     }
 
     // The services every scene is built with.
@@ -221,21 +221,21 @@ bool ClientApp::Start() {
 
     // Input reaches the UI of every scene through one persistent event system.
     engine::SceneObject* events = p.scenes.ActiveScene().CreateObject("EventSystem");
-    events->AddComponent<engine::EventSystem>();
+    events->AddComponent<engine::ui::EventSystem>();
     p.scenes.MarkPersistent(events);
     ClientScenes::Register(p.scenes, p.services);
     p.scenes.LoadScene(ClientScenes::kIntro);
 
     p.loop.AddHandler(engine::FramePhase::Poll, [this, &p] {
         if (stopSignal_ || (!p.headless && !p.window.PollEvents())) Quit(exitCode_);
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
         p.bridge.Poll();
     });
     p.loop.AddHandler(engine::FramePhase::Render, [this, &p] {
         bool last = p.frames > 0 && int64_t(p.loop.Time().frameCount) >= p.frames;
         if (!p.headless) {
             p.list.Clear();
-            engine::UiRenderer::Build(p.scenes, p.list);
+            engine::ui::UiRenderer::Build(p.scenes, p.list);
             p.alertView.AppendCommands(p.list);
             std::string shot = p.scriptShot ? p.scriptShot->path : last ? p.screenshot : "";
             if (!shot.empty()) p.window.Renderer().RequestScreenshot(shot);
@@ -275,13 +275,13 @@ bool ClientApp::Start() {
             exitCode_ = 2;
             return false;
         }
-        p.script->feedPointer = [&p](int kind, engine::Vector2 at) {
+        p.script->feedPointer = [&p](int kind, engine::ui::Vector2 at) {
             // The same path as the window's pointer: an alert on top sees it first.
-            auto k = kind == 0   ? engine::DesktopAlertView::Pointer::Down
-                     : kind == 1 ? engine::DesktopAlertView::Pointer::Move
-                                 : engine::DesktopAlertView::Pointer::Up;
+            auto k = kind == 0   ? engine::desktop::DesktopAlertView::Pointer::Down
+                     : kind == 1 ? engine::desktop::DesktopAlertView::Pointer::Move
+                                 : engine::desktop::DesktopAlertView::Pointer::Up;
             if (p.alertView.OnPointer(k, at)) return;
-            engine::TouchInput& input = engine::TouchInput::Global();
+            engine::ui::TouchInput& input = engine::ui::TouchInput::Global();
             if (kind == 0) input.FeedMouseDown(at);
             else if (kind == 1) input.FeedMouseMove(at);
             else input.FeedMouseUp(at);
@@ -345,7 +345,7 @@ void ClientApp::Close() {
     p.scenes.DestroyPersistent();
     if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
     if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
-    engine::AudioDevice::Install(nullptr);
+    engine::ui::AudioDevice::Install(nullptr);
     p.audio.Close();
     p.window.Close();
 }

@@ -25,8 +25,11 @@ namespace engine {
 class MainLoop;
 class SceneManager;
 class Settings;
-class DesktopPlatformBridge;
 }  // namespace engine
+
+namespace engine::desktop {
+class DesktopPlatformBridge;
+}  // namespace engine::desktop
 
 namespace client {
 

@@ -9,7 +9,7 @@ ButtonSoundManager* ButtonSoundManager::instance = nullptr;
 
 void ButtonSoundManager::OnCreated() {
     instance = this;
-    if (!source) source = Object()->GetComponent<engine::AudioSource>();
+    if (!source) source = Object()->GetComponent<engine::ui::AudioSource>();
 }
 
 void ButtonSoundManager::OnRemoved() {

@@ -4,9 +4,9 @@
 // cutting off a click still sounding. Main loop only.
 #include "engine/Component.h"
 
-namespace engine {
+namespace engine::ui {
 class AudioSource;
-}
+}  // namespace engine::ui
 
 namespace client {
 
@@ -14,7 +14,7 @@ class ButtonSoundManager : public engine::CopyableComponent<ButtonSoundManager> 
 public:
     static ButtonSoundManager* instance;
 
-    engine::AudioSource* source = nullptr;  // the one on the same object when unset
+    engine::ui::AudioSource* source = nullptr;  // the one on the same object when unset
 
     void PlayClickSound();
 

@@ -35,7 +35,7 @@ void CardHandCurve::SnapToTargets() {
     int n = static_cast<int>(Object()->ChildCount());
     lastChildCount = n;
     for (int i = 0; i < n; ++i) {
-        auto* rt = engine::RectTransform::Of(Object()->Child(i));
+        auto* rt = engine::ui::RectTransform::Of(Object()->Child(i));
         if (!rt) continue;
         Target t = TargetOf(i, n);
         rt->anchoredPosition = t.position;
@@ -49,10 +49,10 @@ void CardHandCurve::Step(float deltaTime) {
     if (n == 0) return;
     float f = std::clamp(deltaTime * moveSpeed, 0.0f, 1.0f);
     for (int i = 0; i < n; ++i) {
-        auto* rt = engine::RectTransform::Of(Object()->Child(i));
+        auto* rt = engine::ui::RectTransform::Of(Object()->Child(i));
         if (!rt) continue;
         Target t = TargetOf(i, n);
-        engine::Vector2 p = rt->anchoredPosition;
+        engine::ui::Vector2 p = rt->anchoredPosition;
         rt->anchoredPosition = {p.x + (t.position.x - p.x) * f, p.y + (t.position.y - p.y) * f};
         rt->rotation = InterpolateRotation(rt->rotation, t.rotation, f);
     }

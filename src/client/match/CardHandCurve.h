@@ -19,7 +19,7 @@ public:
     int lastChildCount = -1;
 
     struct Target {
-        engine::Vector2 position;
+        engine::ui::Vector2 position;
         float rotation = 0;  // degrees, counter-clockwise
     };
     // The place of child i of n.

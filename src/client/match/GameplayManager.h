@@ -13,10 +13,13 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
-class Image;
 class SceneObject;
-class Text;
 }  // namespace engine
+
+namespace engine::ui {
+class Image;
+class Text;
+}  // namespace engine::ui
 
 namespace client {
 
@@ -31,12 +34,12 @@ public:
     int myTeamIndex = 0;
     engine::SceneObject* winObject = nullptr;
     engine::SceneObject* loseObject = nullptr;
-    engine::Text* myTeamMatchScoreText = nullptr;
-    engine::Text* enemyTeamMatchScoreText = nullptr;
-    engine::Image* table_img = nullptr;
-    std::vector<engine::Sprite> table_sprite;  // by table id - 1
-    std::vector<engine::Image*> character_img;  // by local seat
-    std::vector<engine::Sprite> character_sprite;  // by character id - 1
+    engine::ui::Text* myTeamMatchScoreText = nullptr;
+    engine::ui::Text* enemyTeamMatchScoreText = nullptr;
+    engine::ui::Image* table_img = nullptr;
+    std::vector<engine::ui::Sprite> table_sprite;  // by table id - 1
+    std::vector<engine::ui::Image*> character_img;  // by local seat
+    std::vector<engine::ui::Sprite> character_sprite;  // by character id - 1
     // Hears the player object's calls; attached before the scene reports itself loaded.
     GameplayCallRouter* router = nullptr;
 

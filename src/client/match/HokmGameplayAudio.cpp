@@ -10,8 +10,8 @@ HokmGameplayAudio* HokmGameplayAudio::Instance = nullptr;
 
 void HokmGameplayAudio::OnCreated() {
     Instance = this;
-    if (!source) source = Object()->GetComponent<engine::AudioSource>();
-    if (!source) source = Object()->AddComponent<engine::AudioSource>();
+    if (!source) source = Object()->GetComponent<engine::ui::AudioSource>();
+    if (!source) source = Object()->AddComponent<engine::ui::AudioSource>();
     source->playOnEnable = false;
 }
 
@@ -19,7 +19,7 @@ void HokmGameplayAudio::OnRemoved() {
     if (Instance == this) Instance = nullptr;
 }
 
-void HokmGameplayAudio::Play(const engine::AudioClip& clip) {
+void HokmGameplayAudio::Play(const engine::ui::AudioClip& clip) {
     // One-shots layer, so a new sound never cuts one still playing.
     if (clip && source) source->PlayOneShot(clip, volume);
 }

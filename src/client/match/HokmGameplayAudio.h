@@ -6,9 +6,9 @@
 #include "engine/Component.h"
 #include "engine/ui/AudioDevice.h"
 
-namespace engine {
+namespace engine::ui {
 class AudioSource;
-}
+}  // namespace engine::ui
 
 namespace client {
 
@@ -16,16 +16,16 @@ class HokmGameplayAudio : public engine::CopyableComponent<HokmGameplayAudio> {
 public:
     static HokmGameplayAudio* Instance;
 
-    engine::AudioSource* source = nullptr;  // taken from (or added to) the object when unset
-    engine::AudioClip hakemCardRevealClip;
-    engine::AudioClip dealCardClip;
-    engine::AudioClip cardPlayedClip;
-    engine::AudioClip leadWithHokmClip;
-    engine::AudioClip cutWithHokmClip;
-    engine::AudioClip invalidCardClickClip;
-    engine::AudioClip trickCollectClip;
-    engine::AudioClip finalWinClip;
-    engine::AudioClip finalLoseClip;
+    engine::ui::AudioSource* source = nullptr;  // taken from (or added to) the object when unset
+    engine::ui::AudioClip hakemCardRevealClip;
+    engine::ui::AudioClip dealCardClip;
+    engine::ui::AudioClip cardPlayedClip;
+    engine::ui::AudioClip leadWithHokmClip;
+    engine::ui::AudioClip cutWithHokmClip;
+    engine::ui::AudioClip invalidCardClickClip;
+    engine::ui::AudioClip trickCollectClip;
+    engine::ui::AudioClip finalWinClip;
+    engine::ui::AudioClip finalLoseClip;
     float volume = 1;
 
     int currentTrickCardCount = 0;
@@ -46,7 +46,7 @@ public:
     void OnRemoved() override;
 
 private:
-    void Play(const engine::AudioClip& clip);
+    void Play(const engine::ui::AudioClip& clip);
 };
 
 }  // namespace client

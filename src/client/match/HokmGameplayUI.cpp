@@ -32,9 +32,9 @@ void DestroyCard(engine::SceneObject* card) {
     card->Destroy();
 }
 
-engine::Button* FindButton(engine::SceneObject* card) {
-    if (auto* b = card->GetComponent<engine::Button>()) return b;
-    auto all = card->GetComponentsInChildren<engine::Button>(true);
+engine::ui::Button* FindButton(engine::SceneObject* card) {
+    if (auto* b = card->GetComponent<engine::ui::Button>()) return b;
+    auto all = card->GetComponentsInChildren<engine::ui::Button>(true);
     return all.empty() ? nullptr : all.front();
 }
 
@@ -44,7 +44,7 @@ void SetActive(engine::SceneObject* o, bool active) {
 
 }  // namespace
 
-const std::vector<engine::Sprite>& CardSpriteTheme::Sprites() {
+const std::vector<engine::ui::Sprite>& CardSpriteTheme::Sprites() {
     if (cardSprites.empty() && loader) {
         cardSprites = loader();
         loader = nullptr;
@@ -75,12 +75,12 @@ void HokmGameplayUI::SetupReferences() {
         for (int k = 0; k < 4; ++k) {
             if (hakemCardImages[k]) continue;
             if (engine::SceneObject* child = hakemSelectionRoot->Child(k))
-                hakemCardImages[k] = child->GetComponent<engine::Image>();
+                hakemCardImages[k] = child->GetComponent<engine::ui::Image>();
         }
         if (!movingCardObject) movingCardObject = hakemSelectionRoot->Child(5);
-        if (movingCardObject && !movingCardImage) movingCardImage = movingCardObject->GetComponent<engine::Image>();
+        if (movingCardObject && !movingCardImage) movingCardImage = movingCardObject->GetComponent<engine::ui::Image>();
         if (movingCardObject && !movingCardAnimator)
-            movingCardAnimator = movingCardObject->GetComponent<engine::Animator>();
+            movingCardAnimator = movingCardObject->GetComponent<engine::ui::Animator>();
     }
     if (dealAnimationRoot && dealAnimationRoot->ChildCount() > 0) dealFirstChildObject = dealAnimationRoot->Child(0);
 }
@@ -103,11 +103,11 @@ void HokmGameplayUI::ResetUI() {
     ResetTrickScoreObjects();
 }
 
-engine::Sprite HokmGameplayUI::GetCardSprite(int cardId) {
+engine::ui::Sprite HokmGameplayUI::GetCardSprite(int cardId) {
     if (cardId < 0) return {};
     int design = GameplayLinks::SelectedCard();
     int index = design >= 2 && design <= 5 ? design - 1 : 0;
-    const std::vector<engine::Sprite>& sprites = cardThemes[index].Sprites();
+    const std::vector<engine::ui::Sprite>& sprites = cardThemes[index].Sprites();
     if (cardId < static_cast<int>(sprites.size())) return sprites[cardId];
     return {};
 }
@@ -122,10 +122,10 @@ void HokmGameplayUI::SpawnCardImmediate(int ownerServerPlayerIndex, int visibleC
     card->SetActive(true);
     if (!isOwnerCard) return;
 
-    engine::Sprite face = GetCardSprite(visibleCardId);
+    engine::ui::Sprite face = GetCardSprite(visibleCardId);
     if (face.Valid())
-        for (engine::Image* image : card->GetComponentsInChildren<engine::Image>(true)) image->sprite = face;
-    engine::Button* button = FindButton(card);
+        for (engine::ui::Image* image : card->GetComponentsInChildren<engine::ui::Image>(true)) image->sprite = face;
+    engine::ui::Button* button = FindButton(card);
     if (button) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([this, visibleCardId] { OnMyHandCardClicked(visibleCardId); });
@@ -233,7 +233,7 @@ void HokmGameplayUI::OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex,
 }
 
 engine::Routine HokmGameplayUI::PlayTrickResultThenClear(int resultMode) {
-    if (engine::Animator* a = trickResultAnimator) {
+    if (engine::ui::Animator* a = trickResultAnimator) {
         a->ResetTrigger(trickResultTriggerParameterName);
         a->SetInteger(trickResultModeParameterName, resultMode);
         a->SetTrigger(trickResultTriggerParameterName);
@@ -244,13 +244,13 @@ engine::Routine HokmGameplayUI::PlayTrickResultThenClear(int resultMode) {
     ResetTurnSliders();
 }
 
-engine::Routine HokmGameplayUI::WaitForAnimatorToFinish(engine::Animator* controller) {
+engine::Routine HokmGameplayUI::WaitForAnimatorToFinish(engine::ui::Animator* controller) {
     if (!controller) co_return;
     co_await engine::NextFrame();
     while (controller->IsInTransition(0)) co_await engine::NextFrame();
     std::string state = controller->GetCurrentStateInfo(0).fullPath;
     while (true) {
-        engine::AnimatorStateInfo info = controller->GetCurrentStateInfo(0);
+        engine::ui::AnimatorStateInfo info = controller->GetCurrentStateInfo(0);
         if (info.fullPath != state || info.normalizedTime >= 1 || controller->IsInTransition(0)) break;
         co_await engine::NextFrame();
     }

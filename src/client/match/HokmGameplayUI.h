@@ -31,34 +31,37 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 class Animator;
 class Button;
 class Image;
-class SceneObject;
 class Slider;
 class Text;
-}  // namespace engine
+}  // namespace engine::ui
 
 namespace client {
 
 // One card design: 52 face sprites in card id order. The faces are made on
 // first use when a loader is given, so only the designs shown cost anything.
 struct CardSpriteTheme {
-    std::vector<engine::Sprite> cardSprites;
-    std::function<std::vector<engine::Sprite>()> loader;
-    const std::vector<engine::Sprite>& Sprites();
+    std::vector<engine::ui::Sprite> cardSprites;
+    std::function<std::vector<engine::ui::Sprite>()> loader;
+    const std::vector<engine::ui::Sprite>& Sprites();
 };
 
 struct HandCardView {
     engine::SceneObject* cardObject = nullptr;
     int cardId = -1;
-    engine::Button* button = nullptr;
+    engine::ui::Button* button = nullptr;
 };
 
 struct HakemCardAnimationData {
     int localSeatIndex = 0;
     int cardId = -1;
-    engine::Sprite cardSprite;
+    engine::ui::Sprite cardSprite;
 };
 
 struct DealCardAnimationData {
@@ -76,8 +79,8 @@ public:
     // ---- cards ----
     std::array<engine::SceneObject*, 4> handParents{};
     std::array<engine::SceneObject*, 4> groundObjects{};
-    std::array<engine::Image*, 4> groundImages{};
-    std::array<engine::Animator*, 4> groundAnimators{};
+    std::array<engine::ui::Image*, 4> groundImages{};
+    std::array<engine::ui::Animator*, 4> groundAnimators{};
     std::array<CardSpriteTheme, 5> cardThemes;  // cardTheme1 .. cardTheme5
     engine::SceneObject* faceUpCardTemplate = nullptr;
     engine::SceneObject* faceDownCardTemplate = nullptr;
@@ -86,27 +89,27 @@ public:
     int currentLeadLocalSeat = -1;
     engine::SceneObject* groundCardsOrderParent = nullptr;
     std::string groundCardTriggerName = "mode";
-    engine::Animator* trickResultAnimator = nullptr;
+    engine::ui::Animator* trickResultAnimator = nullptr;
     std::string trickResultModeParameterName = "mode";
     std::string trickResultTriggerParameterName = "Play";
 
     // ---- announcements and timers ----
-    engine::Text* initialCountdownText = nullptr;
-    std::array<engine::Text*, 4> usernameTexts{};
-    engine::Image* hokmSuitImage = nullptr;
-    std::vector<engine::Sprite> hokmSuitSprites;  // Clubs, Diamonds, Hearts, Spades, then no trump
+    engine::ui::Text* initialCountdownText = nullptr;
+    std::array<engine::ui::Text*, 4> usernameTexts{};
+    engine::ui::Image* hokmSuitImage = nullptr;
+    std::vector<engine::ui::Sprite> hokmSuitSprites;  // Clubs, Diamonds, Hearts, Spades, then no trump
     engine::SceneObject* hakemSelectionRoot = nullptr;
-    std::array<engine::Image*, 4> hakemCardImages{};
+    std::array<engine::ui::Image*, 4> hakemCardImages{};
     engine::SceneObject* movingCardObject = nullptr;
-    engine::Image* movingCardImage = nullptr;
-    engine::Animator* movingCardAnimator = nullptr;
+    engine::ui::Image* movingCardImage = nullptr;
+    engine::ui::Animator* movingCardAnimator = nullptr;
     std::string modeParameterName = "mode";
     std::string triggerParameterName = "Play";
     int animationFrames = 20;
     std::deque<HakemCardAnimationData> hakemAnimationQueue;
     bool isPlayingHakemAnimation = false;
     engine::SceneObject* dealAnimationRoot = nullptr;
-    engine::Animator* dealAnimator = nullptr;
+    engine::ui::Animator* dealAnimator = nullptr;
     std::string dealModeParameterName = "mode";
     std::string dealTriggerParameterName = "Play";
     engine::SceneObject* dealFirstChildObject = nullptr;
@@ -116,14 +119,14 @@ public:
     int totalDealEventsReceived = 0;
     engine::SceneObject* hakemChooseHokmRoot = nullptr;
     engine::SceneObject* waitingForHakemRoot = nullptr;
-    std::array<engine::Slider*, 4> turnSliders{};
+    std::array<engine::ui::Slider*, 4> turnSliders{};
     engine::SceneObject* myTeamTrickScoreRoot = nullptr;
     engine::SceneObject* enemyTeamTrickScoreRoot = nullptr;
 
     // ---- cards: operations ----
     void SetupReferences();
     void ResetUI();
-    engine::Sprite GetCardSprite(int cardId);
+    engine::ui::Sprite GetCardSprite(int cardId);
     static int GetCardSuit(int cardId) { return cardId >= 0 ? cardId / 13 : 0; }
     static int GetCardRank(int cardId) { return cardId >= 0 ? cardId % 13 + 2 : 0; }
     void SpawnCardImmediate(int ownerServerPlayerIndex, int visibleCardId, bool isOwnerCard);
@@ -139,7 +142,7 @@ public:
     void RemoveCardFromHandUI(int playedByServerPlayerIndex, int cardId);
     void OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score);
     engine::Routine PlayTrickResultThenClear(int resultMode);
-    static engine::Routine WaitForAnimatorToFinish(engine::Animator* controller);
+    static engine::Routine WaitForAnimatorToFinish(engine::ui::Animator* controller);
     void ClearGroundCards();
     void ClearAllHandParents();
     void RebuildHandsFromSync(const std::vector<int>& ownHandCards, const std::vector<int>& handCounts);

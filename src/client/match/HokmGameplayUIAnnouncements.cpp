@@ -45,7 +45,7 @@ void HokmGameplayUI::SetupUsernameTexts() {
 void HokmGameplayUI::ShowHakemSelectionCard(int serverPlayerIndex, int cardId) {
     if (HokmGameplayAudio::Instance) HokmGameplayAudio::Instance->PlayHakemCardReveal();
     int k = ConvertServerPlayerIndexToLocalSeat(serverPlayerIndex);
-    engine::Sprite sprite = GetCardSprite(cardId);
+    engine::ui::Sprite sprite = GetCardSprite(cardId);
     if (!sprite.Valid()) return;
     hakemAnimationQueue.push_back({k, cardId, sprite});
     if (!isPlayingHakemAnimation) StartRoutine(PlayHakemSelectionQueue());
@@ -74,7 +74,7 @@ engine::Routine HokmGameplayUI::PlayHakemCardAnimation(HakemCardAnimationData da
         movingCardAnimator->SetTrigger(triggerParameterName);
     }
     for (int i = 0; i < animationFrames; ++i) co_await engine::NextFrame();
-    if (engine::Image* seat = hakemCardImages[data.localSeatIndex]) {
+    if (engine::ui::Image* seat = hakemCardImages[data.localSeatIndex]) {
         seat->SetEnabled(true);
         seat->sprite = data.cardSprite;
     }
@@ -174,7 +174,7 @@ void HokmGameplayUI::UpdateHokmSuitImage(int suit) {
 // ---- turns and timers ----
 
 void HokmGameplayUI::SetTurnSlider(int localSeat, float max, float value) {
-    engine::Slider* slider = turnSliders[localSeat];
+    engine::ui::Slider* slider = turnSliders[localSeat];
     if (!slider) return;
     slider->Object()->SetActive(true);
     slider->minValue = 0;
@@ -195,7 +195,7 @@ void HokmGameplayUI::OnTurnStarted(int turnServerPlayerIndex, float duration, co
 
 void HokmGameplayUI::OnTurnTimer(int turnServerPlayerIndex, float remaining, float max) {
     int k = ConvertServerPlayerIndexToLocalSeat(turnServerPlayerIndex);
-    engine::Slider* slider = turnSliders[k];
+    engine::ui::Slider* slider = turnSliders[k];
     if (!slider) return;
     slider->Object()->SetActive(true);
     slider->maxValue = max;

@@ -60,7 +60,7 @@ engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
             co_return;
         }
         p.SetWaitingFor("the win or lose panel (" + std::to_string(taps) + " taps so far)");
-        engine::Vector2 point;
+        engine::ui::Vector2 point;
         if (engine::SceneObject* target = NextMatchTapTarget(); target && TapPoint(p.Scenes(), target, point)) {
             co_await p.Tap(point);
             ++taps;

@@ -6,7 +6,7 @@
 // when the scene is left first or the time (600 s by default) runs out.
 namespace engine {
 class SceneObject;
-}
+}  // namespace engine
 
 namespace client {
 

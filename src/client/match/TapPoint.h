@@ -12,6 +12,6 @@ class SceneObject;
 namespace client {
 
 // A window point (pixels, y up) on `object`; false when no part of it can be reached.
-bool TapPoint(engine::SceneManager& scenes, engine::SceneObject* object, engine::Vector2& point);
+bool TapPoint(engine::SceneManager& scenes, engine::SceneObject* object, engine::ui::Vector2& point);
 
 }  // namespace client

@@ -6,7 +6,7 @@
 namespace client {
 
 void pakh_cart_code::test() {
-    if (auto* animator = Object()->GetComponent<engine::Animator>()) animator->SetInteger("mode", 0);
+    if (auto* animator = Object()->GetComponent<engine::ui::Animator>()) animator->SetInteger("mode", 0);
 }
 
 }  // namespace client

@@ -237,7 +237,7 @@ engine::SceneObject* ScriptPlayer::FindTarget(const std::string& name) {
         scene->Walk([&](engine::SceneObject& o) {
             if (control || !o.IsLive() || o.MarkedForDestroy()) return;
             for (size_t i = 0; i < o.ComponentCount(); ++i) {
-                auto* s = dynamic_cast<engine::Selectable*>(o.ComponentAt(i));
+                auto* s = dynamic_cast<engine::ui::Selectable*>(o.ComponentAt(i));
                 if (s && s->operation == name && s->IsActiveAndEnabled()) control = &o;
             }
         });
@@ -253,22 +253,22 @@ engine::SceneObject* ScriptPlayer::FindTarget(const std::string& name) {
     return nullptr;
 }
 
-bool ScriptPlayer::ScreenCentre(engine::SceneObject* object, engine::Vector2& centre) {
-    auto* rt = object ? object->GetComponent<engine::RectTransform>() : nullptr;
+bool ScriptPlayer::ScreenCentre(engine::SceneObject* object, engine::ui::Vector2& centre) {
+    auto* rt = object ? object->GetComponent<engine::ui::RectTransform>() : nullptr;
     if (!rt) return false;
-    std::array<engine::Vector2, 4> c = rt->ScreenCorners();
+    std::array<engine::ui::Vector2, 4> c = rt->ScreenCorners();
     centre = {(c[0].x + c[1].x + c[2].x + c[3].x) / 4, (c[0].y + c[1].y + c[2].y + c[3].y) / 4};
     return true;
 }
 
 std::string ScriptPlayer::WhyNotReachable(engine::SceneObject* object) {
-    engine::Vector2 centre;
+    engine::ui::Vector2 centre;
     if (!ScreenCentre(object, centre)) return "it has no rectangle on the screen";
-    auto* control = object->GetComponent<engine::Selectable>();
+    auto* control = object->GetComponent<engine::ui::Selectable>();
     if (control && !control->IsInteractable()) return "it is not interactable";
-    std::vector<engine::UiHit> hits = engine::RaycastAll(scenes_, centre);
+    std::vector<engine::ui::UiHit> hits = engine::ui::RaycastAll(scenes_, centre);
     bool under = false;
-    for (const engine::UiHit& h : hits) under = under || InSubtree(h.object, object);
+    for (const engine::ui::UiHit& h : hits) under = under || InSubtree(h.object, object);
     if (!under) {
         // A control must take the finger itself; a plain object is tapped
         // wherever it is, as a finger on it would be.
@@ -278,12 +278,12 @@ std::string ScriptPlayer::WhyNotReachable(engine::SceneObject* object) {
     return "";
 }
 
-void ScriptPlayer::Pointer(int kind, engine::Vector2 point) {
+void ScriptPlayer::Pointer(int kind, engine::ui::Vector2 point) {
     if (feedPointer) {
         feedPointer(kind, point);
         return;
     }
-    engine::TouchInput& input = engine::TouchInput::Global();
+    engine::ui::TouchInput& input = engine::ui::TouchInput::Global();
     if (kind == 0) input.FeedMouseDown(point);
     else if (kind == 1) input.FeedMouseMove(point);
     else input.FeedMouseUp(point);
@@ -291,17 +291,17 @@ void ScriptPlayer::Pointer(int kind, engine::Vector2 point) {
 
 void ScriptPlayer::Type(const std::string& utf8) {
     if (feedText) feedText(utf8);
-    else engine::TouchInput::Global().FeedText(utf8);
+    else engine::ui::TouchInput::Global().FeedText(utf8);
 }
 
-engine::Routine ScriptPlayer::Tap(engine::Vector2 point) {
+engine::Routine ScriptPlayer::Tap(engine::ui::Vector2 point) {
     Pointer(0, point);
     co_await engine::NextFrame();
     Pointer(2, point);
     co_await engine::NextFrame();  // the release is delivered before the step ends
 }
 
-engine::Routine ScriptPlayer::Drag(engine::Vector2 from, engine::Vector2 to, int frames) {
+engine::Routine ScriptPlayer::Drag(engine::ui::Vector2 from, engine::ui::Vector2 to, int frames) {
     if (frames < 1) frames = 1;
     Pointer(0, from);
     for (int i = 1; i <= frames; ++i) {

@@ -38,11 +38,14 @@
 
 namespace engine {
 class MainLoop;
-class RectTransform;
 class SceneManager;
 class SceneObject;
-class Selectable;
 }  // namespace engine
+
+namespace engine::ui {
+class RectTransform;
+class Selectable;
+}  // namespace engine::ui
 
 namespace client {
 
@@ -97,7 +100,7 @@ public:
     // The app's ways in: where pointer events go (kind 0 down, 1 move, 2 up,
     // window pixels with y up; by default straight into touch input), and
     // how a screenshot is asked for (nullptr: there is no window).
-    std::function<void(int kind, engine::Vector2 point)> feedPointer;
+    std::function<void(int kind, engine::ui::Vector2 point)> feedPointer;
     // Where typed text goes (by default into touch input, as the keyboard's does).
     std::function<void(const std::string& utf8)> feedText;
     std::function<std::shared_ptr<ScreenshotRequest>(const std::string& path)> requestScreenshot;
@@ -119,16 +122,16 @@ public:
     engine::SceneObject* FindTarget(const std::string& name);
     // The centre of an object's rectangle in window pixels (y up); false
     // when it has no rectangle.
-    static bool ScreenCentre(engine::SceneObject* object, engine::Vector2& centre);
+    static bool ScreenCentre(engine::SceneObject* object, engine::ui::Vector2& centre);
     // Why a finger at the object's centre would not reach it (covered by
     // another element, not interactable); empty when it would.
     std::string WhyNotReachable(engine::SceneObject* object);
     // Text typed on the keyboard.
     void Type(const std::string& utf8);
     // A finger press and release at the point, one frame apart.
-    engine::Routine Tap(engine::Vector2 point);
+    engine::Routine Tap(engine::ui::Vector2 point);
     // A finger down at `from`, moved to `to` over `frames` frames, then up.
-    engine::Routine Drag(engine::Vector2 from, engine::Vector2 to, int frames);
+    engine::Routine Drag(engine::ui::Vector2 from, engine::ui::Vector2 to, int frames);
     // Seconds on the loop's real-time clock (with a fixed step, frames × step).
     double Now() const;
     // A finite number written as a whole ("2", "-0.5"); false otherwise.
@@ -136,7 +139,7 @@ public:
 
 private:
     engine::Routine RunAll();
-    void Pointer(int kind, engine::Vector2 point);
+    void Pointer(int kind, engine::ui::Vector2 point);
     std::string StepName(const ScriptStep& step) const;
     // Why the arguments of a built-in step are wrong; empty when they fit.
     static std::string CheckArguments(const ScriptStep& step);

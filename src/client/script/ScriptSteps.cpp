@@ -42,7 +42,7 @@ engine::Routine WaitSeconds(ScriptPlayer& p, const ScriptStep& step) {
 
 // Waits until the target is found and a finger at its centre would reach it;
 // its centre then.
-engine::Routine WaitReachable(ScriptPlayer& p, const std::string& name, engine::Vector2& centre) {
+engine::Routine WaitReachable(ScriptPlayer& p, const std::string& name, engine::ui::Vector2& centre) {
     std::function<bool()> ready = [&p, name, &centre] {
         engine::SceneObject* target = p.FindTarget(name);
         if (!target) {
@@ -59,20 +59,20 @@ engine::Routine WaitReachable(ScriptPlayer& p, const std::string& name, engine::
 }
 
 engine::Routine TapStep(ScriptPlayer& p, const ScriptStep& step) {
-    engine::Vector2 centre;
+    engine::ui::Vector2 centre;
     co_await WaitReachable(p, step.args[0], centre);
     co_await p.Tap(centre);
 }
 
-engine::InputField* FieldNamed(ScriptPlayer& p, const std::string& name) {
+engine::ui::InputField* FieldNamed(ScriptPlayer& p, const std::string& name) {
     engine::SceneObject* target = p.FindTarget(name);
-    return target ? target->GetComponent<engine::InputField>() : nullptr;
+    return target ? target->GetComponent<engine::ui::InputField>() : nullptr;
 }
 
 engine::Routine TypeStep(ScriptPlayer& p, const ScriptStep& step) {
     std::string name = step.args[0];
     std::string text = step.Rest(1);
-    engine::Vector2 centre;
+    engine::ui::Vector2 centre;
     co_await WaitReachable(p, name, centre);
     if (!FieldNamed(p, name)) {
         p.Fail(Quoted(name) + " is not an input field");
@@ -81,15 +81,15 @@ engine::Routine TypeStep(ScriptPlayer& p, const ScriptStep& step) {
     co_await p.Tap(centre);
     std::function<bool()> focused = [&p, name] {
         p.SetWaitingFor("the input field " + Quoted(name) + " to take the focus");
-        engine::InputField* field = FieldNamed(p, name);
+        engine::ui::InputField* field = FieldNamed(p, name);
         return field && field->IsFocused();
     };
     if (!focused()) co_await engine::WaitUntil(focused);
-    engine::InputField* field = FieldNamed(p, name);
+    engine::ui::InputField* field = FieldNamed(p, name);
     std::string before = field ? field->GetText() : "";
     p.Type(text);
     std::function<bool()> shown = [&p, name, before, text] {
-        engine::InputField* f = FieldNamed(p, name);
+        engine::ui::InputField* f = FieldNamed(p, name);
         std::string now = f ? f->GetText() : "";
         p.SetWaitingFor("the input field " + Quoted(name) + " to take " + Quoted(text) + " (it holds " + Quoted(now) +
                         ")");
@@ -100,7 +100,7 @@ engine::Routine TypeStep(ScriptPlayer& p, const ScriptStep& step) {
 
 engine::Routine SwipeStep(ScriptPlayer& p, const ScriptStep& step) {
     float dx = float(Number(step.args[0]));
-    engine::Vector2 from{engine::Screen::Width() / 2.0f - dx / 2, engine::Screen::Height() / 2.0f};
+    engine::ui::Vector2 from{engine::ui::Screen::Width() / 2.0f - dx / 2, engine::ui::Screen::Height() / 2.0f};
     p.SetWaitingFor("the drag to end");
     co_await p.Drag(from, {from.x + dx, from.y}, 12);
 }
@@ -108,11 +108,11 @@ engine::Routine SwipeStep(ScriptPlayer& p, const ScriptStep& step) {
 // The text an object shows: its own text or input, else the first live text
 // below it.
 bool ShownText(engine::SceneObject* o, std::string& out) {
-    if (auto* field = o->GetComponent<engine::InputField>()) {
+    if (auto* field = o->GetComponent<engine::ui::InputField>()) {
         out = field->GetText();
         return true;
     }
-    for (engine::Text* t : o->GetComponentsInChildren<engine::Text>(false)) {
+    for (engine::ui::Text* t : o->GetComponentsInChildren<engine::ui::Text>(false)) {
         if (!t->IsActiveAndEnabled()) continue;
         out = t->text;
         return true;

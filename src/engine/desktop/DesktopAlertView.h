@@ -8,7 +8,7 @@
 #include "engine/desktop/DesktopPlatformBridge.h"
 #include "engine/ui/DrawList.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class DesktopAlertView {
 public:
@@ -18,16 +18,16 @@ public:
     // A pointer event in window pixels from the bottom-left corner (as touch
     // input takes them). True when the modal took it and the scene must not
     // see it.
-    bool OnPointer(Pointer kind, Vector2 bottomUp);
+    bool OnPointer(Pointer kind, ui::Vector2 bottomUp);
     // Appends the modal's commands for a screen of the given pixel size.
-    void AppendCommands(DrawList& list) const;
+    void AppendCommands(ui::DrawList& list) const;
     // The button's rectangle in window pixels (top-left origin).
-    Rect ButtonRect(int screenWidth, int screenHeight) const;
+    ui::Rect ButtonRect(int screenWidth, int screenHeight) const;
 
 private:
-    Rect BoxRect(int screenWidth, int screenHeight) const;
+    ui::Rect BoxRect(int screenWidth, int screenHeight) const;
     DesktopPlatformBridge& bridge_;
     bool armed_ = false;  // the pointer went down on the button
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

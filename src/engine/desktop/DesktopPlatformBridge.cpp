@@ -9,7 +9,7 @@
 
 #include "engine/Log.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 constexpr size_t kMaxLinkLength = 4096;
@@ -146,4 +146,4 @@ void DesktopPlatformBridge::Poll() {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -17,7 +17,7 @@
 #include "engine/ChildProcess.h"
 #include "engine/PlatformBridge.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class DesktopPlatformBridge : public PlatformBridge {
 public:
@@ -73,4 +73,4 @@ private:
     std::vector<Opener> openers_;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine::sdl {
 
 std::vector<char32_t> BidiText::Decode(const std::string& s) {
     std::vector<char32_t> out;
@@ -125,4 +125,4 @@ std::vector<BidiRun> BidiText::VisualRuns(const std::string& utf8, bool rightToL
     return runs;
 }
 
-}  // namespace engine
+}  // namespace engine::sdl

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine::sdl {
 
 struct BidiRun {
     std::string text;         // UTF-8, in logical order within the run
@@ -27,4 +27,4 @@ public:
     static std::string Encode(const std::vector<char32_t>& codepoints, size_t begin, size_t end);
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

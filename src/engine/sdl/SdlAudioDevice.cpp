@@ -10,7 +10,7 @@
 
 #include "engine/Log.h"
 
-namespace engine {
+namespace engine::sdl {
 
 namespace {
 
@@ -58,7 +58,7 @@ void SdlAudioDevice::Close() {
     open_ = false;
 }
 
-SdlAudioDevice::Converted* SdlAudioDevice::Convert(const AudioClip& clip, float pitch, size_t startFrame) {
+SdlAudioDevice::Converted* SdlAudioDevice::Convert(const ui::AudioClip& clip, float pitch, size_t startFrame) {
     if (!open_ || !clip || clip->samples.empty() || clip->sampleRate <= 0 || clip->channels < 1 ||
         clip->channels > 2)
         return nullptr;
@@ -112,7 +112,7 @@ void SdlAudioDevice::DropUnused() {
     }
 }
 
-VoiceId SdlAudioDevice::Start(const AudioClip& clip, float volume, float pitch, bool loop, size_t startFrame) {
+ui::VoiceId SdlAudioDevice::Start(const ui::AudioClip& clip, float volume, float pitch, bool loop, size_t startFrame) {
     Converted* c = Convert(clip, pitch, startFrame);
     if (!c) return 0;
     int channel = Mix_PlayChannel(-1, c->chunk, loop ? -1 : 0);
@@ -124,40 +124,40 @@ VoiceId SdlAudioDevice::Start(const AudioClip& clip, float volume, float pitch, 
     return v.id;
 }
 
-VoiceId SdlAudioDevice::Play(const AudioClip& clip, float volume, float pitch, bool loop) {
+ui::VoiceId SdlAudioDevice::Play(const ui::AudioClip& clip, float volume, float pitch, bool loop) {
     return Start(clip, volume, pitch, loop, 0);
 }
 
-void SdlAudioDevice::PlayOneShot(const AudioClip& clip, float volume, float pitch) {
+void SdlAudioDevice::PlayOneShot(const ui::AudioClip& clip, float volume, float pitch) {
     Start(clip, volume, pitch, false, 0);
 }
 
-SdlAudioDevice::Voice* SdlAudioDevice::Find(VoiceId id) {
+SdlAudioDevice::Voice* SdlAudioDevice::Find(ui::VoiceId id) {
     if (id == 0) return nullptr;
     for (Voice& v : voices_)
         if (v.id == id) return &v;
     return nullptr;
 }
 
-const SdlAudioDevice::Voice* SdlAudioDevice::Find(VoiceId id) const {
+const SdlAudioDevice::Voice* SdlAudioDevice::Find(ui::VoiceId id) const {
     return const_cast<SdlAudioDevice*>(this)->Find(id);
 }
 
-void SdlAudioDevice::Stop(VoiceId voice) {
+void SdlAudioDevice::Stop(ui::VoiceId voice) {
     Voice* v = Find(voice);
     if (!v) return;
     Mix_HaltChannel(v->channel);
     v->id = 0;
 }
 
-void SdlAudioDevice::SetVolume(VoiceId voice, float volume) {
+void SdlAudioDevice::SetVolume(ui::VoiceId voice, float volume) {
     Voice* v = Find(voice);
     if (!v) return;
     v->volume = volume;
     Mix_Volume(v->channel, Volume128(volume));
 }
 
-void SdlAudioDevice::SetPitch(VoiceId voice, float pitch) {
+void SdlAudioDevice::SetPitch(ui::VoiceId voice, float pitch) {
     Voice* v = Find(voice);
     if (!v || PitchKey(v->pitch) == PitchKey(pitch) || !Mix_Playing(v->channel)) return;
     // The mixer cannot change speed mid-play: restart the rest of the clip,
@@ -180,16 +180,16 @@ void SdlAudioDevice::SetPitch(VoiceId voice, float pitch) {
     v->startTicks = SDL_GetTicks64() - uint64_t(std::lround(frame * 1000.0 / v->clip->sampleRate / pitch));
 }
 
-bool SdlAudioDevice::IsPlaying(VoiceId voice) const {
+bool SdlAudioDevice::IsPlaying(ui::VoiceId voice) const {
     const Voice* v = Find(voice);
     return v && Mix_Playing(v->channel) && Mix_GetChunk(v->channel) == v->chunk;
 }
 
-double SdlAudioDevice::PlayedLength(const AudioClip& clip, float pitch) {
+double SdlAudioDevice::PlayedLength(const ui::AudioClip& clip, float pitch) {
     Converted* c = Convert(clip, pitch, 0);
     if (!c || frequency_ <= 0 || deviceChannels_ <= 0) return 0;
     int bytesPerSample = SDL_AUDIO_BITSIZE(format_) / 8;
     return double(c->bytes.size()) / (bytesPerSample * deviceChannels_) / frequency_;
 }
 
-}  // namespace engine
+}  // namespace engine::sdl

@@ -15,9 +15,9 @@
 
 struct Mix_Chunk;
 
-namespace engine {
+namespace engine::sdl {
 
-class SdlAudioDevice : public AudioDevice {
+class SdlAudioDevice : public ui::AudioDevice {
 public:
     SdlAudioDevice() = default;
     ~SdlAudioDevice() override;
@@ -30,38 +30,38 @@ public:
     void Close();
     bool IsSilent() const { return !open_; }
 
-    VoiceId Play(const AudioClip& clip, float volume, float pitch, bool loop) override;
-    void PlayOneShot(const AudioClip& clip, float volume, float pitch) override;
-    void Stop(VoiceId voice) override;
-    void SetVolume(VoiceId voice, float volume) override;
-    void SetPitch(VoiceId voice, float pitch) override;
-    bool IsPlaying(VoiceId voice) const override;
+    ui::VoiceId Play(const ui::AudioClip& clip, float volume, float pitch, bool loop) override;
+    void PlayOneShot(const ui::AudioClip& clip, float volume, float pitch) override;
+    void Stop(ui::VoiceId voice) override;
+    void SetVolume(ui::VoiceId voice, float volume) override;
+    void SetPitch(ui::VoiceId voice, float pitch) override;
+    bool IsPlaying(ui::VoiceId voice) const override;
 
     // Length in seconds of the converted sound a clip plays as at a pitch
     // (0 while silent). What the listener hears, so tests can check pitch.
-    double PlayedLength(const AudioClip& clip, float pitch);
+    double PlayedLength(const ui::AudioClip& clip, float pitch);
     // Converted sounds kept for replay.
     size_t CachedSounds() const { return cache_.size(); }
 
 private:
     struct Converted {
-        AudioClip clip;  // keeps the source alive as long as the key
+        ui::AudioClip clip;  // keeps the source alive as long as the key
         std::vector<uint8_t> bytes;
         Mix_Chunk* chunk = nullptr;
     };
     struct Voice {
-        VoiceId id = 0;
+        ui::VoiceId id = 0;
         int channel = -1;
         Mix_Chunk* chunk = nullptr;
-        AudioClip clip;
+        ui::AudioClip clip;
         float volume = 1, pitch = 1;
         bool loop = false;
         uint64_t startTicks = 0;
     };
-    Converted* Convert(const AudioClip& clip, float pitch, size_t startFrame);
-    VoiceId Start(const AudioClip& clip, float volume, float pitch, bool loop, size_t startFrame);
-    Voice* Find(VoiceId id);
-    const Voice* Find(VoiceId id) const;
+    Converted* Convert(const ui::AudioClip& clip, float pitch, size_t startFrame);
+    ui::VoiceId Start(const ui::AudioClip& clip, float volume, float pitch, bool loop, size_t startFrame);
+    Voice* Find(ui::VoiceId id);
+    const Voice* Find(ui::VoiceId id) const;
     void DropUnused();
 
     bool open_ = false;
@@ -70,9 +70,9 @@ private:
     uint16_t format_ = 0;
     int deviceChannels_ = 0;
     // Key: clip, pitch in thousandths, first frame.
-    std::map<std::tuple<const AudioClipData*, int, size_t>, std::unique_ptr<Converted>> cache_;
+    std::map<std::tuple<const ui::AudioClipData*, int, size_t>, std::unique_ptr<Converted>> cache_;
     std::vector<Voice> voices_;  // index = mixer channel
-    VoiceId nextId_ = 1;
+    ui::VoiceId nextId_ = 1;
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

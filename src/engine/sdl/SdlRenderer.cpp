@@ -10,7 +10,7 @@
 #include "engine/sdl/SdlText.h"
 #include "engine/ui/TextureStore.h"
 
-namespace engine {
+namespace engine::sdl {
 
 namespace {
 
@@ -19,33 +19,33 @@ constexpr uint64_t kLabelLifetimeFrames = 300;
 
 Uint8 Channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-int HorizontalOf(TextAlignment a) {
+int HorizontalOf(ui::TextAlignment a) {
     switch (a) {
-        case TextAlignment::UpperLeft:
-        case TextAlignment::MiddleLeft:
-        case TextAlignment::LowerLeft: return 0;
-        case TextAlignment::UpperCenter:
-        case TextAlignment::MiddleCenter:
-        case TextAlignment::LowerCenter: return 1;
+        case ui::TextAlignment::UpperLeft:
+        case ui::TextAlignment::MiddleLeft:
+        case ui::TextAlignment::LowerLeft: return 0;
+        case ui::TextAlignment::UpperCenter:
+        case ui::TextAlignment::MiddleCenter:
+        case ui::TextAlignment::LowerCenter: return 1;
         default: return 2;
     }
 }
 
-int VerticalOf(TextAlignment a) {
+int VerticalOf(ui::TextAlignment a) {
     switch (a) {
-        case TextAlignment::UpperLeft:
-        case TextAlignment::UpperCenter:
-        case TextAlignment::UpperRight: return 0;
-        case TextAlignment::MiddleLeft:
-        case TextAlignment::MiddleCenter:
-        case TextAlignment::MiddleRight: return 1;
+        case ui::TextAlignment::UpperLeft:
+        case ui::TextAlignment::UpperCenter:
+        case ui::TextAlignment::UpperRight: return 0;
+        case ui::TextAlignment::MiddleLeft:
+        case ui::TextAlignment::MiddleCenter:
+        case ui::TextAlignment::MiddleRight: return 1;
         default: return 2;
     }
 }
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, TextureStore& textures)
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, ui::TextureStore& textures)
     : renderer_(renderer), text_(text), textures_(textures) {}
 
 SdlRenderer::~SdlRenderer() {
@@ -56,9 +56,9 @@ SdlRenderer::~SdlRenderer() {
     for (auto& entry : labels_) SDL_DestroyTexture(entry.second.texture);
 }
 
-SDL_Texture* SdlRenderer::TextureOf(TextureId id) {
+SDL_Texture* SdlRenderer::TextureOf(ui::TextureId id) {
     if (id == 0) return nullptr;
-    const TextureData* data = textures_.Get(id);
+    const ui::TextureData* data = textures_.Get(id);
     if (!data || data->width <= 0 || data->height <= 0) return nullptr;
     Uploaded& up = uploaded_[id];
     if (up.texture && up.version == data->version) return up.texture;
@@ -75,14 +75,14 @@ SDL_Texture* SdlRenderer::TextureOf(TextureId id) {
     return up.texture;
 }
 
-SDL_Texture* SdlRenderer::ScaledTextureOf(TextureId id, int w, int h) {
+SDL_Texture* SdlRenderer::ScaledTextureOf(ui::TextureId id, int w, int h) {
     w = std::clamp(w, 1, 4096);
     h = std::clamp(h, 1, 4096);
     uint64_t key = (uint64_t(id) << 26) ^ (uint64_t(w) << 13) ^ uint64_t(h);
     auto seen = sizeSeen_.find(key);
     bool held = seen != sizeSeen_.end() && seen->second + 1 >= frame_;
     sizeSeen_[key] = frame_;
-    const TextureData* data = nullptr;
+    const ui::TextureData* data = nullptr;
     if (textures_.HasSize(id, w, h)) {
         data = textures_.AtSize(id, w, h);
     } else if ((held || !textures_.HasAnyDrawing(id)) && drawsThisFrame_ < maxScaledDrawsPerFrame) {
@@ -130,7 +130,7 @@ namespace {
 // The size in pixels the whole texture (uv 0..1) would have on screen, from
 // one triangle's positions and uvs; false for a triangle that shows no area
 // of the texture.
-bool ShownTextureSize(const DrawVertex* t, float& width, float& height) {
+bool ShownTextureSize(const ui::DrawVertex* t, float& width, float& height) {
     float du1 = t[1].u - t[0].u, dv1 = t[1].v - t[0].v, du2 = t[2].u - t[0].u, dv2 = t[2].v - t[0].v;
     float det = du1 * dv2 - du2 * dv1;
     if (std::fabs(det) < 1e-9f) return false;
@@ -147,9 +147,9 @@ bool ShownTextureSize(const DrawVertex* t, float& width, float& height) {
 // only, v by y only), fills the rectangle and its uv corners. Such quads are
 // most of a UI, and the software renderer copies them many times faster than
 // it rasterises triangles.
-bool PlainQuad(const std::vector<DrawVertex>& v, size_t first, SDL_FRect& dst, float uv[4], bool& flipX,
+bool PlainQuad(const std::vector<ui::DrawVertex>& v, size_t first, SDL_FRect& dst, float uv[4], bool& flipX,
                bool& flipY) {
-    const DrawVertex* q = &v[first];
+    const ui::DrawVertex* q = &v[first];
     float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
     for (int i = 0; i < 6; ++i) {
         if (q[i].color.r != q[0].color.r || q[i].color.g != q[0].color.g || q[i].color.b != q[0].color.b ||
@@ -216,7 +216,7 @@ uint64_t Mix(uint64_t h, uint64_t v) {
 
 uint64_t MixFloat(uint64_t h, float v) { return Mix(h, uint64_t(int64_t(std::lround(v)))); }
 
-uint64_t MixColor(uint64_t h, const Color32& c) {
+uint64_t MixColor(uint64_t h, const ui::Color32& c) {
     return Mix(h, uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
 }
 
@@ -226,13 +226,13 @@ uint64_t MixText(uint64_t h, const std::string& s) {
 }
 
 // A large opaque mesh in more than one colour (a gradient): worth drawing once.
-bool IsCachedGradient(const DrawCommand& c, int screenW, int screenH) {
+bool IsCachedGradient(const ui::DrawCommand& c, int screenW, int screenH) {
     if (c.texture != 0 || c.vertices.size() < 6) return false;
     bool varied = false;
     float x0 = c.vertices[0].x, x1 = x0, y0 = c.vertices[0].y, y1 = y0;
-    for (const DrawVertex& v : c.vertices) {
+    for (const ui::DrawVertex& v : c.vertices) {
         if (v.color.a != 255) return false;
-        const Color32& f = c.vertices[0].color;
+        const ui::Color32& f = c.vertices[0].color;
         varied = varied || v.color.r != f.r || v.color.g != f.g || v.color.b != f.b;
         x0 = std::min(x0, v.x);
         x1 = std::max(x1, v.x);
@@ -244,11 +244,11 @@ bool IsCachedGradient(const DrawCommand& c, int screenW, int screenH) {
 
 }  // namespace
 
-uint64_t SdlRenderer::CommandHash(const DrawCommand& c) {
+uint64_t SdlRenderer::CommandHash(const ui::DrawCommand& c) {
     // Geometry to the pixel: a move of less than half a pixel is no change.
     uint64_t h = Mix(kFnvOffset, uint64_t(c.kind));
     switch (c.kind) {
-        case DrawKind::Mesh: {
+        case ui::DrawKind::Mesh: {
             h = Mix(h, c.texture);
             // Texture coordinates to the texel: a background scrolling a
             // quarter of a texel a frame is the same picture for a few frames.
@@ -261,47 +261,47 @@ uint64_t SdlRenderer::CommandHash(const DrawCommand& c) {
                     if (!ShownTextureSize(c.vertices.data(), w, hh) ||
                         !textures_.HasSize(c.texture, int(std::lround(w)), int(std::lround(hh))))
                         h = Mix(h, frame_);
-                } else if (const TextureData* d = textures_.Get(c.texture)) {
+                } else if (const ui::TextureData* d = textures_.Get(c.texture)) {
                     h = Mix(h, d->version);
                 }
             }
-            for (const DrawVertex& v : c.vertices) {
+            for (const ui::DrawVertex& v : c.vertices) {
                 h = MixFloat(MixFloat(h, v.x), v.y);
                 h = MixColor(h, v.color);
                 h = Mix(h, uint64_t(std::lround(v.u * texW)) << 20 ^ uint64_t(std::lround(v.v * texH)));
             }
             break;
         }
-        case DrawKind::Text:
+        case ui::DrawKind::Text:
             h = MixText(h, c.text);
             h = Mix(h, uint64_t(std::lround(c.fontSize * 4)));
             h = MixColor(h, c.color);
             h = Mix(h, uint64_t(c.alignment) | uint64_t(c.rightToLeft) << 8 | uint64_t(c.wrap) << 9 | uint64_t(c.bold) << 10);
             [[fallthrough]];
-        case DrawKind::PushClip:
+        case ui::DrawKind::PushClip:
             h = MixFloat(MixFloat(MixFloat(MixFloat(h, c.rect.x), c.rect.y), c.rect.width), c.rect.height);
             break;
-        case DrawKind::PopClip: break;
+        case ui::DrawKind::PopClip: break;
     }
     return h;
 }
 
-size_t SdlRenderer::BalancedPrefix(const DrawList& list, size_t length) {
+size_t SdlRenderer::BalancedPrefix(const ui::DrawList& list, size_t length) {
     size_t best = 0;
     int depth = 0;
     for (size_t i = 0; i < length && i < list.commands.size(); ++i) {
-        if (list.commands[i].kind == DrawKind::PushClip) ++depth;
-        if (list.commands[i].kind == DrawKind::PopClip) --depth;
+        if (list.commands[i].kind == ui::DrawKind::PushClip) ++depth;
+        if (list.commands[i].kind == ui::DrawKind::PopClip) --depth;
         if (depth == 0) best = i + 1;
     }
     return best;
 }
 
-bool SdlRenderer::DrawGradientCached(const DrawCommand& c, uint64_t hash) {
+bool SdlRenderer::DrawGradientCached(const ui::DrawCommand& c, uint64_t hash) {
     auto it = meshes_.find(hash);
     if (it == meshes_.end()) {
         float x0 = c.vertices[0].x, x1 = x0, y0 = c.vertices[0].y, y1 = y0;
-        for (const DrawVertex& v : c.vertices) {
+        for (const ui::DrawVertex& v : c.vertices) {
             x0 = std::min(x0, v.x);
             x1 = std::max(x1, v.x);
             y0 = std::min(y0, v.y);
@@ -320,7 +320,7 @@ bool SdlRenderer::DrawGradientCached(const DrawCommand& c, uint64_t hash) {
         std::vector<SDL_Vertex> batch;
         size_t count = c.vertices.size() - c.vertices.size() % 3;
         for (size_t i = 0; i < count; ++i) {
-            const DrawVertex& v = c.vertices[i];
+            const ui::DrawVertex& v = c.vertices[i];
             batch.push_back(SDL_Vertex{{v.x - left, v.y - top}, {v.color.r, v.color.g, v.color.b, v.color.a}, {0, 0}});
         }
         SDL_RenderGeometry(renderer_, nullptr, batch.data(), int(batch.size()), nullptr, 0);
@@ -336,7 +336,7 @@ bool SdlRenderer::DrawGradientCached(const DrawCommand& c, uint64_t hash) {
         it = meshes_.emplace(hash, CachedMesh{texture, 0, float(left), float(top), float(w), float(h)}).first;
         // The clip of the target drawn to was reset above; restore it.
         if (!clips_.empty()) {
-            const Rect& r = clips_.back();
+            const ui::Rect& r = clips_.back();
             SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
             if (sr.w <= 0 || sr.h <= 0) sr = SDL_Rect{-2, -2, 1, 1};
             SDL_RenderSetClipRect(renderer_, &sr);
@@ -348,7 +348,7 @@ bool SdlRenderer::DrawGradientCached(const DrawCommand& c, uint64_t hash) {
     return true;
 }
 
-void SdlRenderer::DrawMesh(const DrawCommand& c) {
+void SdlRenderer::DrawMesh(const ui::DrawCommand& c) {
     if (c.vertices.size() < 3) return;
     int sw = 0, sh = 0;
     SDL_GetRendererOutputSize(renderer_, &sw, &sh);
@@ -377,7 +377,7 @@ void SdlRenderer::DrawMesh(const DrawCommand& c) {
         bool flipX = false, flipY = false;
         if (i + 6 <= count && PlainQuad(c.vertices, i, dst, uv, flipX, flipY)) {
             flush();
-            const Color32& col = c.vertices[i].color;
+            const ui::Color32& col = c.vertices[i].color;
             if (texture) {
                 SDL_Rect src{int(std::lround(uv[0] * tw)), int(std::lround(uv[1] * th)),
                              int(std::lround((uv[2] - uv[0]) * tw)), int(std::lround((uv[3] - uv[1]) * th))};
@@ -405,7 +405,7 @@ void SdlRenderer::DrawMesh(const DrawCommand& c) {
             continue;
         }
         for (size_t k = i; k < i + 3; ++k) {
-            const DrawVertex& v = c.vertices[k];
+            const ui::DrawVertex& v = c.vertices[k];
             batch.push_back(SDL_Vertex{{v.x, v.y}, {v.color.r, v.color.g, v.color.b, v.color.a}, {v.u, 1 - v.v}});
         }
         i += 3;
@@ -413,7 +413,7 @@ void SdlRenderer::DrawMesh(const DrawCommand& c) {
     flush();
 }
 
-void SdlRenderer::DrawText(const DrawCommand& c) {
+void SdlRenderer::DrawText(const ui::DrawCommand& c) {
     if (c.text.empty() || c.color.a == 0) return;
     int horizontal = HorizontalOf(c.alignment);
     float wrap = c.wrap ? c.rect.width : 0;
@@ -445,13 +445,13 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     SDL_RenderCopyF(renderer_, label.texture, nullptr, &dst);
 }
 
-void SdlRenderer::PushClip(const Rect& rect) {
-    Rect r = rect;
+void SdlRenderer::PushClip(const ui::Rect& rect) {
+    ui::Rect r = rect;
     if (!clips_.empty()) {
-        const Rect& o = clips_.back();
+        const ui::Rect& o = clips_.back();
         float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
         float x1 = std::min(r.XMax(), o.XMax()), y1 = std::min(r.YMax(), o.YMax());
-        r = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        r = ui::Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
     }
     clips_.push_back(r);
     SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
@@ -467,7 +467,7 @@ void SdlRenderer::PopClip() {
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    const Rect& r = clips_.back();
+    const ui::Rect& r = clips_.back();
     SDL_Rect sr{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)), int(std::ceil(r.height))};
     if (sr.w <= 0 || sr.h <= 0) sr = SDL_Rect{-2, -2, 1, 1};
     SDL_RenderSetClipRect(renderer_, &sr);
@@ -487,16 +487,16 @@ void SdlRenderer::DropStaleLabels() {
     }
 }
 
-void SdlRenderer::DrawOne(const DrawCommand& c) {
+void SdlRenderer::DrawOne(const ui::DrawCommand& c) {
     switch (c.kind) {
-        case DrawKind::Mesh: DrawMesh(c); break;
-        case DrawKind::Text: DrawText(c); break;
-        case DrawKind::PushClip: PushClip(c.rect); break;
-        case DrawKind::PopClip: PopClip(); break;
+        case ui::DrawKind::Mesh: DrawMesh(c); break;
+        case ui::DrawKind::Text: DrawText(c); break;
+        case ui::DrawKind::PushClip: PushClip(c.rect); break;
+        case ui::DrawKind::PopClip: PopClip(); break;
     }
 }
 
-void SdlRenderer::DrawCommands(const DrawList& list, size_t begin, size_t end) {
+void SdlRenderer::DrawCommands(const ui::DrawList& list, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
         currentCommand_ = i;
         DrawOne(list.commands[i]);
@@ -504,11 +504,11 @@ void SdlRenderer::DrawCommands(const DrawList& list, size_t begin, size_t end) {
     currentCommand_ = hashes_.size();
 }
 
-bool SdlRenderer::DrawIfChanged(const DrawList& list, bool force) {
+bool SdlRenderer::DrawIfChanged(const ui::DrawList& list, bool force) {
     uint64_t signature = Mix(kFnvOffset, uint64_t(list.screenWidth) << 32 | uint32_t(list.screenHeight));
-    signature = MixColor(signature, Color32{Channel(list.clearColor.r), Channel(list.clearColor.g),
+    signature = MixColor(signature, ui::Color32{Channel(list.clearColor.r), Channel(list.clearColor.g),
                                             Channel(list.clearColor.b), 255});
-    for (const DrawCommand& c : list.commands) signature = Mix(signature, CommandHash(c));
+    for (const ui::DrawCommand& c : list.commands) signature = Mix(signature, CommandHash(c));
     if (drewOnce_ && !force && screenshotPath_.empty() && signature == lastSignature_) {
         ++framesSkipped_;
         return false;
@@ -518,7 +518,7 @@ bool SdlRenderer::DrawIfChanged(const DrawList& list, bool force) {
     return true;
 }
 
-void SdlRenderer::Draw(const DrawList& list) {
+void SdlRenderer::Draw(const ui::DrawList& list) {
     ++frame_;
     drawsThisFrame_ = 0;
     drewOnce_ = true;
@@ -536,7 +536,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     // the layer texture: extended when more of them stay, rebuilt when one changes.
     size_t layered = 0;
     if (cacheLayers && w > 0 && h > 0) {
-        uint64_t clearKey = MixColor(Mix(kFnvOffset, uint64_t(w) << 32 | uint32_t(h)), Color32{cr, cg, cb, 255});
+        uint64_t clearKey = MixColor(Mix(kFnvOffset, uint64_t(w) << 32 | uint32_t(h)), ui::Color32{cr, cg, cb, 255});
         bool valid = layer_ && layerW_ == w && layerH_ == h && !layerHashes_.empty() && layerHashes_[0] == clearKey &&
                      layerHashes_.size() - 1 <= n &&
                      std::equal(layerHashes_.begin() + 1, layerHashes_.end(), hashes_.begin());
@@ -621,4 +621,4 @@ bool SdlRenderer::SaveFrame(const std::string& path, std::string& error) {
     return ok;
 }
 
-}  // namespace engine
+}  // namespace engine::sdl

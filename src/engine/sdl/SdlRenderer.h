@@ -27,24 +27,27 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace engine {
+namespace engine::ui {
+class TextureStore;
+}  // namespace engine::ui
+
+namespace engine::sdl {
 
 class SdlText;
-class TextureStore;
 
-class SdlRenderer : public Renderer {
+class SdlRenderer : public ui::Renderer {
 public:
-    SdlRenderer(SDL_Renderer* renderer, SdlText& text, TextureStore& textures);
+    SdlRenderer(SDL_Renderer* renderer, SdlText& text, ui::TextureStore& textures);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // Clears, draws every command in order and presents. When a screenshot was
     // asked for, the frame is saved as PNG before it is presented.
-    void Draw(const DrawList& list) override;
+    void Draw(const ui::DrawList& list) override;
     // Draws the list unless it is the same as the last drawn frame and
     // neither `force` nor a screenshot asks for it; whether it drew.
-    bool DrawIfChanged(const DrawList& list, bool force);
+    bool DrawIfChanged(const ui::DrawList& list, bool force);
     // Keep the unchanged leading commands in a texture (on by default).
     bool cacheLayers = true;
     // Frames drawn and frames left out as unchanged; layer rebuilds.
@@ -73,31 +76,31 @@ private:
         int width = 0, height = 0;
         uint64_t lastFrame = 0;
     };
-    SDL_Texture* TextureOf(TextureId id);
+    SDL_Texture* TextureOf(ui::TextureId id);
     // The upload of a scalable texture for a mesh that shows it at w x h pixels.
-    SDL_Texture* ScaledTextureOf(TextureId id, int w, int h);
-    void DrawMesh(const DrawCommand& command);
-    void DrawText(const DrawCommand& command);
-    void PushClip(const Rect& rect);
+    SDL_Texture* ScaledTextureOf(ui::TextureId id, int w, int h);
+    void DrawMesh(const ui::DrawCommand& command);
+    void DrawText(const ui::DrawCommand& command);
+    void PushClip(const ui::Rect& rect);
     void PopClip();
     void DropStaleLabels();
     bool SaveFrame(const std::string& path, std::string& error);
 
     SDL_Renderer* renderer_;
     SdlText& text_;
-    TextureStore& textures_;
+    ui::TextureStore& textures_;
     struct ScaledUpload {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
     };
     void DropStaleScaled();
-    uint64_t CommandHash(const DrawCommand& c);
-    void DrawCommands(const DrawList& list, size_t begin, size_t end);
-    void DrawOne(const DrawCommand& c);
+    uint64_t CommandHash(const ui::DrawCommand& c);
+    void DrawCommands(const ui::DrawList& list, size_t begin, size_t end);
+    void DrawOne(const ui::DrawCommand& c);
     // Whether [0, length) opens and closes its clips; the longest such
     // length not over `length`.
-    static size_t BalancedPrefix(const DrawList& list, size_t length);
-    bool DrawGradientCached(const DrawCommand& c, uint64_t hash);
+    static size_t BalancedPrefix(const ui::DrawList& list, size_t length);
+    bool DrawGradientCached(const ui::DrawCommand& c, uint64_t hash);
     struct CachedMesh {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
@@ -111,14 +114,14 @@ private:
     uint64_t framesDrawn_ = 0, framesSkipped_ = 0, layerBuilds_ = 0;
     std::unordered_map<uint64_t, CachedMesh> meshes_;
     size_t currentCommand_ = 0;
-    std::unordered_map<TextureId, Uploaded> uploaded_;
+    std::unordered_map<ui::TextureId, Uploaded> uploaded_;
     std::unordered_map<uint64_t, ScaledUpload> scaled_;        // by drawing serial
     std::unordered_map<uint64_t, uint64_t> sizeSeen_;           // (id, w, h) key -> last frame asked
     int drawsThisFrame_ = 0;
     std::unordered_map<std::string, Label> labels_;
-    std::vector<Rect> clips_;
+    std::vector<ui::Rect> clips_;
     std::string screenshotPath_;
     uint64_t frame_ = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

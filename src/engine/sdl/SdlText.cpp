@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/sdl/BidiText.h"
 
-namespace engine {
+namespace engine::sdl {
 
 namespace {
 
@@ -61,7 +61,7 @@ bool SdlText::Open(const FontFiles& files, std::string& error) {
     for (size_t i = 1; i < files_.size(); ++i) {
         if (files_[i].empty()) continue;
         if (!Font(i, 16)) {
-            Log::Warning("[Text] font " + files_[i] + " could not be opened; going on without it");
+            Log::Warning("[ui::Text] font " + files_[i] + " could not be opened; going on without it");
             files_[i].clear();
         }
     }
@@ -69,7 +69,7 @@ bool SdlText::Open(const FontFiles& files, std::string& error) {
     // suit symbols; say at once when the fonts cannot draw them all.
     std::vector<char32_t> missing = MissingGlyphs(kGameCharacters);
     if (!missing.empty())
-        Log::Warning("[Text] the fonts lack " + std::to_string(missing.size()) +
+        Log::Warning("[ui::Text] the fonts lack " + std::to_string(missing.size()) +
                      " of the game's characters; they will be drawn as nothing");
     return true;
 }
@@ -155,7 +155,7 @@ void SdlText::ReportMissing(const std::vector<char32_t>& cps) {
         reported_.insert(c);
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-        Log::Warning(std::string("[Text] no font has a glyph for ") + code + "; it is drawn as nothing");
+        Log::Warning(std::string("[ui::Text] no font has a glyph for ") + code + "; it is drawn as nothing");
     }
 }
 
@@ -223,7 +223,7 @@ int SdlText::LineHeight(float fontSize, bool bold) {
     return font ? TTF_FontLineSkip(font) : PixelSize(fontSize);
 }
 
-Vector2 SdlText::Measure(const std::string& text, float fontSize) {
+ui::Vector2 SdlText::Measure(const std::string& text, float fontSize) {
     return {float(LineWidth(text, fontSize, false, BidiText::StartsRightToLeft(text))),
             float(LineHeight(fontSize, false))};
 }
@@ -362,4 +362,4 @@ SDL_Surface* SdlText::RenderBlock(const std::string& text, float fontSize, bool 
     return out;
 }
 
-}  // namespace engine
+}  // namespace engine::sdl

@@ -18,7 +18,7 @@
 struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 
-namespace engine {
+namespace engine::sdl {
 
 struct FontFiles {
     std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -31,7 +31,7 @@ struct FontFiles {
     std::string persianBold;
 };
 
-class SdlText : public TextMeasurer {
+class SdlText : public ui::TextMeasurer {
 public:
     SdlText() = default;
     ~SdlText() override;
@@ -51,7 +51,7 @@ public:
     SDL_Surface* RenderBlock(const std::string& text, float fontSize, bool bold, bool rightToLeft, float wrapWidth,
                              int horizontal);
     // Width and height in pixels of one line as RenderBlock draws it.
-    Vector2 Measure(const std::string& text, float fontSize) override;
+    ui::Vector2 Measure(const std::string& text, float fontSize) override;
     int LineWidth(const std::string& line, float fontSize, bool bold, bool rightToLeft);
     int LineHeight(float fontSize, bool bold);
 
@@ -90,4 +90,4 @@ private:
     std::set<char32_t> reported_;
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

@@ -7,7 +7,7 @@
 #include "engine/ui/TextureStore.h"
 #include "engine/ui/TouchInput.h"
 
-namespace engine {
+namespace engine::sdl {
 
 SdlWindow::~SdlWindow() { Close(); }
 
@@ -51,7 +51,7 @@ bool SdlWindow::Open(const WindowOptions& o, std::string& error) {
         Close();
         return false;
     }
-    drawer_ = std::make_unique<SdlRenderer>(renderer_, text_, TextureStore::Global());
+    drawer_ = std::make_unique<SdlRenderer>(renderer_, text_, ui::TextureStore::Global());
     SDL_StartTextInput();
     UpdateScreenSize();
     Log::Info("[Window] " + std::to_string(DrawableWidth()) + "x" + std::to_string(DrawableHeight()) + " with the " +
@@ -107,19 +107,19 @@ void SdlWindow::UpdateScreenSize() {
     int dw = DrawableWidth(), dh = DrawableHeight();
     pixelScaleX_ = ww > 0 ? float(dw) / ww : 1;
     pixelScaleY_ = wh > 0 ? float(dh) / wh : 1;
-    Screen::SetSize(dw, dh);
+    ui::Screen::SetSize(dw, dh);
 }
 
 bool SdlWindow::PollEvents() {
     if (!window_) return false;
     bool open = true;
-    TouchInput& input = TouchInput::Global();
+    ui::TouchInput& input = ui::TouchInput::Global();
     // Mouse positions are in window points from the top; touch input wants
     // drawable pixels from the bottom.
     auto point = [&](int x, int y) {
-        return Vector2{x * pixelScaleX_, Screen::Height() - y * pixelScaleY_};
+        return ui::Vector2{x * pixelScaleX_, ui::Screen::Height() - y * pixelScaleY_};
     };
-    auto filtered = [&](int kind, Vector2 p) { return pointerFilter && pointerFilter(kind, p); };
+    auto filtered = [&](int kind, ui::Vector2 p) { return pointerFilter && pointerFilter(kind, p); };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -144,15 +144,15 @@ bool SdlWindow::PollEvents() {
             case SDL_TEXTINPUT: input.FeedText(e.text.text); break;
             case SDL_KEYDOWN:
                 switch (e.key.keysym.sym) {
-                    case SDLK_BACKSPACE: input.FeedKey(EditKey::Backspace); break;
-                    case SDLK_DELETE: input.FeedKey(EditKey::Delete); break;
+                    case SDLK_BACKSPACE: input.FeedKey(ui::EditKey::Backspace); break;
+                    case SDLK_DELETE: input.FeedKey(ui::EditKey::Delete); break;
                     case SDLK_RETURN:
-                    case SDLK_KP_ENTER: input.FeedKey(EditKey::Enter); break;
-                    case SDLK_LEFT: input.FeedKey(EditKey::Left); break;
-                    case SDLK_RIGHT: input.FeedKey(EditKey::Right); break;
-                    case SDLK_HOME: input.FeedKey(EditKey::Home); break;
-                    case SDLK_END: input.FeedKey(EditKey::End); break;
-                    case SDLK_ESCAPE: input.FeedKey(EditKey::Escape); break;
+                    case SDLK_KP_ENTER: input.FeedKey(ui::EditKey::Enter); break;
+                    case SDLK_LEFT: input.FeedKey(ui::EditKey::Left); break;
+                    case SDLK_RIGHT: input.FeedKey(ui::EditKey::Right); break;
+                    case SDLK_HOME: input.FeedKey(ui::EditKey::Home); break;
+                    case SDLK_END: input.FeedKey(ui::EditKey::End); break;
+                    case SDLK_ESCAPE: input.FeedKey(ui::EditKey::Escape); break;
                     default: break;
                 }
                 break;
@@ -163,4 +163,4 @@ bool SdlWindow::PollEvents() {
     return open;
 }
 
-}  // namespace engine
+}  // namespace engine::sdl

@@ -13,7 +13,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 
-namespace engine {
+namespace engine::sdl {
 
 struct WindowOptions {
     std::string title = "Hokm";
@@ -48,7 +48,7 @@ public:
     // Sees each left-button press (0), move (1) and release (2) first, in
     // touch-input coordinates; returning true keeps it from touch input (an
     // in-window modal uses it).
-    std::function<bool(int kind, Vector2 bottomUp)> pointerFilter;
+    std::function<bool(int kind, ui::Vector2 bottomUp)> pointerFilter;
 
     SdlRenderer& Renderer() { return *drawer_; }
     SdlText& Text() { return text_; }
@@ -78,4 +78,4 @@ private:
     float pixelScaleX_ = 1, pixelScaleY_ = 1;  // drawable pixels per window point
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

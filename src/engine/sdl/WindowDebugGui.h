@@ -8,7 +8,7 @@
 #include "engine/DebugGui.h"
 #include "engine/ui/DrawList.h"
 
-namespace engine {
+namespace engine::sdl {
 
 class WindowDebugGui : public DebugGui {
 public:
@@ -16,7 +16,7 @@ public:
     // of the previous frame. Call once per frame before the GUI code runs.
     void BeginFrame();
     // The commands drawn since BeginFrame, to append to the frame's list.
-    const std::vector<DrawCommand>& Commands() const { return commands_; }
+    const std::vector<ui::DrawCommand>& Commands() const { return commands_; }
 
 protected:
     void DrawBox(const GuiRect& rect, int fontSize) override;
@@ -24,14 +24,14 @@ protected:
     bool DrawButton(const GuiRect& rect, const std::string& text, int fontSize) override;
 
 private:
-    void AddRect(const GuiRect& rect, Color32 colour);
+    void AddRect(const GuiRect& rect, ui::Color32 colour);
     // Touch positions are from the bottom; the GUI's rectangles from the top.
-    static bool Inside(const GuiRect& rect, Vector2 bottomUp);
+    static bool Inside(const GuiRect& rect, ui::Vector2 bottomUp);
 
-    std::vector<DrawCommand> commands_;
+    std::vector<ui::DrawCommand> commands_;
     bool pressed_ = false;
-    Vector2 pressAt_;
-    std::vector<std::pair<Vector2, Vector2>> clicks_;  // press, release of this frame
+    ui::Vector2 pressAt_;
+    std::vector<std::pair<ui::Vector2, ui::Vector2>> clicks_;  // press, release of this frame
 };
 
-}  // namespace engine
+}  // namespace engine::sdl

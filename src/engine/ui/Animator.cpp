@@ -7,7 +7,7 @@
 #include "engine/MainLoop.h"
 #include "engine/SceneObject.h"
 
-namespace engine {
+namespace engine::ui {
 
 void Animator::Rebind() {
     bound_ = controller.get();
@@ -200,4 +200,4 @@ void Animator::OnFrame() {
     Advance(static_cast<float>(unscaledTime ? time.unscaledDeltaTime : time.deltaTime));
 }
 
-}  // namespace engine
+}  // namespace engine::ui

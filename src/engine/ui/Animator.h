@@ -16,7 +16,7 @@
 #include "engine/ui/AnimatorController.h"
 #include "engine/ui/UiEvent.h"
 
-namespace engine {
+namespace engine::ui {
 
 struct AnimatorStateInfo {
     std::string name;          // empty when the layer has no state
@@ -85,4 +85,4 @@ private:
     const AnimatorController* bound_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -12,8 +12,10 @@
 #include <vector>
 
 namespace engine {
-
 class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 
 struct AnimationEvent {
     float time = 0;  // seconds into the clip
@@ -70,4 +72,4 @@ struct AnimatorController {
     std::vector<AnimatorLayer> layers;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

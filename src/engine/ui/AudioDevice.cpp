@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace engine {
+namespace engine::ui {
 
 double AudioClipData::Length() const {
     if (sampleRate <= 0 || channels <= 0) return 0;
@@ -87,4 +87,4 @@ bool RecordingAudioDevice::IsPlaying(VoiceId voice) const {
     return now() - v->start < v->clip->Length() / pitch;
 }
 
-}  // namespace engine
+}  // namespace engine::ui

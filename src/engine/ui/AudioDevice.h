@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine::ui {
 
 struct AudioClipData {
     std::string name;
@@ -89,4 +89,4 @@ private:
     VoiceId nextId_ = 1;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

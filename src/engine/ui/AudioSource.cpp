@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine::ui {
 
 void AudioSource::SetVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
@@ -40,4 +40,4 @@ void AudioSource::OnEnabled() {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "engine/ui/AudioDevice.h"
 
-namespace engine {
+namespace engine::ui {
 
 class AudioSource : public CopyableComponent<AudioSource> {
 public:
@@ -37,4 +37,4 @@ private:
     bool playedOnEnable_ = false;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -1,6 +1,6 @@
 #include "engine/ui/Button.h"
 
-namespace engine {
+namespace engine::ui {
 
 void Button::OnPointerClick(const PointerEvent&) { Press(); }
 
@@ -9,4 +9,4 @@ void Button::Press() {
     onClick.Invoke();
 }
 
-}  // namespace engine
+}  // namespace engine::ui

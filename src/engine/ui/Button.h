@@ -4,7 +4,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
-namespace engine {
+namespace engine::ui {
 
 class Button : public Selectable {
 public:
@@ -16,4 +16,4 @@ public:
     void Press();
 };
 
-}  // namespace engine
+}  // namespace engine::ui

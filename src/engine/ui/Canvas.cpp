@@ -1,15 +1,15 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/SceneObject.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/Screen.h"
 
-namespace engine {
+namespace engine::ui {
 
 float Canvas::ScaleFactor() const {
     float s = scaleFactor;
     if (Object()) {
-        if (CanvasScaler* scaler = Object()->GetComponent<CanvasScaler>(); scaler && scaler->Enabled()) {
+        if (UiScaler* scaler = Object()->GetComponent<UiScaler>(); scaler && scaler->Enabled()) {
             s = scaler->ScaleFactor();
         }
     }
@@ -21,4 +21,4 @@ Vector2 Canvas::Size() const {
     return {Screen::Width() / s, Screen::Height() / s};
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -5,14 +5,14 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
-class CanvasScaler;
+class UiScaler;
 
 class Canvas : public CopyableComponent<Canvas> {
 public:
     int sortingOrder = 0;
-    // Used when the object has no CanvasScaler.
+    // Used when the object has no UiScaler.
     float scaleFactor = 1;
 
     // Canvas units per window pixel, from the scaler when there is one.
@@ -21,4 +21,4 @@ public:
     Vector2 Size() const;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

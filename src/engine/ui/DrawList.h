@@ -33,7 +33,7 @@
 
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 enum class DrawKind { Mesh, Text, PushClip, PopClip };
 
@@ -88,4 +88,4 @@ public:
     virtual Vector2 Measure(const std::string& text, float fontSize) = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

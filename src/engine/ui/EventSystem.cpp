@@ -9,7 +9,7 @@
 #include "engine/ui/TextInputTarget.h"
 #include "engine/ui/TouchInput.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 bool Usable(Component* c) { return c && c->IsActiveAndEnabled(); }
@@ -157,4 +157,4 @@ void EventSystem::OnFrame() {
     Process();
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -9,7 +9,7 @@
 #include "engine/Component.h"
 #include "engine/ui/PointerHandler.h"
 
-namespace engine {
+namespace engine::ui {
 
 class TouchInput;
 
@@ -53,4 +53,4 @@ private:
     uint64_t focused_ = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -4,7 +4,7 @@
 #include "engine/ui/MeshEffect.h"
 #include "engine/ui/RectTransform.h"
 
-namespace engine {
+namespace engine::ui {
 
 RectTransform* Graphic::GetRectTransform() const { return RectTransform::Of(Object()); }
 
@@ -17,4 +17,4 @@ void Graphic::BuildMesh(std::vector<UIVertex>& out) const {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::ui

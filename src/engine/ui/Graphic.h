@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 class RectTransform;
 
@@ -29,4 +29,4 @@ protected:
     virtual void PopulateMesh(std::vector<UIVertex>& out) const = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTree.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<UiHit> RaycastAll(SceneManager& scenes, Vector2 point) {
     return all;
 }
 
-}  // namespace engine
+}  // namespace engine::ui

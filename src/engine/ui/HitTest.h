@@ -5,10 +5,13 @@
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
+class SceneManager;
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
 
 class Graphic;
-class SceneObject;
-class SceneManager;
 
 struct UiHit {
     Graphic* graphic = nullptr;
@@ -21,4 +24,4 @@ struct UiHit {
 // element drawn last first.
 std::vector<UiHit> RaycastAll(SceneManager& scenes, Vector2 point);
 
-}  // namespace engine
+}  // namespace engine::ui

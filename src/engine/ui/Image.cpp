@@ -4,7 +4,7 @@
 
 #include "engine/ui/RectTransform.h"
 
-namespace engine {
+namespace engine::ui {
 
 void AddQuad(std::vector<UIVertex>& out, Rect p, Rect uv, Color32 color) {
     UIVertex bl{{p.x, p.y}, color, {uv.x, uv.y}};
@@ -35,14 +35,14 @@ float Fraction(float value, float tileStart) { return value - tileStart; }
 void Image::PopulateMesh(std::vector<UIVertex>& out) const {
     RectTransform* rt = GetRectTransform();
     if (!rt) return;
-    engine::Rect local = rt->LocalRect();
+    engine::ui::Rect local = rt->LocalRect();
     Color32 vertexColor = ToColor32(Multiply(color, tint));
-    engine::Rect region = sprite.uv;
+    engine::ui::Rect region = sprite.uv;
     // uv of the sprite region for a fraction f of the sprite.
     auto mapU = [&](float f) { return region.x + f * region.width; };
     auto mapV = [&](float f) { return region.y + f * region.height; };
     if (!repeat) {
-        engine::Rect uv{mapU(uvRect.x), mapV(uvRect.y), uvRect.width * region.width, uvRect.height * region.height};
+        engine::ui::Rect uv{mapU(uvRect.x), mapV(uvRect.y), uvRect.width * region.width, uvRect.height * region.height};
         AddQuad(out, local, uv, vertexColor);
         return;
     }
@@ -61,10 +61,10 @@ void Image::PopulateMesh(std::vector<UIVertex>& out) const {
             float y1 = local.y + (vs[j + 1] - v0) / uvRect.height * local.height;
             float fu0 = Fraction(us[i], tileU), fu1 = Fraction(us[i + 1], tileU);
             float fv0 = Fraction(vs[j], tileV), fv1 = Fraction(vs[j + 1], tileV);
-            engine::Rect uv{mapU(fu0), mapV(fv0), (fu1 - fu0) * region.width, (fv1 - fv0) * region.height};
+            engine::ui::Rect uv{mapU(fu0), mapV(fv0), (fu1 - fu0) * region.width, (fv1 - fv0) * region.height};
             AddQuad(out, {x0, y0, x1 - x0, y1 - y0}, uv, vertexColor);
         }
     }
 }
 
-}  // namespace engine
+}  // namespace engine::ui

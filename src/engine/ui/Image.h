@@ -5,7 +5,7 @@
 // outside 0..1 show the sprite again, so a moving uvRect scrolls endlessly.
 #include "engine/ui/Graphic.h"
 
-namespace engine {
+namespace engine::ui {
 
 class Image : public Graphic {
 public:
@@ -23,4 +23,4 @@ protected:
 // Appends two triangles for the rectangle with the given uv corners.
 void AddQuad(std::vector<UIVertex>& out, Rect position, Rect uv, Color32 color);
 
-}  // namespace engine
+}  // namespace engine::ui

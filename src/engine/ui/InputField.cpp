@@ -4,7 +4,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Text.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -123,4 +123,4 @@ void InputField::OnDisabled() {
     EndEdit();
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -9,7 +9,7 @@
 #include "engine/ui/TextInputTarget.h"
 #include "engine/ui/UiEvent.h"
 
-namespace engine {
+namespace engine::ui {
 
 class Text;
 
@@ -51,4 +51,4 @@ private:
 // Number of code points in UTF-8 text.
 size_t Utf8Length(const std::string& utf8);
 
-}  // namespace engine
+}  // namespace engine::ui

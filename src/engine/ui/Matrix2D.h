@@ -4,7 +4,7 @@
 
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 struct Matrix2D {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -42,4 +42,4 @@ struct Matrix2D {
     }
 };
 
-}  // namespace engine
+}  // namespace engine::ui

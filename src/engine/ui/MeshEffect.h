@@ -6,7 +6,7 @@
 
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 class MeshEffect {
 public:
@@ -16,4 +16,4 @@ public:
     virtual void ModifyMesh(std::vector<UIVertex>& vertices) = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

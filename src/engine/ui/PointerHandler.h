@@ -5,7 +5,7 @@
 // button), and the receiver of a drag the same way.
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 struct PointerEvent {
     int fingerId = 0;
@@ -31,4 +31,4 @@ public:
     virtual void OnFocusLost() {}
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -4,8 +4,8 @@
 // the clip is the rectangle's bounding box.
 #include "engine/Component.h"
 
-namespace engine {
+namespace engine::ui {
 
 class RectMask : public CopyableComponent<RectMask> {};
 
-}  // namespace engine
+}  // namespace engine::ui

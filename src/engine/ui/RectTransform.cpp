@@ -3,7 +3,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace engine {
+namespace engine::ui {
 
 RectTransform* RectTransform::ParentRect() const {
     SceneObject* o = Object();
@@ -98,4 +98,4 @@ bool RectTransform::ContainsScreenPoint(Vector2 point) const {
     return ScreenToLocal(point, local) && LocalRect().Contains(local);
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -17,7 +17,7 @@
 #include "engine/ui/Matrix2D.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 class Canvas;
 
@@ -64,4 +64,4 @@ public:
     bool ScreenToLocal(Vector2 point, Vector2& local) const;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The size of the screen (the window's drawable area) in pixels. The window
 // sets it every frame; headless runs and tests set it themselves.
-namespace engine {
+namespace engine::ui {
 
 class Screen {
 public:
@@ -17,4 +17,4 @@ private:
     static inline int height_ = 1920;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -8,7 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
-namespace engine {
+namespace engine::ui {
 
 RectTransform* ScrollRect::View() const {
     if (viewport) return viewport;
@@ -95,4 +95,4 @@ void ScrollRect::SetNormalizedPosition(Vector2 position) {
     onValueChanged.Invoke(NormalizedPosition());
 }
 
-}  // namespace engine
+}  // namespace engine::ui

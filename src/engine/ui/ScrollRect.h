@@ -8,7 +8,7 @@
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/UiEvent.h"
 
-namespace engine {
+namespace engine::ui {
 
 class RectTransform;
 
@@ -38,4 +38,4 @@ private:
     void Clamp();
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -3,7 +3,7 @@
 #include "engine/ObjectMap.h"
 #include "engine/ui/Graphic.h"
 
-namespace engine {
+namespace engine::ui {
 
 Selectable::Selectable(const Selectable& other)
     : Component(other),
@@ -21,4 +21,4 @@ void Selectable::OnFrame() {
 
 void Selectable::RemapReferences(const ObjectMap& map) { targetGraphic = map.Map(targetGraphic); }
 
-}  // namespace engine
+}  // namespace engine::ui

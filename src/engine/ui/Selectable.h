@@ -7,7 +7,7 @@
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 class Graphic;
 
@@ -43,4 +43,4 @@ private:
     bool pressed_ = false;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -7,7 +7,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 
-namespace engine {
+namespace engine::ui {
 
 float Slider::Clamp(float value) const {
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
@@ -91,4 +91,4 @@ void Slider::OnFrame() {
     UpdateVisuals();
 }
 
-}  // namespace engine
+}  // namespace engine::ui

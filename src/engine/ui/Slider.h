@@ -6,7 +6,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
-namespace engine {
+namespace engine::ui {
 
 class RectTransform;
 
@@ -43,4 +43,4 @@ private:
     float value_ = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

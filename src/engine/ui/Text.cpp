@@ -1,6 +1,6 @@
 #include "engine/ui/Text.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool Text::RightToLeft() const {
     return StartsRightToLeft(text);
 }
 
-}  // namespace engine
+}  // namespace engine::ui

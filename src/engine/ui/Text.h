@@ -6,7 +6,7 @@
 
 #include "engine/ui/Graphic.h"
 
-namespace engine {
+namespace engine::ui {
 
 enum class TextDirection { Auto, LeftToRight, RightToLeft };
 
@@ -31,4 +31,4 @@ protected:
 // (Hebrew, Arabic, Persian); false for Latin first or no strong character.
 bool StartsRightToLeft(const std::string& utf8);
 
-}  // namespace engine
+}  // namespace engine::ui

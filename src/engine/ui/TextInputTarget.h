@@ -4,7 +4,7 @@
 
 #include "engine/ui/TouchInput.h"
 
-namespace engine {
+namespace engine::ui {
 
 class TextInputTarget {
 public:
@@ -13,4 +13,4 @@ public:
     virtual void OnKey(EditKey key) = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace engine {
+namespace engine::ui {
 
 TextureStore& TextureStore::Global() {
     static TextureStore store;
@@ -198,4 +198,4 @@ void TextureStore::Clear() {
     scaledBytes_ = 0;
 }
 
-}  // namespace engine
+}  // namespace engine::ui

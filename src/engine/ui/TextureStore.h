@@ -19,7 +19,7 @@
 
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 struct TextureData {
     std::string name;
@@ -94,4 +94,4 @@ private:
     mutable uint64_t drawings_ = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine::ui {
 
 TouchInput& TouchInput::Global() {
     static TouchInput input;
@@ -100,4 +100,4 @@ void TouchInput::Reset() {
     keys_.clear();
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -12,7 +12,7 @@
 
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -83,4 +83,4 @@ private:
     std::vector<EditKey> pendingKeys_, keys_;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-namespace engine {
+namespace engine::ui {
 
 template <class... Args>
 class UiEvent {
@@ -22,4 +22,4 @@ private:
     std::vector<Listener> listeners_;
 };
 
-}  // namespace engine
+}  // namespace engine::ui

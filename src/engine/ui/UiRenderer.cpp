@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTree.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -110,4 +110,4 @@ void UiRenderer::Build(SceneManager& scenes, DrawList& out) {
     for (Canvas* canvas : RootCanvases(scenes)) walker.Draw(*canvas->Object(), Matrix2D{}, true);
 }
 
-}  // namespace engine
+}  // namespace engine::ui

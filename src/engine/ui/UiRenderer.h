@@ -6,8 +6,10 @@
 #include "engine/ui/DrawList.h"
 
 namespace engine {
-
 class SceneManager;
+}  // namespace engine
+
+namespace engine::ui {
 
 class UiRenderer {
 public:
@@ -17,4 +19,4 @@ public:
     static void Build(SceneManager& scenes, DrawList& out);
 };
 
-}  // namespace engine
+}  // namespace engine::ui

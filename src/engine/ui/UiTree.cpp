@@ -6,7 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
-namespace engine {
+namespace engine::ui {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::vector<Canvas*> RootCanvases(SceneManager& scenes) {
     return canvases;
 }
 
-}  // namespace engine
+}  // namespace engine::ui

@@ -3,12 +3,15 @@
 #include <vector>
 
 namespace engine {
+class SceneManager;
+}  // namespace engine
+
+namespace engine::ui {
 
 class Canvas;
-class SceneManager;
 
 // Live root canvases of the active and persistent scenes, lowest sortingOrder
 // first; equal orders keep scene order (active scene first).
 std::vector<Canvas*> RootCanvases(SceneManager& scenes);
 
-}  // namespace engine
+}  // namespace engine::ui

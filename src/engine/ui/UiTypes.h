@@ -8,7 +8,7 @@
 // from the TOP-left corner with y down, which is what a 2D renderer expects.
 #include <cstdint>
 
-namespace engine {
+namespace engine::ui {
 
 struct Vector2 {
     float x = 0, y = 0;
@@ -67,4 +67,4 @@ enum class TextAlignment {
     LowerLeft, LowerCenter, LowerRight,
 };
 
-}  // namespace engine
+}  // namespace engine::ui

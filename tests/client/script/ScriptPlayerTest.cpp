@@ -12,7 +12,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/UiScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -24,25 +24,25 @@
 namespace {
 
 // Sums the horizontal movement of the drags it receives.
-class DragRecorder : public engine::CopyableComponent<DragRecorder>, public engine::PointerHandler {
+class DragRecorder : public engine::CopyableComponent<DragRecorder>, public engine::ui::PointerHandler {
 public:
     float dragged = 0;
     int drags = 0;
     bool TakesDrags() const override { return true; }
-    void OnBeginDrag(const engine::PointerEvent&) override { ++drags; }
-    void OnDrag(const engine::PointerEvent& e) override { dragged += e.delta.x; }
+    void OnBeginDrag(const engine::ui::PointerEvent&) override { ++drags; }
+    void OnDrag(const engine::ui::PointerEvent& e) override { dragged += e.delta.x; }
 };
 
 class ScriptPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::SetSize(540, 960);  // half the canvas reference: one canvas unit is half a pixel
+        engine::ui::Screen::SetSize(540, 960);  // half the canvas reference: one canvas unit is half a pixel
         loop.AddHandler(engine::FramePhase::Poll, [this] { input.BeginFrame(); });
         scenes.Register("menu", [this](engine::Scene& s) { BuildMenu(s); });
         scenes.Register("lobby", [](engine::Scene& s) { s.CreateObject("Lobby"); });
         scenes.LoadScene("menu");
         Frame();
-        player.feedPointer = [this](int kind, engine::Vector2 p) {
+        player.feedPointer = [this](int kind, engine::ui::Vector2 p) {
             if (kind == 0) input.FeedMouseDown(p);
             else if (kind == 1) input.FeedMouseMove(p);
             else input.FeedMouseUp(p);
@@ -50,36 +50,36 @@ protected:
         player.feedText = [this](const std::string& text) { input.FeedText(text); };
     }
 
-    engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::Vector2 at,
-                                 engine::Vector2 size) {
+    engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,
+                                 engine::ui::Vector2 size) {
         engine::SceneObject* o = parent->CreateChild(name);
-        auto* rt = o->AddComponent<engine::RectTransform>();
+        auto* rt = o->AddComponent<engine::ui::RectTransform>();
         rt->anchoredPosition = at;
         rt->sizeDelta = size;
         return o;
     }
-    engine::Button* MakeButton(engine::SceneObject* parent, const std::string& name, const std::string& operation,
-                               engine::Vector2 at) {
+    engine::ui::Button* MakeButton(engine::SceneObject* parent, const std::string& name, const std::string& operation,
+                               engine::ui::Vector2 at) {
         engine::SceneObject* o = Element(parent, name, at, {400, 150});
-        o->AddComponent<engine::Image>();
-        auto* b = o->AddComponent<engine::Button>();
+        o->AddComponent<engine::ui::Image>();
+        auto* b = o->AddComponent<engine::ui::Button>();
         b->operation = operation;
-        auto* label = Element(o, "Label", {0, 0}, {380, 120})->AddComponent<engine::Text>();
+        auto* label = Element(o, "Label", {0, 0}, {380, 120})->AddComponent<engine::ui::Text>();
         label->text = name;
         return b;
     }
 
     void BuildMenu(engine::Scene& s) {
         engine::SceneObject* canvas = s.CreateObject("Canvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        auto* scaler = canvas->AddComponent<engine::CanvasScaler>();
+        canvas->AddComponent<engine::ui::RectTransform>();
+        canvas->AddComponent<engine::ui::Canvas>();
+        auto* scaler = canvas->AddComponent<engine::ui::UiScaler>();
         scaler->referenceResolution = {1080, 1920};
         scaler->matchWidthOrHeight = 1;
-        s.CreateObject("EventSystem")->AddComponent<engine::EventSystem>()->input = &input;
+        s.CreateObject("EventSystem")->AddComponent<engine::ui::EventSystem>()->input = &input;
 
         engine::SceneObject* surface = Element(canvas, "Surface", {0, 0}, {1080, 1920});
-        surface->AddComponent<engine::Image>();
+        surface->AddComponent<engine::ui::Image>();
         recorder = surface->AddComponent<DragRecorder>();
 
         MakeButton(canvas, "Play", "OnStartSearchClicked", {0, 300})->onClick.AddListener([this] {
@@ -90,15 +90,15 @@ protected:
         locked->interactable = false;
         locked->onClick.AddListener([this] { ++lockedClicks; lockedClickTime = loop.Time().realtime; });
         MakeButton(canvas, "Hidden", "Covered", {0, -300})->onClick.AddListener([this] { ++coveredClicks; });
-        Element(canvas, "Curtain", {0, -300}, {600, 300})->AddComponent<engine::Image>();
+        Element(canvas, "Curtain", {0, -300}, {600, 300})->AddComponent<engine::ui::Image>();
 
         engine::SceneObject* fieldObject = Element(canvas, "Name", {0, -600}, {600, 120});
-        fieldObject->AddComponent<engine::Image>();
-        field = fieldObject->AddComponent<engine::InputField>();
-        field->textComponent = Element(fieldObject, "Text", {0, 0}, {580, 100})->AddComponent<engine::Text>();
+        fieldObject->AddComponent<engine::ui::Image>();
+        field = fieldObject->AddComponent<engine::ui::InputField>();
+        field->textComponent = Element(fieldObject, "Text", {0, 0}, {580, 100})->AddComponent<engine::ui::Text>();
         field->textComponent->raycastTarget = false;
 
-        auto* greeting = Element(canvas, "Greeting", {0, 800}, {600, 100})->AddComponent<engine::Text>();
+        auto* greeting = Element(canvas, "Greeting", {0, 800}, {600, 100})->AddComponent<engine::ui::Text>();
         greeting->text = "سلام";
         greeting->raycastTarget = false;
     }
@@ -123,11 +123,11 @@ protected:
     engine::ManualClock clock;
     engine::MainLoop loop{clock};
     engine::SceneManager scenes{loop};
-    engine::TouchInput input;
+    engine::ui::TouchInput input;
     client::ScriptPlayer player{loop, scenes};
     DragRecorder* recorder = nullptr;
-    engine::Button* locked = nullptr;
-    engine::InputField* field = nullptr;
+    engine::ui::Button* locked = nullptr;
+    engine::ui::InputField* field = nullptr;
     int playClicks = 0, lockedClicks = 0, coveredClicks = 0;
     double lockedClickTime = 0;
     bool loadLobbyOnPlay = false;
@@ -225,7 +225,7 @@ TEST_F(ScriptPlayerTest, TypeGoesThroughTheKeyboardIntoTheTappedField) {
 }
 
 TEST_F(ScriptPlayerTest, ExpectTextWaitsForTheTextToShow) {
-    engine::Text* greeting = scenes.FindObject("Greeting")->GetComponent<engine::Text>();
+    engine::ui::Text* greeting = scenes.FindObject("Greeting")->GetComponent<engine::ui::Text>();
     loop.AddHandler(engine::FramePhase::Update, [&] {
         if (loop.Time().realtime >= 1.0) greeting->text = "خوش آمدید";
     });
@@ -265,7 +265,7 @@ TEST_F(ScriptPlayerTest, RegisteredStepsRunAndTheLastRegistrationWins) {
         co_return;
     });
     client::ScriptPlayer::RegisterStep("press-twice", [](client::ScriptPlayer& p, const client::ScriptStep&) -> engine::Routine {
-        engine::Vector2 centre;
+        engine::ui::Vector2 centre;
         client::ScriptPlayer::ScreenCentre(p.FindTarget("OnStartSearchClicked"), centre);
         co_await p.Tap(centre);
         co_await p.Tap(centre);

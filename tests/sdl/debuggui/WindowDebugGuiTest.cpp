@@ -11,15 +11,15 @@ namespace {
 class WindowDebugGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::SetSize(800, 600);
-        engine::TouchInput::Global().Reset();
+        engine::ui::Screen::SetSize(800, 600);
+        engine::ui::TouchInput::Global().Reset();
     }
-    void TearDown() override { engine::TouchInput::Global().Reset(); }
+    void TearDown() override { engine::ui::TouchInput::Global().Reset(); }
     // Window pixels from the top-left to touch input's bottom-left points.
-    static engine::Vector2 At(float x, float y) { return {x, 600 - y}; }
+    static engine::ui::Vector2 At(float x, float y) { return {x, 600 - y}; }
     // One frame of a GUI with a box and one button; whether the button was clicked.
     bool Frame() {
-        engine::TouchInput::Global().BeginFrame();
+        engine::ui::TouchInput::Global().BeginFrame();
         gui.BeginFrame();
         gui.SetFontSize(14);
         gui.BeginBox({10, 10, 200, 120});
@@ -28,18 +28,18 @@ protected:
         gui.EndBox();
         return clicked;
     }
-    engine::WindowDebugGui gui;
+    engine::sdl::WindowDebugGui gui;
 };
 
 TEST_F(WindowDebugGuiTest, DrawsBoxLabelAndButtonWhereTheLayoutPutsThem) {
     Frame();
     const auto& commands = gui.Commands();
     ASSERT_EQ(commands.size(), 4u);  // box, label, button face, button text
-    EXPECT_EQ(commands[0].kind, engine::DrawKind::Mesh);
+    EXPECT_EQ(commands[0].kind, engine::ui::DrawKind::Mesh);
     EXPECT_EQ(commands[0].vertices[0].x, 10);
     EXPECT_EQ(commands[0].vertices[0].y, 10);
-    const engine::DrawCommand& label = commands[1];
-    EXPECT_EQ(label.kind, engine::DrawKind::Text);
+    const engine::ui::DrawCommand& label = commands[1];
+    EXPECT_EQ(label.kind, engine::ui::DrawKind::Text);
     EXPECT_EQ(label.text, "دست 3 از 10");
     EXPECT_TRUE(label.rightToLeft);
     EXPECT_FLOAT_EQ(label.fontSize, 14);
@@ -55,10 +55,10 @@ TEST_F(WindowDebugGuiTest, DrawsBoxLabelAndButtonWhereTheLayoutPutsThem) {
 
 TEST_F(WindowDebugGuiTest, ButtonClicksOnlyWhenPressedAndReleasedInside) {
     Frame();
-    engine::Rect button = gui.Commands()[3].rect;
-    engine::Vector2 inside = At(button.x + 5, button.y + 5);
-    engine::Vector2 outside = At(button.x + 5, button.y + button.height + 40);
-    engine::TouchInput& input = engine::TouchInput::Global();
+    engine::ui::Rect button = gui.Commands()[3].rect;
+    engine::ui::Vector2 inside = At(button.x + 5, button.y + 5);
+    engine::ui::Vector2 outside = At(button.x + 5, button.y + button.height + 40);
+    engine::ui::TouchInput& input = engine::ui::TouchInput::Global();
 
     input.FeedMouseDown(inside);
     EXPECT_FALSE(Frame()) << "a press alone is no click";

@@ -10,10 +10,10 @@ struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-class Image {
+class Bitmap {
 public:
-    Image() = default;
-    Image(int width, int height, Rgba fill = {0, 0, 0, 0});
+    Bitmap() = default;
+    Bitmap(int width, int height, Rgba fill = {0, 0, 0, 0});
 
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -1,22 +1,22 @@
-#include "art/Image.h"
+#include "art/Bitmap.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace art {
 
-Image::Image(int width, int height, Rgba fill)
+Bitmap::Bitmap(int width, int height, Rgba fill)
     : width_(std::max(0, width)), height_(std::max(0, height)), bytes_(size_t(width_) * height_ * 4) {
     Fill(fill);
 }
 
-Rgba Image::At(int x, int y) const {
+Rgba Bitmap::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
     const uint8_t* p = &bytes_[(size_t(y) * width_ + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Image::Set(int x, int y, Rgba c) {
+void Bitmap::Set(int x, int y, Rgba c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &bytes_[(size_t(y) * width_ + x) * 4];
     p[0] = c.r;
@@ -25,7 +25,7 @@ void Image::Set(int x, int y, Rgba c) {
     p[3] = c.a;
 }
 
-void Image::Blend(int x, int y, Rgba c, float coverage) {
+void Bitmap::Blend(int x, int y, Rgba c, float coverage) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0) return;
     float srcA = std::min(1.0f, coverage) * c.a / 255.0f;
     uint8_t* p = &bytes_[(size_t(y) * width_ + x) * 4];
@@ -42,7 +42,7 @@ void Image::Blend(int x, int y, Rgba c, float coverage) {
     p[3] = uint8_t(std::lround(outA * 255));
 }
 
-void Image::Fill(Rgba c) {
+void Bitmap::Fill(Rgba c) {
     for (size_t i = 0; i + 3 < bytes_.size(); i += 4) {
         bytes_[i] = c.r;
         bytes_[i + 1] = c.g;

@@ -5,9 +5,9 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace engine {
+namespace engine::ui {
 
-class CanvasScaler : public CopyableComponent<CanvasScaler> {
+class UiScaler : public CopyableComponent<UiScaler> {
 public:
     Vector2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;
@@ -17,4 +17,4 @@ public:
     static float ScaleFactorFor(int screenWidth, int screenHeight, Vector2 reference, float match);
 };
 
-}  // namespace engine
+}  // namespace engine::ui
