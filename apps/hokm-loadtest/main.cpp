@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     loadtest::LoadTestOptions options = loadtest::ReadLoadTestOptions(settings);
     std::string error;
-    if (!settings.GetString("tokens_file").empty() &&
-        !loadtest::ReadTokens(settings.GetString("tokens_file"), options.tokens, error)) {
+    if (!options.tokensFile.empty() && !loadtest::ReadTokens(options.tokensFile, options.tokens, error)) {
         std::fprintf(stderr, "hokm-loadtest: %s\n", error.c_str());
         return 2;
     }

@@ -1,5 +1,5 @@
 // The load test's own parts: the latency histogram its figures come from,
-// the spread of clients chosen for a share, and the tokens file.
+// the spread of clients chosen for a share, the settings and the tokens file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/Settings.h"
 #include "loadtest/LatencyHistogram.h"
 #include "loadtest/LoadTestOptions.h"
 
@@ -74,6 +75,49 @@ TEST(ChosenForShare, PicksTheShareSpreadEvenly) {
         if (c.share > 0) {
             EXPECT_LE(longestGap, static_cast<int>(1.0 / c.share)) << "spread, not bunched";
         }
+    }
+}
+
+TEST(LoadTestSettings, DefaultsReadBackAsTheOptionsDefaults) {
+    engine::Settings settings;
+    loadtest::DefineLoadTestSettings(settings);
+    loadtest::LoadTestOptions read = loadtest::ReadLoadTestOptions(settings);
+    loadtest::LoadTestOptions defaults;
+    EXPECT_EQ(read.host, defaults.host);
+    EXPECT_EQ(read.port, defaults.port);
+    EXPECT_EQ(read.clients, defaults.clients);
+    EXPECT_DOUBLE_EQ(read.thinkSeconds, defaults.thinkSeconds);
+    EXPECT_DOUBLE_EQ(read.loadSeconds, defaults.loadSeconds);
+    EXPECT_DOUBLE_EQ(read.warmupSeconds, defaults.warmupSeconds);
+    EXPECT_DOUBLE_EQ(read.measureShare, defaults.measureShare);
+    EXPECT_EQ(read.frameRate, defaults.frameRate);
+    EXPECT_EQ(read.tokensFile, "");
+    EXPECT_EQ(settings.GetInt("think_ms"), 500) << "a member in seconds is a setting in ms";
+}
+
+TEST(LoadTestSettings, ValuesAreReadWithinTheirBounds) {
+    struct Case {
+        const char* key;
+        const char* value;
+        double (*member)(const loadtest::LoadTestOptions&);
+        double expected;
+    };
+    const Case cases[] = {
+        {"think_ms", "250", [](const loadtest::LoadTestOptions& o) { return o.thinkSeconds; }, 0.25},
+        {"arrival_ms", "-5", [](const loadtest::LoadTestOptions& o) { return o.arrivalSeconds; }, 0.0},
+        {"clients", "0", [](const loadtest::LoadTestOptions& o) { return double(o.clients); }, 1},
+        {"frame_rate", "0", [](const loadtest::LoadTestOptions& o) { return double(o.frameRate); }, 1},
+        {"timeout_share", "2.5", [](const loadtest::LoadTestOptions& o) { return o.timeoutShare; }, 1.0},
+        {"leave_share", "-1", [](const loadtest::LoadTestOptions& o) { return o.leaveShare; }, 0.0},
+        {"source_addresses", "1000", [](const loadtest::LoadTestOptions& o) { return double(o.sourceAddresses); }, 250},
+        {"server_pid", "4321", [](const loadtest::LoadTestOptions& o) { return double(o.serverPid); }, 4321},
+    };
+    for (const Case& c : cases) {
+        engine::Settings settings;
+        loadtest::DefineLoadTestSettings(settings);
+        std::string error;
+        ASSERT_TRUE(settings.Set(c.key, c.value, error)) << c.key << ": " << error;
+        EXPECT_DOUBLE_EQ(c.member(loadtest::ReadLoadTestOptions(settings)), c.expected) << c.key << "=" << c.value;
     }
 }
 
