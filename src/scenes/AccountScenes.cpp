@@ -297,6 +297,13 @@ void BuildAccount(MenuSceneParts& parts) {
 
 }  // namespace
 
+void AccountScenes::Release() {
+    if (account::BackendClient::Current() == backendClient.get()) account::BackendClient::Install(nullptr);
+    backendClient.reset();
+    if (menus::MenuAccount::Current() == &menuLink) menus::MenuAccount::Install(nullptr);
+    GameplayLinks::onLeaveMatch = nullptr;
+}
+
 void AccountScenes::Install(const ClientServices& services) {
     if (services.settings && services.settings->Has("backend.base_url")) {
         backendClient = account::BackendClient::FromSettings(*services.settings, services.http);

@@ -22,6 +22,9 @@ namespace client {
 class AccountScenes {
 public:
     static void Install(const ClientServices& services);
+    // Uninstalls the backend client and the menus' account view and drops the
+    // match-end hook; safe to call when Install was not.
+    static void Release();
 };
 
 }  // namespace client

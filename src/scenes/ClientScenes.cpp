@@ -85,6 +85,8 @@ void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& 
     GameplayScene::Register(scenes, *art);
 }
 
+void ClientScenes::Release() { AccountScenes::Release(); }
+
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
     engine::SceneObject* canvas = K::Canvas(scene, kIntro);
     K::Background(canvas, art, {0.05f, 0.22f, 0.25f, 1}, {0.02f, 0.07f, 0.14f, 1});

@@ -23,6 +23,10 @@ public:
     // Registers the app's scenes. The services (the art at least) must
     // outlive the manager; the builders keep a copy of the pointers.
     static void Register(engine::SceneManager& scenes, const ClientServices& services);
+    // Takes back what Register installed process-wide (the backend client,
+    // which points at the app's HTTP client, and the menus' account view),
+    // so nothing outlives the app that owns the services.
+    static void Release();
     static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
 };
 

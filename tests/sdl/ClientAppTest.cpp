@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "account/BackendClient.h"
 #include "client/app/ClientApp.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/Settings.h"
@@ -218,8 +219,10 @@ protected:
         frames = app.Loop().Time().frameCount;
         EXPECT_NE(app.Services().http, nullptr);
         EXPECT_EQ(engine::PreferencesStore::Current(), app.Services().prefs);
+        EXPECT_NE(account::BackendClient::Current(), nullptr);
         app.Close();
         EXPECT_EQ(engine::PreferencesStore::Current(), nullptr) << "removed when the app closes";
+        EXPECT_EQ(account::BackendClient::Current(), nullptr) << "it points at the closed app's HTTP client";
         return code;
     }
     uint64_t frames = 0;

@@ -343,6 +343,7 @@ void ClientApp::Close() {
     p.closed = true;
     p.script.reset();
     p.scenes.DestroyPersistent();
+    ClientScenes::Release();
     if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
     if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
     engine::ui::AudioDevice::Install(nullptr);
