@@ -256,8 +256,8 @@ engine::ui::Slider* TurnBar(SceneObject* parent, const std::string& name, Vector
 
 // A row of seven trick markers.
 SceneObject* MarkerRow(SceneObject* parent, const std::string& name, Vector2 at, Color color) {
-    SceneObject* row = Element(parent, name, at, {7 * 38, 34});
-    for (int i = 0; i < 7; ++i) Picture(row, "Trick" + std::to_string(i + 1), {-114.0f + 38 * i, 0}, {28, 28}, {}, color);
+    SceneObject* row = Element(parent, name, at, {7 * 34, 34});
+    for (int i = 0; i < 7; ++i) Picture(row, "Trick" + std::to_string(i + 1), {-102.0f + 34 * i, 0}, {26, 26}, {}, color);
     return row;
 }
 
@@ -318,7 +318,6 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     table->Object()->GetComponent<engine::ui::RectTransform>()->Stretch();
     manager->table_img = table;
     for (int id = 1; id <= 5; ++id) manager->table_sprite.push_back(art.Table(id));
-    Picture(canvas, "Vignette", {0, 0}, {960, 960}, {}, {0, 0, 0, 0.16f});
     for (int id = 1; id <= 5; ++id) manager->character_sprite.push_back(art.Character(id));
 
     SceneObject* seats = Element(canvas, "Seats", {0, 0}, kReference);
@@ -390,11 +389,11 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     scoreBox->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
     Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
-    manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-180, 32}, {60, 50}, 40, kGold, true);
+    manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-186, 32}, {60, 50}, 40, kGold, true);
     manager->enemyTeamMatchScoreText =
-        Label(scoreBox, "enemyTeamMatchScoreText", "0", {-180, -32}, {60, 50}, 40, {0.95f, 0.55f, 0.5f, 1}, true);
-    view->myTeamTrickScoreRoot = MarkerRow(scoreBox, "myTeamTrickScoreRoot", {-10, 32}, kGold);
-    view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-10, -32}, {0.95f, 0.55f, 0.5f, 1});
+        Label(scoreBox, "enemyTeamMatchScoreText", "0", {-186, -32}, {60, 50}, 40, {0.95f, 0.55f, 0.5f, 1}, true);
+    view->myTeamTrickScoreRoot = MarkerRow(scoreBox, "myTeamTrickScoreRoot", {-36, 32}, kGold);
+    view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-36, -32}, {0.95f, 0.55f, 0.5f, 1});
 
     SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
     trumpBox->AddComponent<engine::ui::Image>()->color = kPanel;
@@ -427,7 +426,8 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     hakem->GetComponent<engine::ui::Image>()->raycastTarget = false;
     for (int k = 0; k < 4; ++k)
         Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
-    SceneObject* hakemTitle = Element(hakem, "Title", {0, 60}, {560, 100});
+    // Below the bottom seat's card, clear of the cards the moving card lands on.
+    SceneObject* hakemTitle = Element(hakem, "Title", {0, -600}, {560, 100});
     hakemTitle->AddComponent<engine::ui::Image>()->color = kPanel;
     Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
     Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
