@@ -204,37 +204,46 @@ void LoadingProgressController::StoreTokenAndRestart(const std::string& token) {
     FullGameRestarter::RestartToLoading();
 }
 
+// What one account-access request came to: delivered once a JSON reply was
+// read; nothing else is set after a missing client, a transport failure, an
+// empty body or a body that does not parse (each already logged).
+struct LoadingProgressController::AccessOutcome {
+    bool delivered = false;
+    ReplyKind kind = ReplyKind::NotJson;
+    AccountAccessResponse reply;
+    bool TokenDelivered() const { return delivered && kind == ReplyKind::Object && reply.success && !reply.token.empty(); }
+};
+
+engine::Routine LoadingProgressController::AccountAccessRoutine(engine::FormFields fields, std::string logName,
+                                                                std::string jsonName, AccessOutcome* out) {
+    BackendClient* client = Backend();
+    if (!client) co_return;
+    engine::FormFields form{{"api_key", client->ApiKey()}};
+    form.insert(form.end(), fields.begin(), fields.end());
+    form.emplace_back("device_id", GetOrCreateDeviceId());
+    auto t = client->Post(BackendPaths::AccountAccess, form, requestTimeout);
+    co_await AwaitTransfer(t);
+    std::string failure = TransportError(*t);
+    engine::Log::Info(logName + " RESPONSE: " + (failure.empty() ? WithoutToken(t->body) : failure));
+    if (!failure.empty() || t->body.empty()) co_return;
+    std::string parseError;
+    out->kind = ReadReply(t->body, out->reply, parseError);
+    if (out->kind == ReplyKind::NotJson) {
+        engine::Log::Error(jsonName + " JSON ERROR: " + parseError);
+        co_return;
+    }
+    out->delivered = true;
+}
+
 engine::Routine LoadingProgressController::CreateNewGuestAccountRoutine() {
     accountRequestBusy = true;
     Show(creatingAccountLoadingObject, true);
-    BackendClient* client = Backend();
-    if (!client) {
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    auto t = client->Post(BackendPaths::AccountAccess,
-                          {{"api_key", client->ApiKey()}, {"action", "create_guest"}, {"device_id", GetOrCreateDeviceId()}},
-                          requestTimeout);
-    co_await AwaitTransfer(t);
-    std::string failure = TransportError(*t);
-    engine::Log::Info("CREATE GUEST RESPONSE: " + (failure.empty() ? WithoutToken(t->body) : failure));
-    if (!failure.empty() || t->body.empty()) {
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    AccountAccessResponse reply;
-    std::string parseError;
-    ReplyKind kind = ReadReply(t->body, reply, parseError);
-    if (kind == ReplyKind::NotJson) {
-        engine::Log::Error("CREATE GUEST JSON ERROR: " + parseError);
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    if (kind == ReplyKind::Object && reply.success && !reply.token.empty()) {
-        StoreTokenAndRestart(reply.token);
+    AccessOutcome outcome;
+    // Named locals: GCC's coroutines refuse braced temporaries in a co_await.
+    engine::FormFields fields{{"action", "create_guest"}};
+    co_await AccountAccessRoutine(fields, std::string("CREATE GUEST"), std::string("CREATE GUEST"), &outcome);
+    if (outcome.TokenDelivered()) {
+        StoreTokenAndRestart(outcome.reply.token);
         co_return;
     }
     EndAccountRequest();
@@ -245,42 +254,17 @@ engine::Routine LoadingProgressController::LoginToSavedAccountRoutine(std::strin
     accountRequestBusy = true;
     Show(creatingAccountLoadingObject, true);
     Show(loginErrorObject, false);
-    BackendClient* client = Backend();
-    if (!client) {
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    auto t = client->Post(BackendPaths::AccountAccess,
-                          {{"api_key", client->ApiKey()},
-                           {"action", "login_account"},
-                           {"phone_number", phone},
-                           {"password", password},
-                           {"device_id", GetOrCreateDeviceId()}},
-                          requestTimeout);
-    co_await AwaitTransfer(t);
-    std::string failure = TransportError(*t);
-    engine::Log::Info("LOGIN ACCOUNT RESPONSE: " + (failure.empty() ? WithoutToken(t->body) : failure));
-    if (!failure.empty() || t->body.empty()) {
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    AccountAccessResponse reply;
-    std::string parseError;
-    ReplyKind kind = ReadReply(t->body, reply, parseError);
-    if (kind == ReplyKind::NotJson) {
-        engine::Log::Error("LOGIN JSON ERROR: " + parseError);
-        EndAccountRequest();
-        NativeAlert::ShowInternetErrorAndRestart();
-        co_return;
-    }
-    if (kind == ReplyKind::Object && reply.success && !reply.token.empty()) {
-        StoreTokenAndRestart(reply.token);
+    AccessOutcome outcome;
+    engine::FormFields fields{{"action", "login_account"}, {"phone_number", phone}, {"password", password}};
+    co_await AccountAccessRoutine(fields, std::string("LOGIN ACCOUNT"), std::string("LOGIN"), &outcome);
+    if (outcome.TokenDelivered()) {
+        StoreTokenAndRestart(outcome.reply.token);
         co_return;
     }
     EndAccountRequest();
-    if (kind == ReplyKind::NoObject) ShowLoginError(NoReplyError);
+    const AccountAccessResponse& reply = outcome.reply;
+    if (!outcome.delivered) NativeAlert::ShowInternetErrorAndRestart();
+    else if (outcome.kind == ReplyKind::NoObject) ShowLoginError(NoReplyError);
     else if (reply.success) ShowLoginError(NoTokenError);
     else if (reply.message == "wrong_login") ShowLoginError(WrongLoginError);
     else if (reply.message == "phone_invalid") ShowLoginError(PhoneInvalidError);

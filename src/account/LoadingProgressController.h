@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/FormEncoding.h"
 
 namespace engine {
 class SceneObject;
@@ -87,6 +88,11 @@ private:
     void SetPercentText(float value);
     void ShowLoginError(const std::string& text);
     std::string GetOrCreateDeviceId();
+    struct AccessOutcome;
+    // Posts the account-access form (api key, the fields, the device id) and
+    // reads the reply into out; out must outlive the routine.
+    engine::Routine AccountAccessRoutine(engine::FormFields fields, std::string logName, std::string jsonName,
+                                         AccessOutcome* out);
     engine::Routine CreateNewGuestAccountRoutine();
     engine::Routine LoginToSavedAccountRoutine(std::string phone, std::string password);
     void EndAccountRequest();
