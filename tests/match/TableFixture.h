@@ -7,44 +7,17 @@
 #include <vector>
 
 #include "MatchSceneFixture.h"
-#include "net/NetworkManager.h"
 #include "protocol/HeadlessClient.h"
 #include "protocol/HokmPlayer.h"
-#include "protocol/HokmServerOps.h"
+#include "support/PlayerServer.h"
 
 namespace matchtest {
-
-class RecordingServerOps : public protocol::HokmServerOps {
-public:
-    std::vector<std::string> calls;
-    void JoinMatchmaking(protocol::HokmPlayer*) override { calls.push_back("join"); }
-    void CancelMatchmaking(protocol::HokmPlayer*) override { calls.push_back("cancel"); }
-    void PlayerGameplayLoaded(protocol::HokmPlayer*) override { calls.push_back("loaded"); }
-    void PlayerSelectedHokm(protocol::HokmPlayer*, int suit) override { calls.push_back("hokm " + std::to_string(suit)); }
-    void PlayerPlayCard(protocol::HokmPlayer*, int card) override { calls.push_back("card " + std::to_string(card)); }
-};
-
-class OnePlayerServer : public net::NetworkManager {
-public:
-    OnePlayerServer(net::Transport& t, protocol::HokmServerOps* ops) : net::NetworkManager(t), ops_(ops) {}
-    protocol::HokmPlayer* last = nullptr;
-
-protected:
-    void OnServerAddPlayer(net::Connection& c) override {
-        auto p = std::make_unique<protocol::HokmPlayer>(ops_);
-        last = p.get();
-        AddPlayerForConnection(c, std::move(p));
-    }
-
-private:
-    protocol::HokmServerOps* ops_;
-};
 
 class TableFixture : public MatchSceneFixture {
 protected:
     void SetUp() override {
         MatchSceneFixture::SetUp();
-        server = std::make_unique<OnePlayerServer>(transport, &ops);
+        server = std::make_unique<testsupport::PlayerServer>(transport, &ops);
         client = std::make_unique<protocol::HeadlessClient>(transport, nullptr);
         std::string error;
         ASSERT_TRUE(server->StartServer("127.0.0.1", 0, error)) << error;
@@ -91,8 +64,8 @@ protected:
             Frames(1);
     }
 
-    RecordingServerOps ops;
-    std::unique_ptr<OnePlayerServer> server;
+    testsupport::RecordingServerOps ops;
+    std::unique_ptr<testsupport::PlayerServer> server;
     std::unique_ptr<protocol::HeadlessClient> client;
 };
 

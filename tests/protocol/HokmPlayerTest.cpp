@@ -5,82 +5,19 @@
 
 #include <algorithm>
 
-#include "engine/Clock.h"
+#include "PlayerLinkTest.h"
 #include "engine/Log.h"
-#include "engine/MainLoop.h"
-#include "net/NetworkManager.h"
-#include "protocol/GameplayLoadData.h"
-#include "protocol/HeadlessClient.h"
-#include "protocol/HokmPlayer.h"
 
 namespace {
 
 using protocol::GameplayLoadData;
 using protocol::HokmPlayer;
 
-class FakeServerOps : public protocol::HokmServerOps {
-public:
-    std::vector<std::string> calls;
-    void JoinMatchmaking(HokmPlayer* p) override { calls.push_back("join " + p->Username()); }
-    void CancelMatchmaking(HokmPlayer*) override { calls.push_back("cancel"); }
-    void PlayerGameplayLoaded(HokmPlayer*) override { calls.push_back("loaded"); }
-    void PlayerSelectedHokm(HokmPlayer*, int suit) override { calls.push_back("hokm " + std::to_string(suit)); }
-    void PlayerPlayCard(HokmPlayer*, int card) override { calls.push_back("card " + std::to_string(card)); }
-};
-
-class PlayerServer : public net::NetworkManager {
-public:
-    PlayerServer(net::Transport& t, protocol::HokmServerOps* ops) : net::NetworkManager(t), ops_(ops) {}
-    HokmPlayer* last = nullptr;
-
+class HokmPlayerTest : public protocoltest::PlayerLinkTest {
 protected:
-    void OnServerAddPlayer(net::Connection& c) override {
-        auto p = std::make_unique<HokmPlayer>(ops_);
-        last = p.get();
-        AddPlayerForConnection(c, std::move(p));
-    }
-
-private:
-    protocol::HokmServerOps* ops_;
-};
-
-class HokmPlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GameplayLoadData::Reset();
-        transport.Attach(loop);
-        std::string error;
-        ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
-        ASSERT_TRUE(client.StartClient("127.0.0.1", server.ListenPort(), error)) << error;
-        client.ServerConnection()->captureInput = &traffic;
-        ASSERT_TRUE(PumpUntil([&] { return client.Player() && server.last; }));
-    }
-    void TearDown() override { GameplayLoadData::Reset(); }
-    template <typename Pred>
-    bool PumpUntil(Pred pred) {
-        for (int i = 0; i < 3000 && !pred(); ++i) {
-            loop.RunFrame();
-            transport.WaitForTraffic(0.001);
-        }
-        return pred();
-    }
-    void Pump() {
-        for (int i = 0; i < 20; ++i) {
-            loop.RunFrame();
-            transport.WaitForTraffic(0.001);
-        }
-    }
     bool TrafficHolds(const std::string& text) const {
         return std::search(traffic.begin(), traffic.end(), text.begin(), text.end()) != traffic.end();
     }
-
-    engine::ManualClock clock;
-    engine::MainLoop loop{clock};
-    net::Transport transport;
-    FakeServerOps ops;
-    PlayerServer server{transport, &ops};
-    protocol::HeadlessClient client{transport, nullptr};
-    std::vector<uint8_t> traffic;
 };
 
 TEST_F(HokmPlayerTest, CommandsReachTheServerWithTheirValues) {

@@ -7,42 +7,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/Clock.h"
-#include "engine/MainLoop.h"
-#include "net/NetworkManager.h"
-#include "protocol/GameplayLoadData.h"
-#include "protocol/HeadlessClient.h"
-#include "protocol/HokmPlayer.h"
+#include "PlayerLinkTest.h"
 
 namespace {
 
 using protocol::HokmPlayer;
-
-class NullServerOps : public protocol::HokmServerOps {
-public:
-    int calls = 0;
-    void JoinMatchmaking(HokmPlayer*) override { ++calls; }
-    void CancelMatchmaking(HokmPlayer*) override { ++calls; }
-    void PlayerGameplayLoaded(HokmPlayer*) override { ++calls; }
-    void PlayerSelectedHokm(HokmPlayer*, int) override { ++calls; }
-    void PlayerPlayCard(HokmPlayer*, int) override { ++calls; }
-};
-
-class OneClientServer : public net::NetworkManager {
-public:
-    OneClientServer(net::Transport& t, protocol::HokmServerOps* ops) : net::NetworkManager(t), ops_(ops) {}
-    HokmPlayer* last = nullptr;
-
-protected:
-    void OnServerAddPlayer(net::Connection& c) override {
-        auto p = std::make_unique<HokmPlayer>(ops_);
-        last = p.get();
-        AddPlayerForConnection(c, std::move(p));
-    }
-
-private:
-    protocol::HokmServerOps* ops_;
-};
 
 // Every hook as one line of text, in arrival order.
 struct EveryHook : protocol::HokmPlayerListener {
@@ -104,39 +73,12 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
-class WireBytesTest : public ::testing::Test {
+class WireBytesTest : public protocoltest::PlayerLinkTest {
 protected:
     void SetUp() override {
-        protocol::GameplayLoadData::Reset();
-        transport.Attach(loop);
-        std::string error;
-        ASSERT_TRUE(server.StartServer("127.0.0.1", 0, error)) << error;
-        ASSERT_TRUE(client.StartClient("127.0.0.1", server.ListenPort(), error)) << error;
-        ASSERT_TRUE(PumpUntil([&] { return client.Player() && server.last; }));
+        PlayerLinkTest::SetUp();
         Pump();
     }
-    void TearDown() override { protocol::GameplayLoadData::Reset(); }
-    template <typename Pred>
-    bool PumpUntil(Pred pred) {
-        for (int i = 0; i < 3000 && !pred(); ++i) {
-            loop.RunFrame();
-            transport.WaitForTraffic(0.001);
-        }
-        return pred();
-    }
-    void Pump() {
-        for (int i = 0; i < 20; ++i) {
-            loop.RunFrame();
-            transport.WaitForTraffic(0.001);
-        }
-    }
-
-    engine::ManualClock clock;
-    engine::MainLoop loop{clock};
-    net::Transport transport;
-    NullServerOps ops;
-    OneClientServer server{transport, &ops};
-    protocol::HeadlessClient client{transport, nullptr};
 };
 
 // One call of each kind with distinct values, sent in one frame each so that
@@ -144,8 +86,6 @@ protected:
 TEST_F(WireBytesTest, EveryTargetedCallKeepsItsBytesAndReachesItsHook) {
     EveryHook hook;
     client.Player()->AddListener(&hook);
-    std::vector<uint8_t> traffic;
-    client.ServerConnection()->captureInput = &traffic;
     HokmPlayer* p = server.last;
     struct Step {
         std::function<void()> send;
@@ -190,7 +130,7 @@ TEST_F(WireBytesTest, EveryTargetedCallKeepsItsBytesAndReachesItsHook) {
 }
 
 TEST_F(WireBytesTest, EveryCommandKeepsItsBytes) {
-    std::vector<uint8_t> traffic;
+    client.ServerConnection()->captureInput = nullptr;
     server.last->OwnerConnection()->captureInput = &traffic;
     HokmPlayer* me = client.Player();
     struct Step {
@@ -206,9 +146,9 @@ TEST_F(WireBytesTest, EveryCommandKeepsItsBytes) {
     };
     for (const Step& step : steps) {
         traffic.clear();
-        int before = ops.calls;
+        size_t before = ops.calls.size();
         ASSERT_TRUE(step.send());
-        ASSERT_TRUE(PumpUntil([&] { return ops.calls == before + 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return ops.calls.size() == before + 1; }));
         EXPECT_EQ(Hex(traffic), step.hex);
     }
 }
