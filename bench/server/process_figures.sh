@@ -21,31 +21,17 @@ processes=${2:-4}
 shift 2 || true
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(40000)
-server=$build/apps/hokm-server/hokm-server
+. bench/server/server_start.sh
 loadtest=$build/apps/hokm-loadtest/hokm-loadtest
 for clients in "${counts[@]}"; do
-  log=$(mktemp)
-  "$server" --port 0 --log-level warning --status-interval 0 --stamp-batches --frame-rate 1000 \
-    --server-processes "$processes" --server-max-connections-per-address 0 2>"$log" &
-  pid=$!
-  port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/.*Listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.05
-  done
-  # Every process listening, or the first ones would take every connection.
-  for _ in $(seq 1 200); do
-    [ "$(grep -c '^\[Server\] Connection cap' "$log")" -ge "$processes" ] && break
-    sleep 0.05
-  done
-  children=$(pgrep -P "$pid" | tr '\n' ' ')
+  start_server "$build" "$processes" --stamp-batches --frame-rate 1000
+  children=$(pgrep -P "$server_pid" | tr '\n' ' ')
   echo "== $clients clients ($((clients / 4)) rooms) on $processes processes (pids $children)"
   outs=()
   for i in $(seq 1 "$processes"); do
     out=$(mktemp)
     outs+=("$out")
-    timeout 170 "$loadtest" --port "$port" --clients $((clients / processes)) --think-ms 5500 --think-jitter-ms 3000 \
+    timeout 170 "$loadtest" --port "$server_port" --clients $((clients / processes)) --think-ms 5500 --think-jitter-ms 3000 \
       --measure-seconds 20 --warmup-seconds 20 --threads 2 --frame-rate 500 --connect-per-frame 50 \
       --source-addresses 50 --measure-share 0.99 --time-limit 160 >"$out" 2>&1 &
   done
@@ -59,10 +45,10 @@ for clients in "${counts[@]}"; do
   echo "open descriptors per process:$each"
   echo "server: $(( (t1 - t0) * 100 / $(getconf CLK_TCK) / 10 ))% of one core in total, RSS ${rss} kB," \
        "$((rss * 1024 / (conns > 0 ? conns : 1))) bytes per open descriptor ($conns)"
-  wait $(jobs -p | grep -v "^$pid$") 2>/dev/null || true
+  wait $(jobs -p | grep -v "^$server_pid$") 2>/dev/null || true
   for out in "${outs[@]}"; do grep -E "TargetTurnTimer|never|finished" "$out" || true; rm -f "$out"; done
-  kill -TERM "$pid"
-  wait "$pid" || true
-  grep -E "ended|error" "$log" | head -n 5 || true  # a process that failed and was started again
-  rm -f "$log"
+  kill -TERM "$server_pid"
+  wait "$server_pid" || true
+  grep -E "ended|error" "$server_log" | head -n 5 || true  # a process that failed and was started again
+  rm -f "$server_log"
 done

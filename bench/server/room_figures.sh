@@ -16,24 +16,13 @@ build=${1:-build}
 shift || true
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(4000 8000 10000)
-server=$build/apps/hokm-server/hokm-server
+. bench/server/server_start.sh
 loadtest=$build/apps/hokm-loadtest/hokm-loadtest
 for clients in "${counts[@]}"; do
-  log=$(mktemp)
-  "$server" --port 0 --log-level warning --status-interval 0 --stamp-batches --frame-rate 1000 \
-    --server-max-connections-per-address 0 2>"$log" &
-  pid=$!
-  port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/.*Listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.05
-  done
+  start_server "$build" 1 --stamp-batches --frame-rate 1000
   echo "== $clients clients ($((clients / 4)) rooms)"
-  timeout 150 "$loadtest" --port "$port" --clients "$clients" --think-ms 5500 --think-jitter-ms 3000 \
+  timeout 150 "$loadtest" --port "$server_port" --clients "$clients" --think-ms 5500 --think-jitter-ms 3000 \
     --measure-seconds 20 --warmup-seconds 20 --threads 4 --frame-rate 500 --connect-per-frame 100 \
-    --server-pid "$pid" --time-limit 140 | grep -E "TargetTurnTimer|server:|never" || true
-  kill -TERM "$pid"
-  wait "$pid" || true
-  rm -f "$log"
+    --server-pid "$server_pid" --time-limit 140 | grep -E "TargetTurnTimer|server:|never" || true
+  stop_server
 done
