@@ -14,18 +14,18 @@
 #include "engine/Settings.h"
 
 namespace {
-void OnSignal(int) { client::ClientApp::RequestStopFromSignal(); }
+void OnSignal(int) { client::app::ClientApp::RequestStopFromSignal(); }
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Settings settings;
-    client::ClientApp::DefineSettings(settings);
+    client::app::ClientApp::DefineSettings(settings);
     if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-client"); status >= 0) return status;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     engine::Log::Info("[Client] settings:\n" + settings.Describe());
 
-    client::ClientApp app(settings);
+    client::app::ClientApp app(settings);
     app.SetCommandLine(argc, argv);
     int status = app.Start() ? app.Run() : (app.ExitCode() ? app.ExitCode() : 1);
     bool relaunch = app.RelaunchRequested();

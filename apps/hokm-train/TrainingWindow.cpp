@@ -43,14 +43,14 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
         engine::sdl::WindowDebugGui gui;
         engine::ui::DrawList list;
         engine::SceneManager scenes(loop);
-        client::TrainingSceneSetup setup;
+        scenes::TrainingSceneSetup setup;
         setup.core = &core;
         setup.trainer = &trainer;
         setup.art = &art;
         setup.cardDesign = options.cardDesign;
         setup.nextHandDelaySeconds = options.nextHandDelaySeconds;
-        client::TrainingScene::Register(scenes, setup);
-        scenes.LoadScene(client::TrainingScene::kName);
+        scenes::TrainingScene::Register(scenes, setup);
+        scenes.LoadScene(scenes::TrainingScene::kName);
 
         loop.AddHandler(engine::FramePhase::Poll, [&] {
             if (g_stop || !window.PollEvents()) loop.RequestQuit();
@@ -61,9 +61,9 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
                         (options.hands > 0 && handsEnded >= options.hands);
             list.Clear();
             engine::ui::UiRenderer::Build(scenes, list);
-            list.clearColor = client::TrainingScene::kRoomColour;
+            list.clearColor = scenes::TrainingScene::kRoomColour;
             gui.BeginFrame();
-            client::TrainingScene::DrawOverlays(trainer, gui);
+            scenes::TrainingScene::DrawOverlays(trainer, gui);
             list.commands.insert(list.commands.end(), gui.Commands().begin(), gui.Commands().end());
             if (last && !options.screenshot.empty()) window.Renderer().RequestScreenshot(options.screenshot);
             window.Renderer().Draw(list);

@@ -75,7 +75,7 @@ RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double i
     RunTimes r;
     Clock::time_point start = Clock::now();
     engine::Settings settings;
-    client::ClientApp::DefineSettings(settings);
+    client::app::ClientApp::DefineSettings(settings);
     std::string error;
     for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"data_dir", dataDir},
                                                                         {"window.width", "1080"},
@@ -85,7 +85,7 @@ RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double i
                                                                         {"backend.base_url", baseUrl},
                                                                         {"backend.api_key", kKey}})
         settings.Set(k, v, error);
-    client::ClientApp app(settings);
+    client::app::ClientApp app(settings);
     if (!app.Start()) {
         std::fprintf(stderr, "the app did not start\n");
         std::exit(1);

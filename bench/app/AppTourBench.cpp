@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
     const auto programStart = std::chrono::system_clock::now();
     const auto programStartSteady = std::chrono::steady_clock::now();
     engine::Settings settings;
-    client::ClientApp::DefineSettings(settings);
+    client::app::ClientApp::DefineSettings(settings);
     if (int status = engine::ParseProgramArguments(settings, argc, argv, "app_tour_bench"); status >= 0) return status;
 
-    client::ClientApp app(settings);
+    client::app::ClientApp app(settings);
     if (!app.Start()) return app.ExitCode() ? app.ExitCode() : 1;
     double rate = settings.GetDouble("frame_rate");
     auto frameLength = std::chrono::duration<double>(rate > 0 ? 1.0 / rate : 0.0);

@@ -58,7 +58,7 @@ struct SceneLoader : protocol::HokmPlayerListener {
     engine::SceneManager* scenes = nullptr;
     void OnMatchFound(const std::string&, int, int, const std::array<std::string, 4>&,
                       const std::array<int, 4>&) override {
-        scenes->LoadScene(client::GameplayScene::kName);
+        scenes->LoadScene(scenes::GameplayScene::kName);
     }
 };
 
@@ -106,8 +106,8 @@ int ActiveChildren(engine::SceneObject* root) {
 
 // The moment on screen worth a picture, or "".
 std::string Moment(Screens& screens, bool myTurnLong) {
-    client::HokmGameplayUI* view = client::HokmGameplayUI::Instance;
-    client::GameplayManager* manager = client::GameplayManager::Instance;
+    client::match::HokmGameplayUI* view = client::match::HokmGameplayUI::Instance;
+    client::match::GameplayManager* manager = client::match::GameplayManager::Instance;
     if (!view || !manager) return "";
     auto want = [&](const char* name, bool now) { return now && screens.Want(name) ? std::string(name) : ""; };
     int seatCards = 0;
@@ -162,7 +162,7 @@ int Run(const Options& o) {
     engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
     events->AddComponent<engine::ui::EventSystem>();
     scenes.MarkPersistent(events);
-    client::GameplayScene::Register(scenes, art);
+    scenes::GameplayScene::Register(scenes, art);
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         if (!o.headless) window.PollEvents();
         engine::ui::TouchInput::Global().BeginFrame();
@@ -190,7 +190,7 @@ int Run(const Options& o) {
         client.showConnectionAlert = nullptr;
         if (!client.StartClient("127.0.0.1", server.ListenPort(), error)) return 1;
         auto player = [&] { return static_cast<protocol::HokmPlayer*>(client.LocalPlayer()); };
-        client::GameplayLinks::localPlayer = player;
+        client::match::GameplayLinks::localPlayer = player;
         for (int i = 0; i < 1000 && !player(); ++i) loop.RunFrame(), transport.WaitForTraffic(0.001);
         if (!player()) return std::fprintf(stderr, "no player object\n"), 1;
         SceneLoader loader;
@@ -207,14 +207,14 @@ int Run(const Options& o) {
             auto t0 = Steady::now();
             loop.RunFrame();
             double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-            client::HokmGameplayUI* view = client::HokmGameplayUI::Instance;
-            if (view && scenes.ActiveScene().Name() == client::GameplayScene::kName) {
+            client::match::HokmGameplayUI* view = client::match::HokmGameplayUI::Instance;
+            if (view && scenes.ActiveScene().Name() == scenes::GameplayScene::kName) {
                 bool dealing = view->dealAnimationRoot->ActiveSelf();
                 bool playing = view->currentLeadLocalSeat >= 0 || !view->legalCardsThisTurn.empty();
                 if (dealing) deal.ms.push_back(ms);
                 else if (playing) trick.ms.push_back(ms);
             }
-            auto* m = client::GameplayManager::Instance;
+            auto* m = client::match::GameplayManager::Instance;
             if (m && (m->winObject->ActiveSelf() || m->loseObject->ActiveSelf())) {
                 for (int i = 0; i < 30; ++i) {
                     if (!o.realtime) stepClock.Advance(1.0 / 60);
@@ -230,7 +230,7 @@ int Run(const Options& o) {
             }
             // A person: taps a playable card after thinking, the trump at once.
             double now = loop.Time().time;
-            engine::SceneObject* target = client::NextMatchTapTarget();
+            engine::SceneObject* target = client::match::NextMatchTapTarget();
             bool card = target && view && !view->hakemChooseHokmRoot->ActiveSelf();
             if (!target) turnSince = -1;
             else if (turnSince < 0) turnSince = now;
@@ -244,7 +244,7 @@ int Run(const Options& o) {
             if (tapping && ++pressFrames >= 2) {
                 engine::ui::TouchInput::Global().FeedMouseUp(engine::ui::TouchInput::Global().PointerPosition());
                 tapping = false;
-            } else if (!tapping && target && now - turnSince >= think && client::TapPoint(scenes, target, at)) {
+            } else if (!tapping && target && now - turnSince >= think && client::match::TapPoint(scenes, target, at)) {
                 engine::ui::TouchInput::Global().FeedMouseDown(at);
                 tapping = true;
                 pressFrames = 0;
@@ -263,7 +263,7 @@ int Run(const Options& o) {
     std::printf("CPU: %.1f s over %.1f s of wall time (%.0f %% of one core), server in the same process\n", cpuTotal,
                 wallTotal, wallTotal > 0 ? 100 * cpuTotal / wallTotal : 0);
     for (const std::string& s : screens.taken) std::printf("saved %s/%s.png\n", o.screens.c_str(), s.c_str());
-    client::GameplayLinks::Reset();
+    client::match::GameplayLinks::Reset();
     server.StopServer();
     transport.Detach();
     return finished > 0 ? 0 : 1;

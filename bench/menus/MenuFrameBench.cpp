@@ -123,18 +123,18 @@ int main(int argc, char** argv) {
     });
     engine::Settings settings;
     menus::MenuSettings::DefineSettings(settings);
-    client::ClientServices services;
+    scenes::ClientServices services;
     services.settings = &settings;
     services.loop = &loop;
     services.scenes = &scenes;
     services.art = &art;
-    client::AccountScenes::Install(services);
-    client::MenuPages::Install();
+    scenes::AccountScenes::Install(services);
+    scenes::MenuPages::Install();
     menus::MenuAccount::Install(&account);
     engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
     events->AddComponent<engine::ui::EventSystem>();
     scenes.MarkPersistent(events);
-    scenes.Register("Menu", [&](engine::Scene& scene) { client::MenuScene::Build(scene, services); });
+    scenes.Register("Menu", [&](engine::Scene& scene) { scenes::MenuScene::Build(scene, services); });
     scenes.LoadScene("Menu");
     for (int i = 0; i < 30; ++i) loop.RunFrame();  // switch in, upload textures, cache labels
     menus::menu_bar* bar = nullptr;

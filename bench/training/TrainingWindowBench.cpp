@@ -49,10 +49,10 @@ Figures RunFrames(engine::sdl::SdlWindow& window, training::HokmGameCore& core, 
     engine::sdl::WindowDebugGui gui;
     engine::ui::DrawList list;
     engine::SceneManager scenes(loop);
-    client::TrainingSceneSetup setup{&core, &rec, &art};
+    scenes::TrainingSceneSetup setup{&core, &rec, &art};
     setup.nextHandDelaySeconds = 0;
-    client::TrainingScene::Register(scenes, setup);
-    scenes.LoadScene(client::TrainingScene::kName);
+    scenes::TrainingScene::Register(scenes, setup);
+    scenes.LoadScene(scenes::TrainingScene::kName);
     loop.AddHandler(engine::FramePhase::Poll, [&] {
         window.PollEvents();
         engine::ui::TouchInput::Global().BeginFrame();
@@ -60,9 +60,9 @@ Figures RunFrames(engine::sdl::SdlWindow& window, training::HokmGameCore& core, 
     loop.AddHandler(engine::FramePhase::Render, [&] {
         list.Clear();
         engine::ui::UiRenderer::Build(scenes, list);
-        list.clearColor = client::TrainingScene::kRoomColour;
+        list.clearColor = scenes::TrainingScene::kRoomColour;
         gui.BeginFrame();
-        client::TrainingScene::DrawOverlays(rec, gui);
+        scenes::TrainingScene::DrawOverlays(rec, gui);
         list.commands.insert(list.commands.end(), gui.Commands().begin(), gui.Commands().end());
         window.Renderer().Draw(list);
     });

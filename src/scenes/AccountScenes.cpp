@@ -31,7 +31,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/SceneKit.h"
 
-namespace client {
+namespace scenes {
 
 using engine::SceneObject;
 using K = SceneKit;
@@ -301,7 +301,7 @@ void AccountScenes::Release() {
     if (account::BackendClient::Current() == backendClient.get()) account::BackendClient::Install(nullptr);
     backendClient.reset();
     if (menus::MenuAccount::Current() == &menuLink) menus::MenuAccount::Install(nullptr);
-    GameplayLinks::onLeaveMatch = nullptr;
+    client::match::GameplayLinks::onLeaveMatch = nullptr;
 }
 
 void AccountScenes::Install(const ClientServices& services) {
@@ -315,7 +315,7 @@ void AccountScenes::Install(const ClientServices& services) {
     menus::MenuAccount::Install(&menuLink);
     // The finished match changed coins, trophies and the level on the backend:
     // the menu that follows reads them again.
-    GameplayLinks::onLeaveMatch = [] {
+    client::match::GameplayLinks::onLeaveMatch = [] {
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         if (m && m->isPlayerLoaded) m->RefreshPlayerData();
     };
@@ -325,4 +325,4 @@ void AccountScenes::Install(const ClientServices& services) {
     MenuScene::AddBuilder("account", 210, BuildAccount);
 }
 
-}  // namespace client
+}  // namespace scenes

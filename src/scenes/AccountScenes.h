@@ -17,7 +17,7 @@
 // Main thread; call once the services exist (ClientScenes::Register does).
 #include "scenes/ClientServices.h"
 
-namespace client {
+namespace scenes {
 
 class AccountScenes {
 public:
@@ -27,4 +27,4 @@ public:
     static void Release();
 };
 
-}  // namespace client
+}  // namespace scenes

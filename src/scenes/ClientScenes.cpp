@@ -28,7 +28,7 @@
 #include "scenes/MenuScene.h"
 #include "scenes/SceneKit.h"
 
-namespace client {
+namespace scenes {
 
 namespace {
 
@@ -126,4 +126,4 @@ void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
     volumes->music = source;
 }
 
-}  // namespace client
+}  // namespace scenes

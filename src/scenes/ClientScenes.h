@@ -10,7 +10,7 @@ namespace art {
 class ArtLibrary;
 }
 
-namespace client {
+namespace scenes {
 
 class ClientScenes {
 public:
@@ -30,4 +30,4 @@ public:
     static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
 };
 
-}  // namespace client
+}  // namespace scenes

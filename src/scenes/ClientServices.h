@@ -17,7 +17,7 @@ class SceneManager;
 class Settings;
 }  // namespace engine
 
-namespace client {
+namespace scenes {
 
 struct ClientServices {
     engine::Settings* settings = nullptr;
@@ -29,4 +29,4 @@ struct ClientServices {
     std::string dataDir;
 };
 
-}  // namespace client
+}  // namespace scenes

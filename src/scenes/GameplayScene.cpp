@@ -30,7 +30,7 @@
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
 
-namespace client {
+namespace scenes {
 
 namespace {
 
@@ -267,8 +267,8 @@ engine::ui::AudioClip Tone(const std::string& name, double seconds, double frequ
 
 // The app's connection and profile, for the hooks nobody has set.
 void LinkToApp() {
-    if (!GameplayLinks::localPlayer)
-        GameplayLinks::localPlayer = []() -> protocol::HokmPlayer* {
+    if (!client::match::GameplayLinks::localPlayer)
+        client::match::GameplayLinks::localPlayer = []() -> protocol::HokmPlayer* {
             menus::ClientNetwork* network = menus::ClientNetwork::Instance();
             return network ? network->LocalPlayer() : nullptr;
         };
@@ -276,13 +276,13 @@ void LinkToApp() {
         menus::MenuAccount* account = menus::MenuAccount::Current();
         return account ? account->Player() : nullptr;
     };
-    if (!GameplayLinks::selectedTable)
-        GameplayLinks::selectedTable = [profile] { return profile() ? profile()->selected_table : -1; };
-    if (!GameplayLinks::selectedCard)
-        GameplayLinks::selectedCard = [profile] { return profile() ? profile()->selected_card : -1; };
+    if (!client::match::GameplayLinks::selectedTable)
+        client::match::GameplayLinks::selectedTable = [profile] { return profile() ? profile()->selected_table : -1; };
+    if (!client::match::GameplayLinks::selectedCard)
+        client::match::GameplayLinks::selectedCard = [profile] { return profile() ? profile()->selected_card : -1; };
     // Leaving a finished match: the rewards changed coins and trophies, so the menu shows a fresh profile.
-    if (!GameplayLinks::onLeaveMatch)
-        GameplayLinks::onLeaveMatch = [] {
+    if (!client::match::GameplayLinks::onLeaveMatch)
+        client::match::GameplayLinks::onLeaveMatch = [] {
             if (account::PlayerDataManager* profile = account::PlayerDataManager::Instance()) profile->RefreshPlayerData();
         };
 }
@@ -291,7 +291,7 @@ void LinkToApp() {
 
 void GameplayScene::Register(engine::SceneManager& scenes, art::ArtLibrary& art) {
     scenes.Register(kName, [&art](engine::Scene& s) { Build(s, art); });
-    RegisterPlayMatchStep();
+    client::match::RegisterPlayMatchStep();
 }
 
 void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
@@ -309,9 +309,9 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // Components first, so the view and controller exist before anything calls them.
     SceneObject* controllerObject = scene.CreateObject("GameplayManager");
-    auto* manager = controllerObject->AddComponent<GameplayManager>();
-    manager->router = controllerObject->AddComponent<GameplayCallRouter>();
-    auto* view = scene.CreateObject("HokmGameplayUI")->AddComponent<HokmGameplayUI>();
+    auto* manager = controllerObject->AddComponent<client::match::GameplayManager>();
+    manager->router = controllerObject->AddComponent<client::match::GameplayCallRouter>();
+    auto* view = scene.CreateObject("HokmGameplayUI")->AddComponent<client::match::HokmGameplayUI>();
 
     // ---- table and seats ----
     auto* table = Picture(canvas, "Table", {0, 0}, kReference, art.Table(1));
@@ -338,7 +338,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     for (int k = 1; k < 4; ++k) {
         SceneObject* parent = Element(hands, "player" + std::to_string(k + 1) + "CardsParent", kHandAt[k], {10, 10});
         parent->GetComponent<engine::ui::RectTransform>()->rotation = kHandTurn[k];
-        auto* fan = parent->AddComponent<CardHandCurve>();
+        auto* fan = parent->AddComponent<client::match::CardHandCurve>();
         fan->spacing = 32;
         fan->curveStrength = 0.0012f;
         fan->rotationStrength = 6;
@@ -358,7 +358,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     }
 
     SceneObject* ownHand = Element(hands, "player1CardsParent", kHandAt[0], {10, 10});
-    auto* ownFan = ownHand->AddComponent<CardHandCurve>();
+    auto* ownFan = ownHand->AddComponent<client::match::CardHandCurve>();
     ownFan->spacing = 66;
     ownFan->curveStrength = 0.0005f;
     ownFan->rotationStrength = 4.5f;
@@ -468,7 +468,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold);
         Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
         back->onClick.AddListener([manager] {
-            if (ButtonSoundManager::instance) ButtonSoundManager::instance->PlayClickSound();
+            if (client::match::ButtonSoundManager::instance) client::match::ButtonSoundManager::instance->PlayClickSound();
             manager->ReturnToMenu();
         });
         return panel;
@@ -478,7 +478,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- sounds ----
     SceneObject* sound = scene.CreateObject("HokmGameplayAudio");
-    auto* audio = sound->AddComponent<HokmGameplayAudio>();
+    auto* audio = sound->AddComponent<client::match::HokmGameplayAudio>();
     audio->hakemCardRevealClip = Tone("hakem-card", 0.14, 587);
     audio->dealCardClip = art.Sound("card");
     audio->cardPlayedClip = art.Sound("card");
@@ -491,7 +491,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     SceneObject* clicks = scene.CreateObject("ButtonSoundManager");
     auto* click = clicks->AddComponent<engine::ui::AudioSource>();
     click->clip = art.Sound("click");
-    clicks->AddComponent<ButtonSoundManager>();
+    clicks->AddComponent<client::match::ButtonSoundManager>();
     // The stored sound volume on the match's sources, halved in the match.
     audio->source = sound->AddComponent<engine::ui::AudioSource>();
     auto* volumes = sound->AddComponent<menus::music_manager>();
@@ -499,4 +499,4 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     volumes->sound = {audio->source, click};
 }
 
-}  // namespace client
+}  // namespace scenes

@@ -13,7 +13,7 @@ namespace art {
 class ArtLibrary;
 }
 
-namespace client {
+namespace scenes {
 
 class GameplayScene {
 public:
@@ -25,4 +25,4 @@ public:
     static void Build(engine::Scene& scene, art::ArtLibrary& art);
 };
 
-}  // namespace client
+}  // namespace scenes

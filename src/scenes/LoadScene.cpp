@@ -13,7 +13,7 @@
 #include "engine/ui/Text.h"
 #include "scenes/SceneKit.h"
 
-namespace client {
+namespace scenes {
 
 using engine::SceneObject;
 using K = SceneKit;
@@ -112,4 +112,4 @@ void LoadScene::Build(engine::Scene& scene, const ClientServices& services) {
     scene.CreateObject("PlayerDataManager")->AddComponent<account::PlayerDataManager>();
 }
 
-}  // namespace client
+}  // namespace scenes

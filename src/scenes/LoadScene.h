@@ -11,7 +11,7 @@ namespace engine {
 class Scene;
 }  // namespace engine
 
-namespace client {
+namespace scenes {
 
 class LoadScene {
 public:
@@ -19,4 +19,4 @@ public:
     static void Build(engine::Scene& scene, const ClientServices& services);
 };
 
-}  // namespace client
+}  // namespace scenes

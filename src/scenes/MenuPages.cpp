@@ -32,7 +32,7 @@
 #include "menus/menu_bar.h"
 #include "menus/music_manager.h"
 
-namespace client {
+namespace scenes {
 
 namespace {
 
@@ -58,7 +58,7 @@ constexpr int kShowcaseCard = 13 * 3 + 12;
 constexpr double kMusicSeconds = 16;
 
 void PlayClick() {
-    if (client::ButtonSoundManager::instance) client::ButtonSoundManager::instance->PlayClickSound();
+    if (client::match::ButtonSoundManager::instance) client::match::ButtonSoundManager::instance->PlayClickSound();
 }
 
 struct Builder {
@@ -265,7 +265,7 @@ void BuildSettings(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     SceneObject* clickObject = K::Element(page, "ClickSound", {0, 0}, {1, 1});
     auto* click = clickObject->AddComponent<engine::ui::AudioSource>();
     click->clip = b.art.Sound("click");
-    clickObject->AddComponent<client::ButtonSoundManager>()->source = click;
+    clickObject->AddComponent<client::match::ButtonSoundManager>()->source = click;
     music->music = tune;
     music->sound = {click};
     const char* captions[] = {"موسیقی", "صداها"};
@@ -505,4 +505,4 @@ void MenuPages::Install() {
     MenuScene::AddBuilder("menu.actions", 300, LinkActions);
 }
 
-}  // namespace client
+}  // namespace scenes

@@ -30,7 +30,7 @@ class menu_bar;
 class music_manager;
 }  // namespace menus
 
-namespace client {
+namespace scenes {
 
 struct MenuPagesObjects {
     menus::menu_bar* bar = nullptr;
@@ -87,4 +87,4 @@ public:
     static void Install();
 };
 
-}  // namespace client
+}  // namespace scenes

@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "scenes/SceneKit.h"
 
-namespace client {
+namespace scenes {
 
 namespace {
 
@@ -75,4 +75,4 @@ void MenuScene::Build(engine::Scene& scene, const ClientServices& services) {
     parts.overlay->SetAsLastSibling();
 }
 
-}  // namespace client
+}  // namespace scenes

@@ -41,7 +41,7 @@ class Scene;
 class SceneObject;
 }  // namespace engine
 
-namespace client {
+namespace scenes {
 
 struct MenuSceneParts {
     engine::Scene* scene = nullptr;
@@ -72,4 +72,4 @@ public:
     static void Build(engine::Scene& scene, const ClientServices& services);
 };
 
-}  // namespace client
+}  // namespace scenes

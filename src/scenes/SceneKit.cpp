@@ -20,7 +20,7 @@
 #include "ui/background_sezer.h"
 #include "ui/canvas_scaler.h"
 
-namespace client {
+namespace scenes {
 
 using engine::ui::Color;
 using engine::SceneObject;
@@ -153,4 +153,4 @@ void SceneKit::Background(SceneObject* canvas, art::ArtLibrary& art, Color top, 
     pattern->AddComponent<ui::InfiniteUIImageScroll>()->speed = 0.08f;
 }
 
-}  // namespace client
+}  // namespace scenes

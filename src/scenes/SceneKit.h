@@ -23,7 +23,7 @@ class InputField;
 class Text;
 }  // namespace engine::ui
 
-namespace client {
+namespace scenes {
 
 class SceneKit {
 public:
@@ -60,4 +60,4 @@ public:
     static void Background(engine::SceneObject* canvas, art::ArtLibrary& art, engine::ui::Color top, engine::ui::Color bottom);
 };
 
-}  // namespace client
+}  // namespace scenes

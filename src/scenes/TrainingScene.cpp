@@ -14,7 +14,7 @@
 #include "training/TrainingRecorderBehaviour.h"
 #include "training/UICardView.h"
 
-namespace client {
+namespace scenes {
 
 namespace {
 
@@ -161,4 +161,4 @@ void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup)
     if (setup.art) view->cardSprites52 = CardSprites52(*setup.art, setup.cardDesign);
 }
 
-}  // namespace client
+}  // namespace scenes

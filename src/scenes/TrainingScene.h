@@ -26,7 +26,7 @@ class HokmGameCore;
 class HokmTrainingController;
 }  // namespace training
 
-namespace client {
+namespace scenes {
 
 struct TrainingSceneSetup {
     training::HokmGameCore* core = nullptr;
@@ -63,4 +63,4 @@ public:
     static std::vector<engine::ui::Sprite> CardSprites52(art::ArtLibrary& art, int design);
 };
 
-}  // namespace client
+}  // namespace scenes

@@ -136,9 +136,9 @@ ClientRig::ClientRig(const std::string& dataDir, const std::string& baseUrl, con
     services.http = &http;
     services.prefs = prefs.get();
     services.dataDir = dataDir;
-    client::AccountScenes::Install(services);
-    scenes.Register(client::LoadScene::kName, [this](engine::Scene& s) { client::LoadScene::Build(s, services); });
-    scenes.Register(client::MenuScene::kName, [this](engine::Scene& s) { client::MenuScene::Build(s, services); });
+    scenes::AccountScenes::Install(services);
+    scenes.Register(scenes::LoadScene::kName, [this](engine::Scene& s) { scenes::LoadScene::Build(s, services); });
+    scenes.Register(scenes::MenuScene::kName, [this](engine::Scene& s) { scenes::MenuScene::Build(s, services); });
 }
 
 ClientRig::~ClientRig() {
@@ -149,7 +149,7 @@ ClientRig::~ClientRig() {
     account::BackendClient::Install(nullptr);
 }
 
-void ClientRig::Start() { scenes.LoadScene(client::LoadScene::kName); }
+void ClientRig::Start() { scenes.LoadScene(scenes::LoadScene::kName); }
 
 void ClientRig::Frame(double step) {
     // While a transfer is out the clock stands still: a loopback reply takes

@@ -122,7 +122,7 @@ public:
     std::unique_ptr<engine::PreferencesStore> prefs;
     engine::RecordingPlatformBridge bridge;
     engine::Settings settings;
-    client::ClientServices services;
+    scenes::ClientServices services;
 };
 
 // A server on loopback that answers every path with a fixed reply (or never

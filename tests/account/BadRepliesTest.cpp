@@ -175,7 +175,7 @@ TEST_F(StartupReplies, ActionsOnBadRepliesReportOrAlertAndEndTheirWait) {
     auto c = Start({200, std::string(R"({"success":true,"message":"ok","token":"fresh",)") + kProfile + "}"});
     ASSERT_TRUE(c->RunUntilScene("Menu", 5));
     // A real menu this time.
-    c->scenes.Register("Menu2", [&c](engine::Scene& s) { client::MenuScene::Build(s, c->services); });
+    c->scenes.Register("Menu2", [&c](engine::Scene& s) { scenes::MenuScene::Build(s, c->services); });
     c->scenes.LoadScene("Menu2");
     ASSERT_TRUE(c->RunUntilScene("Menu2"));
     auto* actions = c->Get<account::MenuPlayerActionsManager>();
@@ -226,7 +226,7 @@ namespace {
 TEST_F(StartupReplies, LevelUpsFromTheStartupShowOnceEachForItsTime) {
     auto c = Start({200, R"({"success":true,"token":"t","player":{"id":2,"level":7,"level_ups_from_server":2,)"
                          R"("level_up_levels":"5, x ,7"}})"});
-    c->scenes.Register("Menu", [&c](engine::Scene& s) { client::MenuScene::Build(s, c->services); });
+    c->scenes.Register("Menu", [&c](engine::Scene& s) { scenes::MenuScene::Build(s, c->services); });
     ASSERT_TRUE(c->RunUntil([&] { return c->Shown("LevelUp"); }, 10));
     engine::SceneObject* level = c->Path("Canvas/Overlay/LevelUp/Disc/Level");
     ASSERT_NE(level, nullptr);

@@ -95,10 +95,10 @@ protected:
         }
         ASSERT_TRUE(Player());
         Player()->AddListener(&story);
-        client::GameplayLinks::localPlayer = [this] { return Player(); };
+        client::match::GameplayLinks::localPlayer = [this] { return Player(); };
     }
     void TearDown() override {
-        client::GameplayLinks::Reset();
+        client::match::GameplayLinks::Reset();
         MatchSceneFixture::TearDown();
     }
     protocol::HokmPlayer* Player() { return client ? static_cast<protocol::HokmPlayer*>(client->LocalPlayer()) : nullptr; }
@@ -106,7 +106,7 @@ protected:
     // One step of play as a person would: tap the trump panel when it is
     // offered, else a card that can be played.
     void PlayAsAPerson() {
-        engine::SceneObject* target = client::NextMatchTapTarget();
+        engine::SceneObject* target = client::match::NextMatchTapTarget();
         if (!target) return;
         bool card = !View().hakemChooseHokmRoot->ActiveSelf();
         ASSERT_TRUE(Tap(target)) << "no finger reaches " << target->Name();
@@ -122,7 +122,7 @@ protected:
         EXPECT_EQ(drawn, told);
         for (int s = 0; s < 4; ++s) {
             if (s == story.mySeat) continue;
-            EXPECT_EQ(HandSize(client::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s)), story.handCounts[s])
+            EXPECT_EQ(HandSize(client::match::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s)), story.handCounts[s])
                 << "server seat " << s;
         }
         bool team1 = story.myTeam == 1;
@@ -148,7 +148,7 @@ protected:
             Frames(1, kStep);
             PlayAsAPerson();
             ExpectOnlySentFaces();
-            if (story.tricks != checkedTricks && client::HokmGameplayUI::Instance) {
+            if (story.tricks != checkedTricks && client::match::HokmGameplayUI::Instance) {
                 checkedTricks = story.tricks;
                 ExpectSceneAgrees("after trick " + std::to_string(checkedTricks));
             }
@@ -165,7 +165,7 @@ protected:
 };
 
 TEST_F(MatchPlay, ClientPlaysAWholeMatchByTappingAndAgreesWithTheServerAtEveryTrick) {
-    story.onMatchFound = [this] { scenes.LoadScene(client::GameplayScene::kName); };
+    story.onMatchFound = [this] { scenes.LoadScene(scenes::GameplayScene::kName); };
     Player()->RequestJoinMatchmaking("Tester", 2, 7, "");
     PlayToTheEnd(900);
     ASSERT_GE(story.winner, 0) << "the match did not end";
@@ -189,7 +189,7 @@ TEST_F(MatchPlay, LateLoaderGetsTheStateAndPlaysOn) {
     // The server plays this seat while the scene is not there; load well into the first round.
     for (int i = 0; i < 3000 && story.tricks < 2; ++i) Frames(1, kStep);
     ASSERT_EQ(story.tricks, 2);
-    ASSERT_TRUE(scenes.LoadScene(client::GameplayScene::kName));
+    ASSERT_TRUE(scenes.LoadScene(scenes::GameplayScene::kName));
     for (int i = 0; i < 300 && story.syncs == 0; ++i) Frames(1, kStep);
     ASSERT_EQ(story.syncs, 1);
     Frames(1, kStep);
@@ -204,7 +204,7 @@ TEST_F(MatchPlay, LateLoaderGetsTheStateAndPlaysOn) {
 }
 
 TEST_F(MatchPlay, ServerDroppingMidMatchShowsTheConnectionAlertAndNothingBreaks) {
-    story.onMatchFound = [this] { scenes.LoadScene(client::GameplayScene::kName); };
+    story.onMatchFound = [this] { scenes.LoadScene(scenes::GameplayScene::kName); };
     Player()->RequestJoinMatchmaking("Tester", 2, 7, "");
     for (int i = 0; i < 30000 && story.tricks < 3; ++i) {
         Frames(1, kStep);

@@ -39,9 +39,9 @@ class MatchSceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         protocol::GameplayLoadData::Reset();
-        client::GameplayLinks::Reset();
-        client::GameplayLinks::selectedCard = [this] { return selectedCard; };
-        client::GameplayLinks::selectedTable = [this] { return selectedTable; };
+        client::match::GameplayLinks::Reset();
+        client::match::GameplayLinks::selectedCard = [this] { return selectedCard; };
+        client::match::GameplayLinks::selectedTable = [this] { return selectedTable; };
         engine::ui::AudioDevice::Install(&audio);
         engine::PlatformBridge::Install(&bridge);
         engine::ui::Screen::SetSize(1080, 1920);
@@ -50,7 +50,7 @@ protected:
         engine::SceneObject* events = scenes.ActiveScene().CreateObject("EventSystem");
         events->AddComponent<engine::ui::EventSystem>()->input = &input;
         scenes.MarkPersistent(events);
-        scenes.Register(client::GameplayScene::kName, [this](engine::Scene& s) { client::GameplayScene::Build(s, art); });
+        scenes.Register(scenes::GameplayScene::kName, [this](engine::Scene& s) { scenes::GameplayScene::Build(s, art); });
     }
 
     void TearDown() override {
@@ -58,12 +58,12 @@ protected:
         transport.Detach();
         engine::ui::AudioDevice::Install(nullptr);
         engine::PlatformBridge::Install(nullptr);
-        client::GameplayLinks::Reset();
+        client::match::GameplayLinks::Reset();
         protocol::GameplayLoadData::Reset();
     }
 
-    client::HokmGameplayUI& View() { return *client::HokmGameplayUI::Instance; }
-    client::GameplayManager& Manager() { return *client::GameplayManager::Instance; }
+    client::match::HokmGameplayUI& View() { return *client::match::HokmGameplayUI::Instance; }
+    client::match::GameplayManager& Manager() { return *client::match::GameplayManager::Instance; }
 
     // Frames at the current time until every byte sent has arrived.
     void Settle() {
@@ -125,8 +125,8 @@ protected:
             if (c.what == "oneshot" || c.what == "play") names.push_back(c.clip);
         return names;
     }
-    std::vector<client::HandCardView> Clickable() {
-        std::vector<client::HandCardView> out;
+    std::vector<client::match::HandCardView> Clickable() {
+        std::vector<client::match::HandCardView> out;
         for (const auto& c : View().myHandCards)
             if (c.button && c.button->IsInteractable()) out.push_back(c);
         return out;
@@ -137,7 +137,7 @@ protected:
     // A finger down and up on the object, as a person taps; false when unreachable.
     bool Tap(engine::SceneObject* object) {
         engine::ui::Vector2 p;
-        if (!client::TapPoint(scenes, object, p)) return false;
+        if (!client::match::TapPoint(scenes, object, p)) return false;
         input.FeedFingerDown(1, p);
         Frames(1);
         input.FeedFingerUp(1, p);

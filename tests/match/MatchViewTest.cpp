@@ -52,7 +52,7 @@ TEST_F(MatchView, OwnHandIsDrawnSortedBySuitOrderOfTheTrumpThenRankDown) {
 }
 
 TEST_F(MatchView, SuitOrderUnderEachTrumpAlternatesColours) {
-    using V = client::HokmGameplayUI;
+    using V = client::match::HokmGameplayUI;
     EXPECT_EQ(V::GetSuitOrderByHokm(C), (std::array<int, 4>{C, D, S, H}));
     EXPECT_EQ(V::GetSuitOrderByHokm(D), (std::array<int, 4>{D, C, H, S}));
     EXPECT_EQ(V::GetSuitOrderByHokm(H), (std::array<int, 4>{H, C, D, S}));
@@ -73,7 +73,7 @@ TEST_F(MatchView, ServerSeatsMapToLocalSeatsForEveryOwnSeat) {
         StartMatch(c.mySeat, {1, 2, 3, 4}, {"S0", "S1", "S2", "S3"});
         for (int s = 0; s < 4; ++s) {
             int k = c.localOfServer[s];
-            EXPECT_EQ(client::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s), k);
+            EXPECT_EQ(client::match::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s), k);
             EXPECT_EQ(Manager().ConvertLocalSeatToServerPlayerIndex(k), s);
             EXPECT_EQ(View().usernameTexts[k]->text, "S" + std::to_string(s));
             EXPECT_EQ(Manager().character_img[k]->sprite.texture, art.Character(s + 1).texture);
@@ -312,7 +312,7 @@ TEST_F(MatchView, MatchEndShowsOnlyTheWinOrTheLosePanelWithItsSound) {
 
 TEST_F(MatchView, EndPanelControlLeavesForTheMenuAfterAskingForAFreshProfile) {
     int leaves = 0;
-    client::GameplayLinks::onLeaveMatch = [&leaves] { ++leaves; };
+    client::match::GameplayLinks::onLeaveMatch = [&leaves] { ++leaves; };
     scenes.Register("Menu", [](engine::Scene& s) { s.CreateObject("MenuRoot"); });
     for (int winner : {0, 1}) {
         StartMatch(0);
@@ -376,7 +376,7 @@ TEST_F(MatchView, EightHakemCardsInOneFramePlayOneAfterAnother) {
     EXPECT_TRUE(View().hakemSelectionRoot->ActiveSelf());
     int frames = View().animationFrames;
     for (int i = 0; i < 8; ++i) {
-        int k = client::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(i % 4);
+        int k = client::match::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(i % 4);
         EXPECT_EQ(FaceOf(View().movingCardImage), cards[i]) << i;
         if (i >= 4) {
             EXPECT_EQ(FaceOf(View().hakemCardImages[k]), cards[i - 4]) << "not before its own animation";
@@ -510,7 +510,7 @@ TEST(CardHandCurveTest, FanPlacesAndGlides) {
     engine::SceneManager scenes{loop};
     engine::SceneObject* hand = scenes.ActiveScene().CreateObject("Hand");
     hand->AddComponent<engine::ui::RectTransform>();
-    auto* fan = hand->AddComponent<client::CardHandCurve>();
+    auto* fan = hand->AddComponent<client::match::CardHandCurve>();
     auto addCard = [&] {
         engine::SceneObject* c = hand->CreateChild("Card");
         c->AddComponent<engine::ui::RectTransform>();
@@ -529,7 +529,7 @@ TEST(CardHandCurveTest, FanPlacesAndGlides) {
     EXPECT_NEAR(second->anchoredPosition.y, -7.2f, 1e-4);
     EXPECT_NEAR(first->rotation, 3, 1e-4);
     EXPECT_NEAR(second->rotation, -3, 1e-4);
-    client::CardHandCurve::Target far = fan->TargetOf(6, 7);  // 360 right of the centre
+    client::match::CardHandCurve::Target far = fan->TargetOf(6, 7);  // 360 right of the centre
     EXPECT_FLOAT_EQ(far.position.x, 360);
     EXPECT_NEAR(far.position.y, -259.2f, 1e-3);
     EXPECT_NEAR(far.rotation, -18, 1e-4);
@@ -546,9 +546,9 @@ TEST(CardHandCurveTest, FanPlacesAndGlides) {
 }
 
 TEST(CardHandCurveTest, RotationTakesTheShorterWay) {
-    EXPECT_NEAR(client::InterpolateRotation(170, -170, 0.5f), 180, 1e-3);
-    EXPECT_NEAR(client::InterpolateRotation(-10, 10, 0.5f), 0, 1e-3);
-    EXPECT_NEAR(client::InterpolateRotation(0, 90, 1.0f), 90, 1e-3);
+    EXPECT_NEAR(client::match::InterpolateRotation(170, -170, 0.5f), 180, 1e-3);
+    EXPECT_NEAR(client::match::InterpolateRotation(-10, 10, 0.5f), 0, 1e-3);
+    EXPECT_NEAR(client::match::InterpolateRotation(0, 90, 1.0f), 90, 1e-3);
 }
 
 }  // namespace

@@ -23,20 +23,20 @@
 namespace {
 
 TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndTheEndPanelLeadsBackToTheMenu) {
-    client::GameplayLinks::Reset();
+    client::match::GameplayLinks::Reset();
     protocol::GameplayLoadData::Reset();
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hokm-play-match-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "match.script") << "wait-scene Gameplay 120\nplay-match 900\ntap ReturnToMenu\nwait-scene Menu 30\n";
 
     engine::Settings settings;
-    client::ClientApp::DefineSettings(settings);
+    client::app::ClientApp::DefineSettings(settings);
     std::string script = (dir / "match.script").string(), data = (dir / "data").string();
     const char* argv[] = {"hokm-client", "--headless", "--fixed-step", "0.0333333", "--frame-rate", "0",
                           "--script", script.c_str(), "--data-dir", data.c_str()};
     std::string error;
     ASSERT_TRUE(settings.Parse(10, argv, error)) << error;
-    client::ClientApp app(settings);
+    client::app::ClientApp app(settings);
     ASSERT_TRUE(app.Start());
 
     // The game server, on the app's own loop and clock.
@@ -60,7 +60,7 @@ TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndTheEndPanelLeadsBackToTheMen
     ASSERT_NE(network->LocalPlayer(), nullptr);
     network->LocalPlayer()->RequestJoinMatchmaking("Scripted", 3, 11, "");
 
-    client::ScriptPlayer* player = app.Script();
+    client::script::ScriptPlayer* player = app.Script();
     ASSERT_NE(player, nullptr);
     for (int i = 0; i < 200000 && !player->Finished(); ++i) {
         app.RunFrame();
@@ -77,7 +77,7 @@ TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndTheEndPanelLeadsBackToTheMen
     server.StopServer();
     app.Close();
     serverTransport.Detach();
-    client::GameplayLinks::Reset();
+    client::match::GameplayLinks::Reset();
     std::filesystem::remove_all(dir);
 }
 

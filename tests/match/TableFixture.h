@@ -27,10 +27,10 @@ protected:
             transport.WaitForTraffic(0.001);
         }
         ASSERT_TRUE(client->Player() && server->last);
-        client::GameplayLinks::localPlayer = [this] { return client->Player(); };
+        client::match::GameplayLinks::localPlayer = [this] { return client->Player(); };
     }
     void TearDown() override {
-        client::GameplayLinks::Reset();
+        client::match::GameplayLinks::Reset();
         MatchSceneFixture::TearDown();
     }
 
@@ -47,10 +47,10 @@ protected:
         server->last->SetPlayerIndex(seat);
         server->last->SetTeamIndex(seat % 2);
         Send(protocol::TargetMatchFound{"room-1", seat, seat % 2, names, characters});
-        ASSERT_TRUE(scenes.LoadScene(client::GameplayScene::kName));
+        ASSERT_TRUE(scenes.LoadScene(scenes::GameplayScene::kName));
         Frames(1);  // the switch happens at the end of the frame
-        for (int i = 0; i < 10 && !(client::GameplayManager::Instance && Manager().Started()); ++i) Frames(1);
-        ASSERT_TRUE(client::GameplayManager::Instance && Manager().Started());
+        for (int i = 0; i < 10 && !(client::match::GameplayManager::Instance && Manager().Started()); ++i) Frames(1);
+        ASSERT_TRUE(client::match::GameplayManager::Instance && Manager().Started());
         ops.calls.clear();
     }
 

@@ -187,7 +187,7 @@ TEST_F(MatchmakingTest, AfterAFinishedMatchTheNextSearchConnectsAnewWithoutAnAle
     EXPECT_FALSE(menus::ClientNetwork::Instance()->AlertShown());
 
     // Back in the menu, the next search gets a new connection and a new match.
-    scenes->LoadScene(client::MenuScene::kName);
+    scenes->LoadScene(scenes::MenuScene::kName);
     Pump(3);
     canvas = scenes->ActiveScene().Find("Canvas");
     menu = Collect(scenes->ActiveScene());

@@ -68,7 +68,7 @@ protected:
     // The app on a fixed step running the script; the real programs answer in real time.
     bool StartApp(const std::string& script) {
         std::ofstream(dir / "menu.script") << script;
-        client::ClientApp::DefineSettings(settings);
+        client::app::ClientApp::DefineSettings(settings);
         std::string base = "http://127.0.0.1:" + std::to_string(backendPort);
         std::string scriptPath = (dir / "menu.script").string(), data = (dir / "client").string();
         std::string port = std::to_string(serverPort);
@@ -81,14 +81,14 @@ protected:
             ADD_FAILURE() << error;
             return false;
         }
-        app = std::make_unique<client::ClientApp>(settings);
+        app = std::make_unique<client::app::ClientApp>(settings);
         return app->Start();
     }
     // Frames until the script ends (or a step fails), a little real time apart
     // so the programs' replies arrive between frames.
     template <typename Each>
     void RunScript(Each each, int limit = 60000) {
-        client::ScriptPlayer* player = app->Script();
+        client::script::ScriptPlayer* player = app->Script();
         ASSERT_NE(player, nullptr);
         for (int i = 0; i < limit && !player->Finished(); ++i) {
             app->RunFrame();
@@ -114,7 +114,7 @@ protected:
     engine::ChildProcess backend, server;
     int backendPort = 0, serverPort = 0;
     engine::Settings settings;
-    std::unique_ptr<client::ClientApp> app;
+    std::unique_ptr<client::app::ClientApp> app;
 };
 
 TEST_F(MenuAppTest, GuestBuysAndSelectsACardDesignOnTheBackend) {

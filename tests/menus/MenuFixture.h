@@ -76,10 +76,10 @@ protected:
     std::filesystem::path dir;
     std::unique_ptr<engine::PreferencesStore> prefs;
     engine::SceneObject* canvas = nullptr;
-    client::MenuPagesObjects menu;
+    scenes::MenuPagesObjects menu;
     menus::MenuSettings settings;
     engine::Settings appSettings;
-    client::ClientServices services;
+    scenes::ClientServices services;
 
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -134,15 +134,15 @@ protected:
         services.art = &art;
         services.prefs = prefs.get();
         services.dataDir = dir.string();
-        client::AccountScenes::Install(services);
-        client::MenuPages::Install();
+        scenes::AccountScenes::Install(services);
+        scenes::MenuPages::Install();
         menus::MenuAccount::Install(&account);
         // One persistent event system, as the app has.
         engine::SceneObject* events = scenes->ActiveScene().CreateObject("EventSystem");
         events->AddComponent<engine::ui::EventSystem>()->input = &input;
         scenes->MarkPersistent(events);
-        scenes->Register(client::MenuScene::kName, [this](engine::Scene& s) { client::MenuScene::Build(s, services); });
-        scenes->LoadScene(client::MenuScene::kName);
+        scenes->Register(scenes::MenuScene::kName, [this](engine::Scene& s) { scenes::MenuScene::Build(s, services); });
+        scenes->LoadScene(scenes::MenuScene::kName);
         Frame();
         Frame();
         engine::Scene& scene = scenes->ActiveScene();
@@ -153,8 +153,8 @@ protected:
     }
 
     // The menu's parts in the loaded scene.
-    static client::MenuPagesObjects Collect(engine::Scene& scene) {
-        client::MenuPagesObjects m;
+    static scenes::MenuPagesObjects Collect(engine::Scene& scene) {
+        scenes::MenuPagesObjects m;
         scene.Walk([&m](engine::SceneObject& o) {
             if (auto* c = o.GetComponent<menus::menu_bar>()) m.bar = c;
             if (auto* c = o.GetComponent<menus::manager_menu>()) m.header = c;

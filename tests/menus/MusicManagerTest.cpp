@@ -71,8 +71,8 @@ TEST_F(MusicManagerTest, SlidersOfTheMenuStoreTheirValuesAndTheMatchScenePlaysTh
 TEST_F(MusicManagerTest, TheAppsMatchScenePlaysItsSoundsAtHalfTheStoredVolume) {
     prefs->SetFloat("music_value", 0.8f);
     prefs->SetFloat("sound_value", 0.6f);
-    client::GameplayScene::Register(*scenes, art);
-    scenes->LoadScene(client::GameplayScene::kName);
+    scenes::GameplayScene::Register(*scenes, art);
+    scenes->LoadScene(scenes::GameplayScene::kName);
     Frame();
     Frame();
     menus::music_manager* volumes = nullptr;

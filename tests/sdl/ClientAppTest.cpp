@@ -38,8 +38,8 @@ protected:
         device.now = [this] { return clock.Now(); };
         engine::ui::AudioDevice::Install(&device);
         services.art = &art;
-        client::ClientScenes::Register(scenes, services);
-        scenes.LoadScene(client::ClientScenes::kIntro);
+        scenes::ClientScenes::Register(scenes, services);
+        scenes.LoadScene(scenes::ClientScenes::kIntro);
     }
     void TearDown() override { engine::ui::AudioDevice::Install(nullptr); }
     void RunUntil(double seconds) {
@@ -56,7 +56,7 @@ protected:
     engine::ui::RecordingAudioDevice device;
     engine::ui::TextureStore textures;
     art::ArtLibrary art{textures};
-    client::ClientServices services;
+    scenes::ClientServices services;
 };
 
 TEST_F(IntroScene, MusicIsPitchedToTheAnimationAndTheLoadingSceneWaitsForItsEnd) {
@@ -100,9 +100,9 @@ TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
         engine::MainLoop frames{time};
         frames.SetMaxDeltaTime(0.25);
         engine::SceneManager manager{frames};
-        client::ClientScenes::Register(manager, services);
-        manager.Register(client::ClientScenes::kIntro, [this, c, &time](engine::Scene& s) {
-            client::ClientScenes::BuildIntro(s, art);
+        scenes::ClientScenes::Register(manager, services);
+        manager.Register(scenes::ClientScenes::kIntro, [this, c, &time](engine::Scene& s) {
+            scenes::ClientScenes::BuildIntro(s, art);
             time.Advance(c.build);
         });
         auto active = [&manager] { return manager.ActiveScene().Name(); };
@@ -111,7 +111,7 @@ TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
             if (!rendered && active() == "intro") time.Advance(c.firstRender);
             rendered = rendered || active() == "intro";
         });
-        manager.LoadScene(client::ClientScenes::kIntro);
+        manager.LoadScene(scenes::ClientScenes::kIntro);
         while (active() != "load" && time.Now() < 10) {
             time.Advance(1.0 / 60);
             frames.RunFrame();
@@ -121,7 +121,7 @@ TEST_F(IntroScene, MusicAndAnimationEndTogetherAfterASlowBuildAndFirstFrame) {
         ASSERT_FALSE(device.calls.empty());
         const engine::ui::RecordingAudioDevice::Call& play = device.calls.front();
         ASSERT_EQ(play.what, "play");
-        double musicEnd = play.time + client::ClientScenes::kMusicSeconds / play.pitch;
+        double musicEnd = play.time + scenes::ClientScenes::kMusicSeconds / play.pitch;
         EXPECT_NEAR(animationEnd, musicEnd, 1.0 / 60 + 1e-3)
             << "build " << c.build << " s, first frame " << c.firstRender << " s";
     }
@@ -203,7 +203,7 @@ protected:
     int RunScript(const std::string& script, std::string& failure, std::string& endScene) {
         std::ofstream(dir / "steps.script") << script;
         engine::Settings settings;
-        client::ClientApp::DefineSettings(settings);
+        client::app::ClientApp::DefineSettings(settings);
         std::string error;
         for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
                  {"headless", "true"},
@@ -212,7 +212,7 @@ protected:
                  {"data_dir", (dir / "data").string()},
                  {"script", (dir / "steps.script").string()}})
             EXPECT_TRUE(settings.Set(key, value, error)) << error;
-        client::ClientApp app(settings);
+        client::app::ClientApp app(settings);
         int code = app.Start() ? app.Run() : app.ExitCode();
         failure = app.Script() ? app.Script()->FailureLine() : "";
         endScene = app.Scenes().ActiveScene().Name();

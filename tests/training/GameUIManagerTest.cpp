@@ -45,18 +45,18 @@ public:
 
     // Builds and loads the scene; `adjust` changes the view's scene data first.
     void Load(std::function<void(GameUIManager&)> adjust = {}, float nextHandDelaySeconds = 0) {
-        client::TrainingSceneSetup setup;
+        scenes::TrainingSceneSetup setup;
         setup.core = &core;
         setup.trainer = &rec;
         setup.art = &art;
         setup.nextHandDelaySeconds = nextHandDelaySeconds;
         scenes.Register("Table", [setup, adjust](engine::Scene& s) {
-            client::TrainingScene::Build(s, setup);
-            if (adjust) adjust(*client::TrainingScene::View(s));
+            scenes::TrainingScene::Build(s, setup);
+            if (adjust) adjust(*scenes::TrainingScene::View(s));
         });
         scenes.LoadScene("Table");
         Frame();  // the switch happens at the end of this frame
-        view = client::TrainingScene::View(scenes.ActiveScene());
+        view = scenes::TrainingScene::View(scenes.ActiveScene());
     }
     void Frame(double seconds = 1.0 / 60) {
         clock.Advance(seconds);
@@ -477,7 +477,7 @@ TEST(LocalTableView, KoodButtonOfTheWindowOverlayLabelsTheTeamsSamples) {
     engine::sdl::WindowDebugGui gui;
     t.loop.AddHandler(engine::FramePhase::Render, [&] {
         gui.BeginFrame();
-        client::TrainingScene::DrawOverlays(t.rec, gui);
+        scenes::TrainingScene::DrawOverlays(t.rec, gui);
     });
     t.Load();
     // Play on until a seat of the hakem's team is on turn in the first trick.

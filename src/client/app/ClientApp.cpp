@@ -27,7 +27,7 @@
 #include "menus/MenuSettings.h"
 #include "scenes/ClientScenes.h"
 
-namespace client {
+namespace client::app {
 
 namespace {
 
@@ -141,9 +141,9 @@ struct ClientApp::Parts {
     engine::sdl::SdlWindow window;
     engine::sdl::SdlAudioDevice audio;
     engine::ui::DrawList list;
-    ClientServices services;
-    std::unique_ptr<ScriptPlayer> script;
-    std::shared_ptr<ScreenshotRequest> scriptShot;
+    scenes::ClientServices services;
+    std::unique_ptr<script::ScriptPlayer> script;
+    std::shared_ptr<script::ScreenshotRequest> scriptShot;
     bool headless = false;
     int64_t frames = 0;
     std::string screenshot;
@@ -223,8 +223,8 @@ bool ClientApp::Start() {
     engine::SceneObject* events = p.scenes.ActiveScene().CreateObject("EventSystem");
     events->AddComponent<engine::ui::EventSystem>();
     p.scenes.MarkPersistent(events);
-    ClientScenes::Register(p.scenes, p.services);
-    p.scenes.LoadScene(ClientScenes::kIntro);
+    scenes::ClientScenes::Register(p.scenes, p.services);
+    p.scenes.LoadScene(scenes::ClientScenes::kIntro);
 
     p.loop.AddHandler(engine::FramePhase::Poll, [this, &p] {
         if (stopSignal_ || (!p.headless && !p.window.PollEvents())) Quit(exitCode_);
@@ -268,7 +268,7 @@ bool ClientApp::Start() {
 
     std::string scriptPath = s.GetString("script");
     if (!scriptPath.empty()) {
-        p.script = std::make_unique<ScriptPlayer>(p.loop, p.scenes);
+        p.script = std::make_unique<script::ScriptPlayer>(p.loop, p.scenes);
         std::string error;
         if (!p.script->Load(scriptPath, error)) {
             engine::Log::Error("[Script] " + error);
@@ -288,7 +288,7 @@ bool ClientApp::Start() {
         };
         if (!p.headless) {
             p.script->requestScreenshot = [&p](const std::string& path) {
-                p.scriptShot = std::make_shared<ScreenshotRequest>();
+                p.scriptShot = std::make_shared<script::ScreenshotRequest>();
                 p.scriptShot->path = path;
                 return p.scriptShot;
             };
@@ -343,7 +343,7 @@ void ClientApp::Close() {
     p.closed = true;
     p.script.reset();
     p.scenes.DestroyPersistent();
-    ClientScenes::Release();
+    scenes::ClientScenes::Release();
     if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
     if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
     engine::ui::AudioDevice::Install(nullptr);
@@ -354,10 +354,10 @@ void ClientApp::Close() {
 bool ClientApp::RelaunchRequested() const { return parts_->bridge.RelaunchRequested() && !stopSignal_; }
 bool ClientApp::ExecRelaunch(std::string& error) { return parts_->bridge.ExecRelaunch(error); }
 void ClientApp::SetCommandLine(int argc, const char* const* argv) { parts_->bridge.SetCommandLine(argc, argv); }
-ClientServices& ClientApp::Services() { return parts_->services; }
+scenes::ClientServices& ClientApp::Services() { return parts_->services; }
 engine::MainLoop& ClientApp::Loop() { return parts_->loop; }
 engine::SceneManager& ClientApp::Scenes() { return parts_->scenes; }
-ScriptPlayer* ClientApp::Script() { return parts_->script.get(); }
+script::ScriptPlayer* ClientApp::Script() { return parts_->script.get(); }
 bool ClientApp::Headless() const { return parts_->headless; }
 
-}  // namespace client
+}  // namespace client::app

@@ -31,9 +31,11 @@ namespace engine::desktop {
 class DesktopPlatformBridge;
 }  // namespace engine::desktop
 
-namespace client {
-
+namespace client::script {
 class ScriptPlayer;
+}  // namespace client::script
+
+namespace client::app {
 
 class ClientApp {
 public:
@@ -69,11 +71,11 @@ public:
     bool ExecRelaunch(std::string& error);
     void SetCommandLine(int argc, const char* const* argv);
 
-    ClientServices& Services();
+    scenes::ClientServices& Services();
     engine::MainLoop& Loop();
     engine::SceneManager& Scenes();
     // The scripted player; nullptr without --script.
-    ScriptPlayer* Script();
+    script::ScriptPlayer* Script();
     bool Headless() const;
 
 private:
@@ -83,4 +85,4 @@ private:
     static volatile std::sig_atomic_t stopSignal_;
 };
 
-}  // namespace client
+}  // namespace client::app

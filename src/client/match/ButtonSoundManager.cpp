@@ -3,7 +3,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/AudioSource.h"
 
-namespace client {
+namespace client::match {
 
 ButtonSoundManager* ButtonSoundManager::instance = nullptr;
 
@@ -20,4 +20,4 @@ void ButtonSoundManager::PlayClickSound() {
     if (source && source->clip) source->Play();
 }
 
-}  // namespace client
+}  // namespace client::match

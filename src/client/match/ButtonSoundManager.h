@@ -8,7 +8,7 @@ namespace engine::ui {
 class AudioSource;
 }  // namespace engine::ui
 
-namespace client {
+namespace client::match {
 
 class ButtonSoundManager : public engine::CopyableComponent<ButtonSoundManager> {
 public:
@@ -22,4 +22,4 @@ public:
     void OnRemoved() override;
 };
 
-}  // namespace client
+}  // namespace client::match

@@ -7,7 +7,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 
-namespace client {
+namespace client::match {
 
 namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180;
@@ -62,4 +62,4 @@ void CardHandCurve::OnFirstFrame() { lastChildCount = static_cast<int>(Object()-
 
 void CardHandCurve::OnFrame() { Step(static_cast<float>(Time().deltaTime)); }
 
-}  // namespace client
+}  // namespace client::match

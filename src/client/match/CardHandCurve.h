@@ -7,7 +7,7 @@
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 
-namespace client {
+namespace client::match {
 
 class CardHandCurve : public engine::CopyableComponent<CardHandCurve> {
 public:
@@ -37,4 +37,4 @@ public:
 // a normalized interpolation of the two rotations.
 float InterpolateRotation(float from, float to, float t);
 
-}  // namespace client
+}  // namespace client::match

@@ -9,7 +9,7 @@
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 
-namespace client {
+namespace client::match {
 
 using protocol::GameplayLoadData;
 
@@ -146,4 +146,4 @@ void GameplayCallRouter::OnMatchScoreUpdated(int team0MatchScore, int team1Match
     if (GameplayManager::Instance) GameplayManager::Instance->UpdateMatchScore(team0MatchScore, team1MatchScore);
 }
 
-}  // namespace client
+}  // namespace client::match

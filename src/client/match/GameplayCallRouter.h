@@ -15,7 +15,7 @@
 #include "engine/Component.h"
 #include "protocol/HokmPlayerListener.h"
 
-namespace client {
+namespace client::match {
 
 class GameplayCallRouter : public engine::CopyableComponent<GameplayCallRouter>, public protocol::HokmPlayerListener {
 public:
@@ -61,4 +61,4 @@ private:
     std::set<std::string> warned_;
 };
 
-}  // namespace client
+}  // namespace client::match

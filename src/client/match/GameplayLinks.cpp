@@ -1,6 +1,6 @@
 #include "client/match/GameplayLinks.h"
 
-namespace client {
+namespace client::match {
 
 std::function<protocol::HokmPlayer*()> GameplayLinks::localPlayer;
 std::function<int()> GameplayLinks::selectedTable;
@@ -14,4 +14,4 @@ void GameplayLinks::Reset() {
     onLeaveMatch = nullptr;
 }
 
-}  // namespace client
+}  // namespace client::match

@@ -10,7 +10,7 @@ namespace protocol {
 class HokmPlayer;
 }
 
-namespace client {
+namespace client::match {
 
 struct GameplayLinks {
     // The networked client's local player object; nullptr while there is none.
@@ -29,4 +29,4 @@ struct GameplayLinks {
     static void Reset();
 };
 
-}  // namespace client
+}  // namespace client::match

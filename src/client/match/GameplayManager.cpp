@@ -11,7 +11,7 @@
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 
-namespace client {
+namespace client::match {
 
 using protocol::GameplayLoadData;
 
@@ -93,4 +93,4 @@ void GameplayManager::ReturnToMenu() {
     if (!scenes || !scenes->LoadScene(kMenuScene)) engine::Log::Warning("[Gameplay] no scene \"Menu\" to return to");
 }
 
-}  // namespace client
+}  // namespace client::match

@@ -21,7 +21,7 @@ class Image;
 class Text;
 }  // namespace engine::ui
 
-namespace client {
+namespace client::match {
 
 class GameplayCallRouter;
 
@@ -64,4 +64,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace client
+}  // namespace client::match

@@ -4,7 +4,7 @@
 #include "engine/ui/AudioSource.h"
 #include "protocol/GameplayLoadData.h"
 
-namespace client {
+namespace client::match {
 
 HokmGameplayAudio* HokmGameplayAudio::Instance = nullptr;
 
@@ -48,4 +48,4 @@ void HokmGameplayAudio::ResetTrickAudioState() {
     currentLeadSuit = -1;
 }
 
-}  // namespace client
+}  // namespace client::match

@@ -10,7 +10,7 @@ namespace engine::ui {
 class AudioSource;
 }  // namespace engine::ui
 
-namespace client {
+namespace client::match {
 
 class HokmGameplayAudio : public engine::CopyableComponent<HokmGameplayAudio> {
 public:
@@ -49,4 +49,4 @@ private:
     void Play(const engine::ui::AudioClip& clip);
 };
 
-}  // namespace client
+}  // namespace client::match

@@ -15,7 +15,7 @@
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 
-namespace client {
+namespace client::match {
 
 using protocol::GameplayLoadData;
 
@@ -293,4 +293,4 @@ void HokmGameplayUI::ApplyStateSync(const std::vector<int>& ownHandCards, const 
     OnTurnStarted(currentTurnPlayerIndex, 6.0f, {});
 }
 
-}  // namespace client
+}  // namespace client::match

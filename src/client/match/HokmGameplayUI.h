@@ -42,7 +42,7 @@ class Slider;
 class Text;
 }  // namespace engine::ui
 
-namespace client {
+namespace client::match {
 
 // One card design: 52 face sprites in card id order. The faces are made on
 // first use when a loader is given, so only the designs shown cost anything.
@@ -193,4 +193,4 @@ private:
     engine::RoutineHandle dealRoutine_;
 };
 
-}  // namespace client
+}  // namespace client::match

@@ -13,7 +13,7 @@
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 
-namespace client {
+namespace client::match {
 
 using protocol::GameplayLoadData;
 
@@ -237,4 +237,4 @@ void HokmGameplayUI::OnNewRoundStarted(int hakemIndex) {
     if (HokmGameplayAudio::Instance) HokmGameplayAudio::Instance->ResetTrickAudioState();
 }
 
-}  // namespace client
+}  // namespace client::match

@@ -10,7 +10,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
 
-namespace client {
+namespace client::match {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr double kDefaultSeconds = 600;
 const char* const kSuitOperations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts",
                                         "SelectHokmSpades"};
 
-bool InMatch(ScriptPlayer& p) {
+bool InMatch(script::ScriptPlayer& p) {
     return p.Scenes().ActiveScene().Name() == "Gameplay" && HokmGameplayUI::Instance && GameplayManager::Instance;
 }
 
@@ -44,9 +44,9 @@ engine::SceneObject* NextMatchTapTarget() {
 
 namespace {
 
-engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
+engine::Routine PlayMatch(script::ScriptPlayer& p, const script::ScriptStep& step) {
     double seconds = kDefaultSeconds;
-    if (!step.args.empty()) ScriptPlayer::ParseNumber(step.args[0], seconds);
+    if (!step.args.empty()) script::ScriptPlayer::ParseNumber(step.args[0], seconds);
     p.SetTimeout(seconds);
     std::function<bool()> inMatch = [&p] {
         p.SetWaitingFor("the match scene \"Gameplay\" (active scene: \"" + p.Scenes().ActiveScene().Name() + "\")");
@@ -71,6 +71,6 @@ engine::Routine PlayMatch(ScriptPlayer& p, const ScriptStep& step) {
 
 }  // namespace
 
-void RegisterPlayMatchStep() { ScriptPlayer::RegisterStep("play-match", PlayMatch); }
+void RegisterPlayMatchStep() { script::ScriptPlayer::RegisterStep("play-match", PlayMatch); }
 
-}  // namespace client
+}  // namespace client::match

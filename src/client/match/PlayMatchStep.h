@@ -8,7 +8,7 @@ namespace engine {
 class SceneObject;
 }  // namespace engine
 
-namespace client {
+namespace client::match {
 
 // What a person would tap in the match scene now: the trump panel's suit of
 // the first own card when the panel is offered, else the first card of the
@@ -18,4 +18,4 @@ engine::SceneObject* NextMatchTapTarget();
 // Registers the step for the whole process (replacing the stand-in).
 void RegisterPlayMatchStep();
 
-}  // namespace client
+}  // namespace client::match

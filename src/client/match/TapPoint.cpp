@@ -5,7 +5,7 @@
 #include "engine/ui/HitTest.h"
 #include "engine/ui/RectTransform.h"
 
-namespace client {
+namespace client::match {
 
 bool TapPoint(engine::SceneManager& scenes, engine::SceneObject* object, engine::ui::Vector2& point) {
     auto* rt = engine::ui::RectTransform::Of(object);
@@ -25,4 +25,4 @@ bool TapPoint(engine::SceneManager& scenes, engine::SceneObject* object, engine:
     return false;
 }
 
-}  // namespace client
+}  // namespace client::match

@@ -9,9 +9,9 @@ class SceneManager;
 class SceneObject;
 }  // namespace engine
 
-namespace client {
+namespace client::match {
 
 // A window point (pixels, y up) on `object`; false when no part of it can be reached.
 bool TapPoint(engine::SceneManager& scenes, engine::SceneObject* object, engine::ui::Vector2& point);
 
-}  // namespace client
+}  // namespace client::match

@@ -3,10 +3,10 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Animator.h"
 
-namespace client {
+namespace client::match {
 
 void pakh_cart_code::test() {
     if (auto* animator = Object()->GetComponent<engine::ui::Animator>()) animator->SetInteger("mode", 0);
 }
 
-}  // namespace client
+}  // namespace client::match

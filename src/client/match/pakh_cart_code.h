@@ -3,11 +3,11 @@
 // binds test() (an animation event or a control); nothing else calls it.
 #include "engine/Component.h"
 
-namespace client {
+namespace client::match {
 
 class pakh_cart_code : public engine::CopyableComponent<pakh_cart_code> {
 public:
     void test();
 };
 
-}  // namespace client
+}  // namespace client::match

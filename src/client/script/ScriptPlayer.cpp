@@ -14,7 +14,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/TouchInput.h"
 
-namespace client {
+namespace client::script {
 
 namespace {
 
@@ -314,4 +314,4 @@ engine::Routine ScriptPlayer::Drag(engine::ui::Vector2 from, engine::ui::Vector2
     co_await engine::NextFrame();
 }
 
-}  // namespace client
+}  // namespace client::script

@@ -47,7 +47,7 @@ class RectTransform;
 class Selectable;
 }  // namespace engine::ui
 
-namespace client {
+namespace client::script {
 
 // One line of a script.
 struct ScriptStep {
@@ -161,4 +161,4 @@ private:
 // registry; exposed for tests.
 void RegisterBuiltInSteps();
 
-}  // namespace client
+}  // namespace client::script

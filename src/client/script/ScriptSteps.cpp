@@ -9,7 +9,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Text.h"
 
-namespace client {
+namespace client::script {
 
 namespace {
 
@@ -177,4 +177,4 @@ void RegisterBuiltInSteps() {
     ScriptPlayer::RegisterStep("play-match", PlayMatchMissing);
 }
 
-}  // namespace client
+}  // namespace client::script

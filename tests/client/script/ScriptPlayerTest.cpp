@@ -124,7 +124,7 @@ protected:
     engine::MainLoop loop{clock};
     engine::SceneManager scenes{loop};
     engine::ui::TouchInput input;
-    client::ScriptPlayer player{loop, scenes};
+    client::script::ScriptPlayer player{loop, scenes};
     DragRecorder* recorder = nullptr;
     engine::ui::Button* locked = nullptr;
     engine::ui::InputField* field = nullptr;
@@ -149,7 +149,7 @@ TEST_F(ScriptPlayerTest, BadScriptsAreRefusedWithTheirLine) {
         {"swipe 1e999\n", "is not a number"},
     };
     for (const Case& c : cases) {
-        client::ScriptPlayer p(loop, scenes);
+        client::script::ScriptPlayer p(loop, scenes);
         std::string error;
         EXPECT_FALSE(p.Parse(c.script, "test.script", error)) << c.script;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.script << " gave: " << error;
@@ -199,7 +199,7 @@ TEST_F(ScriptPlayerTest, StepsThatCannotCompleteEndTheScriptWithTheirLineAndCode
     for (const Case& c : cases) {
         scenes.LoadScene("menu");  // a fresh menu scene and player for each case
         Frame();
-        client::ScriptPlayer p(loop, scenes);
+        client::script::ScriptPlayer p(loop, scenes);
         p.feedPointer = player.feedPointer;
         p.feedText = player.feedText;
         std::string error;
@@ -240,7 +240,7 @@ TEST_F(ScriptPlayerTest, SwipesAreHorizontalDragsOfTheirLength) {
         int drags;
     } cases[] = {{"swipe 300\n", 300, 1}, {"swipe -120\n", -120, 1}, {"swipe 240\nswipe -180\n", 60, 2}};
     for (const Case& c : cases) {
-        client::ScriptPlayer p(loop, scenes);
+        client::script::ScriptPlayer p(loop, scenes);
         p.feedPointer = player.feedPointer;
         recorder->dragged = 0;
         recorder->drags = 0;
@@ -261,12 +261,12 @@ TEST_F(ScriptPlayerTest, WaitLetsTheAppRunForItsTime) {
 }
 
 TEST_F(ScriptPlayerTest, RegisteredStepsRunAndTheLastRegistrationWins) {
-    client::ScriptPlayer::RegisterStep("press-twice", [](client::ScriptPlayer&, const client::ScriptStep&) -> engine::Routine {
+    client::script::ScriptPlayer::RegisterStep("press-twice", [](client::script::ScriptPlayer&, const client::script::ScriptStep&) -> engine::Routine {
         co_return;
     });
-    client::ScriptPlayer::RegisterStep("press-twice", [](client::ScriptPlayer& p, const client::ScriptStep&) -> engine::Routine {
+    client::script::ScriptPlayer::RegisterStep("press-twice", [](client::script::ScriptPlayer& p, const client::script::ScriptStep&) -> engine::Routine {
         engine::ui::Vector2 centre;
-        client::ScriptPlayer::ScreenCentre(p.FindTarget("OnStartSearchClicked"), centre);
+        client::script::ScriptPlayer::ScreenCentre(p.FindTarget("OnStartSearchClicked"), centre);
         co_await p.Tap(centre);
         co_await p.Tap(centre);
     });
