@@ -69,7 +69,7 @@ struct LoadTestOptions {
         field("time_limit", timeLimit, "give up (and fail) after this many seconds", Any);
         field("connect_per_frame", connectPerFrame, "new connections opened per frame while ramping up", AtLeastOne);
         field("server_pid", serverPid, "the server's process id, for its CPU and memory figures", Any);
-        field("frame_rate", frameRate, "client main loop frames per second", AtLeastOne);
+        field("frame_rate", frameRate, "client main loop frames per second (0 = unpaced)", Any);
         field("threads", threads, "client threads, each with its own share of the clients and its own main loop",
               AtLeastOne);
         field("arrival_ms", arrivalSeconds,

@@ -106,7 +106,7 @@ TEST(LoadTestSettings, ValuesAreReadWithinTheirBounds) {
         {"think_ms", "250", [](const loadtest::LoadTestOptions& o) { return o.thinkSeconds; }, 0.25},
         {"arrival_ms", "-5", [](const loadtest::LoadTestOptions& o) { return o.arrivalSeconds; }, 0.0},
         {"clients", "0", [](const loadtest::LoadTestOptions& o) { return double(o.clients); }, 1},
-        {"frame_rate", "0", [](const loadtest::LoadTestOptions& o) { return double(o.frameRate); }, 1},
+        {"frame_rate", "0", [](const loadtest::LoadTestOptions& o) { return double(o.frameRate); }, 0},
         {"timeout_share", "2.5", [](const loadtest::LoadTestOptions& o) { return o.timeoutShare; }, 1.0},
         {"leave_share", "-1", [](const loadtest::LoadTestOptions& o) { return o.leaveShare; }, 0.0},
         {"source_addresses", "1000", [](const loadtest::LoadTestOptions& o) { return double(o.sourceAddresses); }, 250},
