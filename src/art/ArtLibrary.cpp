@@ -180,15 +180,21 @@ bool ResampleToSize(const Bitmap& image, int width, int height, std::vector<uint
 constexpr int kMaxPortraitHeight = 600;
 constexpr int kMaxTableSize = 512;
 
-engine::ui::Sprite ArtLibrary::Character(int id) {
+engine::ui::Sprite ArtLibrary::Character(int id) { return CharacterSprite(id, "character/", CharacterArt::Portrait); }
+
+engine::ui::Sprite ArtLibrary::CharacterFigure(int id) {
+    return CharacterSprite(id, "character-figure/", CharacterArt::Figure);
+}
+
+engine::ui::Sprite ArtLibrary::CharacterSprite(int id, const std::string& prefix, Bitmap (*draw)(int, float)) {
     if (id < 1 || id > CharacterArt::kCount) return {};
-    std::string name = "character/" + std::to_string(id);
+    std::string name = prefix + std::to_string(id);
     if (store_.Find(name) == 0) {
         // Drawn at the size it is shown, like the card faces.
         store_.AddScalable(name, CharacterArt::kWidth, CharacterArt::kHeight,
-                           [id](int w, int h, std::vector<uint8_t>& rgba) {
+                           [id, draw](int w, int h, std::vector<uint8_t>& rgba) {
                                float scale = float(std::min(h, kMaxPortraitHeight)) / float(CharacterArt::kHeight);
-                               return ResampleToSize(CharacterArt::Portrait(id, scale), w, h, rgba);
+                               return ResampleToSize(draw(id, scale), w, h, rgba);
                            });
     }
     return store_.WholeSprite(name);

@@ -60,6 +60,9 @@ public:
     // Whether the design shows its deck (false: generated faces). Opens it.
     bool DesignHasDeck(int design);
     engine::ui::Sprite Character(int id);
+    // The character without its backdrop ("character-figure/N"), for seats
+    // that tint an empty place into a silhouette.
+    engine::ui::Sprite CharacterFigure(int id);
     engine::ui::Sprite Table(int id);
     engine::ui::Sprite SuitIcon(int suit);
     // A white strip of the four suits for repeating backgrounds ("suit/strip").
@@ -79,6 +82,8 @@ private:
     // The design's deck, opened on first use; nullptr when it has none.
     const CardDeck* Deck(int design);
     void AddDeckTexture(int design, const std::string& name, int card);
+    // A scalable character texture named prefix + id, drawn by draw(id, scale).
+    engine::ui::Sprite CharacterSprite(int id, const std::string& prefix, class Bitmap (*draw)(int, float));
 
     engine::ui::TextureStore& store_;
     std::map<std::string, engine::ui::AudioClip> clips_;

@@ -54,14 +54,20 @@ void DrawMark(Painter& p, int id, const Look& k, float cx) {
 
 }  // namespace
 
-Bitmap CharacterArt::Portrait(int id, float scale) {
+Bitmap CharacterArt::Portrait(int id, float scale) { return Draw(id, scale, true); }
+
+Bitmap CharacterArt::Figure(int id, float scale) { return Draw(id, scale, false); }
+
+Bitmap CharacterArt::Draw(int id, float scale, bool backdrop) {
     if (id < 1 || id > kCount || !(scale > 0)) return {};
     const Look& k = kLooks[id - 1];
     const float w = kWidth, h = kHeight, cx = w / 2;
     Bitmap image(std::max(1, int(std::lround(kWidth * scale))), std::max(1, int(std::lround(kHeight * scale))));
     Painter p(image, scale);
-    p.FillRoundedRect(0, 0, w, h, 18, k.backdrop);
-    p.FillCircle(cx, 80, 64, Mix(k.backdrop, {255, 255, 255, 255}, 0.18f));
+    if (backdrop) {
+        p.FillRoundedRect(0, 0, w, h, 18, k.backdrop);
+        p.FillCircle(cx, 80, 64, Mix(k.backdrop, {255, 255, 255, 255}, 0.18f));
+    }
     if (k.hairStyle == 1 || k.hairStyle == 3) p.FillRoundedRect(cx - 42, 50, 84, 100, 30, k.hair);
     // Shoulders and collar.
     p.FillEllipse(cx, h + 10, 72, 62, k.clothes);

@@ -16,6 +16,12 @@ public:
     // The portrait of character id at kWidth * scale x kHeight * scale
     // pixels; an empty image for an unknown id.
     static Bitmap Portrait(int id, float scale = 1.0f);
+    // The same character without its backdrop and halo, on a transparent
+    // ground: tinted black it is the character's silhouette.
+    static Bitmap Figure(int id, float scale = 1.0f);
+
+private:
+    static Bitmap Draw(int id, float scale, bool backdrop);
 };
 
 }  // namespace art

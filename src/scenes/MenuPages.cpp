@@ -364,14 +364,19 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
     const Vector2 at[] = {{0, -190}, {-300, 90}, {0, 300}, {300, 90}};  // me at the bottom, then around the table
     b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
     for (int i = 0; i < 4; ++i) {
-        engine::ui::Image* slot = b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.Character(1));
+        // A seat card behind the figure: a filled seat shows the character on
+        // it, an empty one its dark silhouette.
+        K::Box(card, "SlotFrame" + std::to_string(i + 1), at[i], {200, 250}, {0.30f, 0.42f, 0.58f, 0.95f}, 22)
+            ->raycastTarget = false;
+        engine::ui::Image* slot =
+            b.Picture(card, "Slot" + std::to_string(i + 1), at[i], {200, 250}, art.CharacterFigure(1));
         K::Element(slot->Object(), "Seat", {0, 0}, {200, 250});
         engine::ui::Image* plate = K::Box(slot->Object(), "NamePlate", {0, -150}, {260, 60}, {0, 0, 0, 0.7f}, 30);
         plate->raycastTarget = false;
         K::Label(plate->Object(), "Name", "", {0, 0}, {250, 56}, 32, kWhite, true);
         waiting->players.push_back(slot->Object());
     }
-    for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.Character(id));
+    for (int id = 1; id <= MenuPages::ItemCount; ++id) waiting->chara.push_back(art.CharacterFigure(id));
     engine::ui::Button* cancel = b.Button(card, "Cancel", "لغو", {0, -480}, {420, 130}, kRed, "OnCancelSearchClicked", 60);
     cancel->Object()->GetComponent<engine::ui::RectTransform>()->anchoredPosition = {0, -490};
     menus::MainMenuUI* search = out.search;

@@ -105,6 +105,17 @@ TEST(OtherArt, CharactersTablesAndIconsAreDistinctAndNumberedFromOne) {
     EXPECT_EQ(tables.size(), size_t(art::TableArt::kCount));
     EXPECT_EQ(icons.size(), 4u);
     EXPECT_TRUE(art::CharacterArt::Portrait(0).Empty());
+    // A figure is its portrait without the ground: the side edges are clear,
+    // the face (at the portrait's centre, near half-way down) is the same.
+    for (int id = 1; id <= art::CharacterArt::kCount; ++id) {
+        art::Bitmap portrait = art::CharacterArt::Portrait(id), figure = art::CharacterArt::Figure(id);
+        ASSERT_EQ(figure.Width(), portrait.Width());
+        int edgeY = portrait.Height() / 2;
+        EXPECT_EQ(figure.At(2, edgeY).a, 0) << "character " << id;
+        EXPECT_EQ(portrait.At(2, edgeY).a, 255) << "character " << id;
+        int cx = portrait.Width() / 2, cy = portrait.Height() * 88 / 200;
+        EXPECT_TRUE(Near(figure.At(cx, cy), portrait.At(cx, cy), 0)) << "character " << id;
+    }
     EXPECT_TRUE(art::TableArt::Table(art::TableArt::kCount + 1).Empty());
     EXPECT_TRUE(art::SuitIconArt::Icon(4).Empty());
 }
