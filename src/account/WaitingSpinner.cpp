@@ -15,14 +15,8 @@ namespace {
 bool OnScreen(const engine::ui::RectTransform& rt) {
     int w = engine::ui::Screen::Width(), h = engine::ui::Screen::Height();
     if (w <= 0 || h <= 0) return true;
-    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    for (engine::ui::Vector2 c : rt.ScreenCorners()) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    return maxX > 0 && minX < float(w) && maxY > 0 && minY < float(h);
+    engine::ui::Rect r = rt.ScreenBounds();
+    return r.XMax() > 0 && r.x < float(w) && r.YMax() > 0 && r.y < float(h);
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ TEST_F(RectTransformTest, NegativeScaleMirrorsAndRotationTurnsAboutThePivot) {
     auto turned = rt->ScreenCorners();
     // Counter-clockwise: the bottom-left corner (-20, -30) goes to (30, -20).
     ExpectNear(turned[0], Screen({130, -20}), "bottom-left after turning");
+    // Its upright bounds are the turned card's: 60 units wide, 40 tall.
+    engine::ui::Rect bounds = rt->ScreenBounds();
+    ExpectNear({bounds.x, bounds.y}, Screen({70, -20}), "bounds' bottom-left after turning");
+    ExpectNear({bounds.XMax(), bounds.YMax()}, Screen({130, 20}), "bounds' top-right after turning");
     EXPECT_TRUE(rt->ContainsScreenPoint(Screen({100 + 29, 0})));
     EXPECT_FALSE(rt->ContainsScreenPoint(Screen({100, 29})));
 }

@@ -45,15 +45,8 @@ engine::SceneObject* Element(engine::SceneObject* parent, const std::string& nam
 
 // An element's rectangle in window pixels from the top-left.
 engine::ui::Rect WindowRect(engine::SceneObject* o) {
-    auto c = o->GetComponent<engine::ui::RectTransform>()->ScreenCorners();
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const engine::ui::Vector2& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, engine::ui::Screen::Height() - y1, x1 - x0, y1 - y0};
+    engine::ui::Rect r = o->GetComponent<engine::ui::RectTransform>()->ScreenBounds();
+    return {r.x, engine::ui::Screen::Height() - r.YMax(), r.width, r.height};
 }
 
 TEST_P(DeckScreenshot, CardsAreTheirDecksOwnDrawingPatternTilesAreSquareTextStaysInItsBoxes) {

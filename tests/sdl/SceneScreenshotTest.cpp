@@ -67,15 +67,8 @@ protected:
     }
     // An element's rectangle in window pixels from the top-left.
     static engine::ui::Rect WindowRect(engine::SceneObject* o) {
-        auto corners = o->GetComponent<engine::ui::RectTransform>()->ScreenCorners();
-        float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-        for (const engine::ui::Vector2& c : corners) {
-            x0 = std::min(x0, c.x);
-            x1 = std::max(x1, c.x);
-            y0 = std::min(y0, c.y);
-            y1 = std::max(y1, c.y);
-        }
-        return {x0, engine::ui::Screen::Height() - y1, x1 - x0, y1 - y0};
+        engine::ui::Rect r = o->GetComponent<engine::ui::RectTransform>()->ScreenBounds();
+        return {r.x, engine::ui::Screen::Height() - r.YMax(), r.width, r.height};
     }
 
     engine::sdl::SdlWindow window;

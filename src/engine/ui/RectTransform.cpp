@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
+
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
 
@@ -84,6 +86,18 @@ std::array<Vector2, 4> RectTransform::ScreenCorners() const {
     Rect r = LocalRect();
     Matrix2D m = LocalToScreen();
     return {m.Apply({r.x, r.y}), m.Apply({r.x, r.YMax()}), m.Apply({r.XMax(), r.YMax()}), m.Apply({r.XMax(), r.y})};
+}
+
+Rect RectTransform::ScreenBounds() const {
+    std::array<Vector2, 4> c = ScreenCorners();
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const Vector2& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 bool RectTransform::ScreenToLocal(Vector2 point, Vector2& local) const {

@@ -58,6 +58,8 @@ public:
     Matrix2D LocalToScreen() const;
     // The four corners in window pixels: bottom-left, top-left, top-right, bottom-right.
     std::array<Vector2, 4> ScreenCorners() const;
+    // The smallest upright rectangle holding those corners, in window pixels (y up).
+    Rect ScreenBounds() const;
     // True when the window point (y up) falls inside the rectangle.
     bool ContainsScreenPoint(Vector2 point) const;
     // A window point in local space; false when the transform is flat.
