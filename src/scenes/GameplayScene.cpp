@@ -359,7 +359,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     SceneObject* ownHand = Element(hands, "player1CardsParent", kHandAt[0], {10, 10});
     auto* ownFan = ownHand->AddComponent<client::match::CardHandCurve>();
-    ownFan->spacing = 66;
+    ownFan->spacing = 60;  // thirteen cards fit the width, turned edge cards included
     ownFan->curveStrength = 0.0005f;
     ownFan->rotationStrength = 4.5f;
     view->handParents[0] = ownHand;
