@@ -27,6 +27,7 @@
 #include "menus/ClientNetwork.h"
 #include "menus/music_manager.h"
 #include "menus/MenuAccount.h"
+#include "menus/MenuArt.h"
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
 
@@ -99,11 +100,18 @@ SceneObject* Overlay(SceneObject* parent, const std::string& name, Color shade) 
     return o;
 }
 
-engine::ui::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
-                           Vector2 size, Color color) {
-    SceneObject* o = Element(parent, name, at, size);
+// A panel's image in `color`, its corners rounded by `radius` units (0: square).
+engine::ui::Image* PanelImage(SceneObject* o, Vector2 size, Color color, int radius) {
     auto* image = o->AddComponent<engine::ui::Image>();
     image->color = color;
+    if (radius > 0) image->sprite = menus::MenuArt().Panel(int(size.x), int(size.y), radius);
+    return image;
+}
+
+engine::ui::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
+                           Vector2 size, Color color, int radius = 0) {
+    SceneObject* o = Element(parent, name, at, size);
+    engine::ui::Image* image = PanelImage(o, size, color, radius);
     auto* button = o->AddComponent<engine::ui::Button>();
     button->targetGraphic = image;
     button->operation = operation;
@@ -325,10 +333,11 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         std::string n = "player" + std::to_string(k + 1);
         Vector2 at = kCharacterAt[k];
         Vector2 size = k == 0 ? Vector2{130, 162} : Vector2{150, 188};
-        Picture(seats, n + "Frame", at, {size.x + 16, size.y + 16}, {}, {0.02f, 0.04f, 0.06f, 0.6f});
+        Vector2 frame{size.x + 16, size.y + 16};
+        PanelImage(Element(seats, n + "Frame", at, frame), frame, {0.02f, 0.04f, 0.06f, 0.6f}, 14)->raycastTarget = false;
         manager->character_img.push_back(Picture(seats, n + "Character", at, size, art.Character(1)));
         float below = at.y - size.y / 2 - 30;
-        Picture(seats, n + "NamePlate", {at.x, below}, {230, 50}, {}, kPanel);
+        PanelImage(Element(seats, n + "NamePlate", {at.x, below}, {230, 50}), {230, 50}, kPanel, 25)->raycastTarget = false;
         view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
         view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
     }
@@ -386,7 +395,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- top bar: match score with this round's tricks, and the trump ----
     SceneObject* scoreBox = Element(canvas, "ScoreBox", {-300, 868}, {440, 150});
-    scoreBox->AddComponent<engine::ui::Image>()->color = kPanel;
+    PanelImage(scoreBox, {440, 150}, kPanel, 24);
     Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
     Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
     manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-186, 32}, {60, 50}, 40, kGold, true);
@@ -396,7 +405,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-36, -32}, {0.95f, 0.55f, 0.5f, 1});
 
     SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
-    trumpBox->AddComponent<engine::ui::Image>()->color = kPanel;
+    PanelImage(trumpBox, {200, 150}, kPanel, 24);
     Label(trumpBox, "Title", "حکم", {0, 48}, {180, 44}, 30, kGold, true);
     Picture(trumpBox, "IconGround", {0, -16}, {100, 100}, {}, {0.96f, 0.94f, 0.88f, 1});
     view->hokmSuitImage = Picture(trumpBox, "hokmSuitImage", {0, -16}, {84, 84}, {});
@@ -414,10 +423,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- the trick result banners ----
     SceneObject* result = Element(canvas, "TrickResult", {0, 40}, {10, 10});
     SceneObject* ours = Element(result, "OursBanner", {0, 0}, {560, 96});
-    ours->AddComponent<engine::ui::Image>()->color = {0.08f, 0.35f, 0.18f, 0.9f};
+    PanelImage(ours, {560, 96}, {0.08f, 0.35f, 0.18f, 0.9f}, 48);
     Label(ours, "Text", "این دست مال ما شد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
     SceneObject* theirs = Element(result, "TheirsBanner", {0, 0}, {560, 96});
-    theirs->AddComponent<engine::ui::Image>()->color = {0.45f, 0.1f, 0.1f, 0.9f};
+    PanelImage(theirs, {560, 96}, {0.45f, 0.1f, 0.1f, 0.9f}, 48);
     Label(theirs, "Text", "این دست را حریف برد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
     view->trickResultAnimator = Animate(result, TrickResult(tableCards));
 
@@ -428,7 +437,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
     // Below the bottom seat's card, clear of the cards the moving card lands on.
     SceneObject* hakemTitle = Element(hakem, "Title", {0, -600}, {560, 100});
-    hakemTitle->AddComponent<engine::ui::Image>()->color = kPanel;
+    PanelImage(hakemTitle, {560, 100}, kPanel, 50);
     Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
     Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
     view->hakemSelectionRoot = hakem;
@@ -438,18 +447,18 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- trump choice for the hakem, a waiting note for the others ----
     SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
     SceneObject* choosePanel = Element(choose, "Panel", {0, -120}, {900, 520});
-    choosePanel->AddComponent<engine::ui::Image>()->color = kPanel;
+    PanelImage(choosePanel, {900, 520}, kPanel, 40);
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
     const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
     for (int suit = 0; suit < 4; ++suit) {
         engine::ui::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -40},
-                                       {190, 230}, {0.95f, 0.93f, 0.86f, 1});
+                                       {190, 230}, {0.95f, 0.93f, 0.86f, 1}, 22);
         Picture(b->Object(), "Suit", {0, 0}, {130, 130}, art.SuitIcon(suit));
         b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
     }
     view->hakemChooseHokmRoot = choose;
     SceneObject* waiting = Element(canvas, "waitingForHakemRoot", {0, 40}, {760, 120});
-    waiting->AddComponent<engine::ui::Image>()->color = kPanel;
+    PanelImage(waiting, {760, 120}, kPanel, 60);
     Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
     view->waitingForHakemRoot = waiting;
 
@@ -462,10 +471,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     auto endPanel = [&](const std::string& name, const std::string& title, const std::string& line, Color color) {
         SceneObject* panel = Overlay(canvas, name, {0, 0, 0, 0.7f});
         SceneObject* card = Element(panel, "Card", {0, 60}, {880, 760});
-        card->AddComponent<engine::ui::Image>()->color = color;
+        PanelImage(card, {880, 760}, color, 48);
         Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
         Label(card, "Line", line, {0, 60}, {840, 90}, 44);
-        engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold);
+        engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold, 40);
         Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
         back->onClick.AddListener([manager] {
             if (client::match::ButtonSoundManager::instance) client::match::ButtonSoundManager::instance->PlayClickSound();
