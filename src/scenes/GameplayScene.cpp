@@ -394,13 +394,14 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     }
 
     // ---- top bar: match score with this round's tricks, and the trump ----
-    SceneObject* scoreBox = Element(canvas, "ScoreBox", {-300, 868}, {440, 150});
-    PanelImage(scoreBox, {440, 150}, kPanel, 24);
+    // Clear of the top seat's frame, which starts 83 units left of the centre.
+    SceneObject* scoreBox = Element(canvas, "ScoreBox", {-310, 868}, {430, 150});
+    PanelImage(scoreBox, {430, 150}, kPanel, 24);
     Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
     Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
-    manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-186, 32}, {60, 50}, 40, kGold, true);
+    manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-180, 32}, {60, 50}, 40, kGold, true);
     manager->enemyTeamMatchScoreText =
-        Label(scoreBox, "enemyTeamMatchScoreText", "0", {-186, -32}, {60, 50}, 40, {0.95f, 0.55f, 0.5f, 1}, true);
+        Label(scoreBox, "enemyTeamMatchScoreText", "0", {-180, -32}, {60, 50}, 40, {0.95f, 0.55f, 0.5f, 1}, true);
     view->myTeamTrickScoreRoot = MarkerRow(scoreBox, "myTeamTrickScoreRoot", {-36, 32}, kGold);
     view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-36, -32}, {0.95f, 0.55f, 0.5f, 1});
 
@@ -451,7 +452,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
     const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
     for (int suit = 0; suit < 4; ++suit) {
-        engine::ui::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -40},
+        engine::ui::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -75},
                                        {190, 230}, {0.95f, 0.93f, 0.86f, 1}, 22);
         Picture(b->Object(), "Suit", {0, 0}, {130, 130}, art.SuitIcon(suit));
         b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
