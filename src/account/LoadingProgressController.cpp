@@ -204,14 +204,14 @@ void LoadingProgressController::StoreTokenAndRestart(const std::string& token) {
     FullGameRestarter::RestartToLoading();
 }
 
-// What one account-access request came to: delivered once a JSON reply was
-// read; nothing else is set after a missing client, a transport failure, an
-// empty body or a body that does not parse (each already logged).
+// What one account-access request came to. kind stays NotJson when no JSON
+// reply was read: a missing client, a transport failure, an empty body or a
+// body that does not parse (each already logged).
 struct LoadingProgressController::AccessOutcome {
-    bool delivered = false;
     ReplyKind kind = ReplyKind::NotJson;
     AccountAccessResponse reply;
-    bool TokenDelivered() const { return delivered && kind == ReplyKind::Object && reply.success && !reply.token.empty(); }
+    bool Delivered() const { return kind != ReplyKind::NotJson; }
+    bool TokenDelivered() const { return kind == ReplyKind::Object && reply.success && !reply.token.empty(); }
 };
 
 engine::Routine LoadingProgressController::AccountAccessRoutine(engine::FormFields fields, std::string logName,
@@ -228,11 +228,7 @@ engine::Routine LoadingProgressController::AccountAccessRoutine(engine::FormFiel
     if (!failure.empty() || t->body.empty()) co_return;
     std::string parseError;
     out->kind = ReadReply(t->body, out->reply, parseError);
-    if (out->kind == ReplyKind::NotJson) {
-        engine::Log::Error(jsonName + " JSON ERROR: " + parseError);
-        co_return;
-    }
-    out->delivered = true;
+    if (out->kind == ReplyKind::NotJson) engine::Log::Error(jsonName + " JSON ERROR: " + parseError);
 }
 
 engine::Routine LoadingProgressController::CreateNewGuestAccountRoutine() {
@@ -263,7 +259,7 @@ engine::Routine LoadingProgressController::LoginToSavedAccountRoutine(std::strin
     }
     EndAccountRequest();
     const AccountAccessResponse& reply = outcome.reply;
-    if (!outcome.delivered) NativeAlert::ShowInternetErrorAndRestart();
+    if (!outcome.Delivered()) NativeAlert::ShowInternetErrorAndRestart();
     else if (outcome.kind == ReplyKind::NoObject) ShowLoginError(NoReplyError);
     else if (reply.success) ShowLoginError(NoTokenError);
     else if (reply.message == "wrong_login") ShowLoginError(WrongLoginError);

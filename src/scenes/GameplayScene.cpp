@@ -27,7 +27,7 @@
 #include "menus/ClientNetwork.h"
 #include "menus/music_manager.h"
 #include "menus/MenuAccount.h"
-#include "menus/MenuArt.h"
+#include "scenes/SceneKit.h"
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
 
@@ -100,19 +100,10 @@ SceneObject* Overlay(SceneObject* parent, const std::string& name, Color shade) 
     return o;
 }
 
-// A panel's image in `color`, its corners rounded by `radius` units (0: square).
-engine::ui::Image* PanelImage(SceneObject* o, Vector2 size, Color color, int radius) {
-    auto* image = o->AddComponent<engine::ui::Image>();
-    image->color = color;
-    if (radius > 0) image->sprite = menus::MenuArt().Panel(int(size.x), int(size.y), radius);
-    return image;
-}
-
 engine::ui::Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& operation, Vector2 at,
                            Vector2 size, Color color, int radius = 0) {
-    SceneObject* o = Element(parent, name, at, size);
-    engine::ui::Image* image = PanelImage(o, size, color, radius);
-    auto* button = o->AddComponent<engine::ui::Button>();
+    engine::ui::Image* image = SceneKit::Box(parent, name, at, size, color, radius);
+    auto* button = image->Object()->AddComponent<engine::ui::Button>();
     button->targetGraphic = image;
     button->operation = operation;
     return button;
@@ -334,10 +325,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         Vector2 at = kCharacterAt[k];
         Vector2 size = k == 0 ? Vector2{130, 162} : Vector2{150, 188};
         Vector2 frame{size.x + 16, size.y + 16};
-        PanelImage(Element(seats, n + "Frame", at, frame), frame, {0.02f, 0.04f, 0.06f, 0.6f}, 14)->raycastTarget = false;
+        SceneKit::Box(seats, n + "Frame", at, frame, {0.02f, 0.04f, 0.06f, 0.6f}, 14)->raycastTarget = false;
         manager->character_img.push_back(Picture(seats, n + "Character", at, size, art.Character(1)));
         float below = at.y - size.y / 2 - 30;
-        PanelImage(Element(seats, n + "NamePlate", {at.x, below}, {230, 50}), {230, 50}, kPanel, 25)->raycastTarget = false;
+        SceneKit::Box(seats, n + "NamePlate", {at.x, below}, {230, 50}, kPanel, 25)->raycastTarget = false;
         view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
         view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
     }
@@ -395,8 +386,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- top bar: match score with this round's tricks, and the trump ----
     // Clear of the top seat's frame, which starts 83 units left of the centre.
-    SceneObject* scoreBox = Element(canvas, "ScoreBox", {-310, 868}, {430, 150});
-    PanelImage(scoreBox, {430, 150}, kPanel, 24);
+    SceneObject* scoreBox = SceneKit::Box(canvas, "ScoreBox", {-310, 868}, {430, 150}, kPanel, 24)->Object();
     Label(scoreBox, "OurName", "ما", {160, 32}, {100, 50}, 34, kGold, true);
     Label(scoreBox, "TheirName", "حریف", {160, -32}, {100, 50}, 34, {0.95f, 0.55f, 0.5f, 1}, true);
     manager->myTeamMatchScoreText = Label(scoreBox, "myTeamMatchScoreText", "0", {-180, 32}, {60, 50}, 40, kGold, true);
@@ -405,8 +395,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     view->myTeamTrickScoreRoot = MarkerRow(scoreBox, "myTeamTrickScoreRoot", {-36, 32}, kGold);
     view->enemyTeamTrickScoreRoot = MarkerRow(scoreBox, "enemyTeamTrickScoreRoot", {-36, -32}, {0.95f, 0.55f, 0.5f, 1});
 
-    SceneObject* trumpBox = Element(canvas, "TrumpBox", {400, 868}, {200, 150});
-    PanelImage(trumpBox, {200, 150}, kPanel, 24);
+    SceneObject* trumpBox = SceneKit::Box(canvas, "TrumpBox", {400, 868}, {200, 150}, kPanel, 24)->Object();
     Label(trumpBox, "Title", "حکم", {0, 48}, {180, 44}, 30, kGold, true);
     Picture(trumpBox, "IconGround", {0, -16}, {100, 100}, {}, {0.96f, 0.94f, 0.88f, 1});
     view->hokmSuitImage = Picture(trumpBox, "hokmSuitImage", {0, -16}, {84, 84}, {});
@@ -423,11 +412,9 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- the trick result banners ----
     SceneObject* result = Element(canvas, "TrickResult", {0, 40}, {10, 10});
-    SceneObject* ours = Element(result, "OursBanner", {0, 0}, {560, 96});
-    PanelImage(ours, {560, 96}, {0.08f, 0.35f, 0.18f, 0.9f}, 48);
+    SceneObject* ours = SceneKit::Box(result, "OursBanner", {0, 0}, {560, 96}, {0.08f, 0.35f, 0.18f, 0.9f}, 48)->Object();
     Label(ours, "Text", "این دست مال ما شد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
-    SceneObject* theirs = Element(result, "TheirsBanner", {0, 0}, {560, 96});
-    PanelImage(theirs, {560, 96}, {0.45f, 0.1f, 0.1f, 0.9f}, 48);
+    SceneObject* theirs = SceneKit::Box(result, "TheirsBanner", {0, 0}, {560, 96}, {0.45f, 0.1f, 0.1f, 0.9f}, 48)->Object();
     Label(theirs, "Text", "این دست را حریف برد", {0, 0}, {540, 90}, 40, {1, 1, 1, 1}, true);
     view->trickResultAnimator = Animate(result, TrickResult(tableCards));
 
@@ -437,8 +424,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     for (int k = 0; k < 4; ++k)
         Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
     // Below the bottom seat's card, clear of the cards the moving card lands on.
-    SceneObject* hakemTitle = Element(hakem, "Title", {0, -600}, {560, 100});
-    PanelImage(hakemTitle, {560, 100}, kPanel, 50);
+    SceneObject* hakemTitle = SceneKit::Box(hakem, "Title", {0, -600}, {560, 100}, kPanel, 50)->Object();
     Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
     Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
     view->hakemSelectionRoot = hakem;
@@ -447,8 +433,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- trump choice for the hakem, a waiting note for the others ----
     SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
-    SceneObject* choosePanel = Element(choose, "Panel", {0, -120}, {900, 520});
-    PanelImage(choosePanel, {900, 520}, kPanel, 40);
+    SceneObject* choosePanel = SceneKit::Box(choose, "Panel", {0, -120}, {900, 520}, kPanel, 40)->Object();
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
     const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
     for (int suit = 0; suit < 4; ++suit) {
@@ -458,8 +443,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
     }
     view->hakemChooseHokmRoot = choose;
-    SceneObject* waiting = Element(canvas, "waitingForHakemRoot", {0, 40}, {760, 120});
-    PanelImage(waiting, {760, 120}, kPanel, 60);
+    SceneObject* waiting = SceneKit::Box(canvas, "waitingForHakemRoot", {0, 40}, {760, 120}, kPanel, 60)->Object();
     Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
     view->waitingForHakemRoot = waiting;
 
@@ -471,8 +455,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- end of the match ----
     auto endPanel = [&](const std::string& name, const std::string& title, const std::string& line, Color color) {
         SceneObject* panel = Overlay(canvas, name, {0, 0, 0, 0.7f});
-        SceneObject* card = Element(panel, "Card", {0, 60}, {880, 760});
-        PanelImage(card, {880, 760}, color, 48);
+        SceneObject* card = SceneKit::Box(panel, "Card", {0, 60}, {880, 760}, color, 48)->Object();
         Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
         Label(card, "Line", line, {0, 60}, {840, 90}, 44);
         engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold, 40);

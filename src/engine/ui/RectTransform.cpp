@@ -88,8 +88,7 @@ std::array<Vector2, 4> RectTransform::ScreenCorners() const {
     return {m.Apply({r.x, r.y}), m.Apply({r.x, r.YMax()}), m.Apply({r.XMax(), r.YMax()}), m.Apply({r.XMax(), r.y})};
 }
 
-Rect RectTransform::ScreenBounds() const {
-    std::array<Vector2, 4> c = ScreenCorners();
+Rect BoundsOf(const std::array<Vector2, 4>& c) {
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (const Vector2& p : c) {
         x0 = std::min(x0, p.x);

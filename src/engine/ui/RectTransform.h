@@ -21,6 +21,9 @@ namespace engine::ui {
 
 class Canvas;
 
+// The smallest upright rectangle holding four points.
+Rect BoundsOf(const std::array<Vector2, 4>& corners);
+
 class RectTransform : public CopyableComponent<RectTransform> {
 public:
     Vector2 anchorMin{0.5f, 0.5f};
@@ -59,7 +62,7 @@ public:
     // The four corners in window pixels: bottom-left, top-left, top-right, bottom-right.
     std::array<Vector2, 4> ScreenCorners() const;
     // The smallest upright rectangle holding those corners, in window pixels (y up).
-    Rect ScreenBounds() const;
+    Rect ScreenBounds() const { return BoundsOf(ScreenCorners()); }
     // True when the window point (y up) falls inside the rectangle.
     bool ContainsScreenPoint(Vector2 point) const;
     // A window point in local space; false when the transform is flat.

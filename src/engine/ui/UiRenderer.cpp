@@ -25,14 +25,8 @@ std::array<Vector2, 4> Corners(const Matrix2D& m, Rect r) {
 }
 
 Rect BoundingBox(const std::array<Vector2, 4>& corners, int screenHeight) {
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vector2& c : corners) {
-        minX = std::min(minX, c.x);
-        maxX = std::max(maxX, c.x);
-        minY = std::min(minY, c.y);
-        maxY = std::max(maxY, c.y);
-    }
-    return {minX, static_cast<float>(screenHeight) - maxY, maxX - minX, maxY - minY};
+    Rect r = BoundsOf(corners);
+    return {r.x, static_cast<float>(screenHeight) - r.YMax(), r.width, r.height};
 }
 
 struct Walker {
