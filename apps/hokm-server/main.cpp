@@ -20,6 +20,7 @@
 #include "server/HokmNetworkManager.h"
 #include "server/LogWriter.h"
 #include "server/MatchEconomyService.h"
+#include "server/PrivateTableSettings.h"
 #include "server/ProcessGroup.h"
 
 namespace {
@@ -54,6 +55,7 @@ void DefineSettings(engine::Settings& s) {
     s.DefineInt("bots.count", -1, "test bots per room, for a [bots] table in a file (-1: the value of bots)");
     rules::BotPolicySettings::Define(s);
     server::MatchEconomyService::DefineSettings(s);
+    server::PrivateTableSettings::Define(s);
     s.Alias("server.port", "port");
     s.Alias("server.address", "address");
     s.Alias("server.frame_rate", "frame-rate");
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
     manager.randomBotUsernames = settings.GetList("bot_names");
     manager.minRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_min"));
     manager.maxRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_max"));
+    manager.ConfigurePrivateTables(server::PrivateTableSettings::Load(settings));
 
     // Entry fees and rewards go through the backend's match scripts, run by
     // the local CGI interpreter; without it every fee counts as paid.

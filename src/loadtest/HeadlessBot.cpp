@@ -49,9 +49,58 @@ void HeadlessBot::CheckTrafficForTokens() {
 
 void HeadlessBot::OnLocalPlayerReady(protocol::HokmPlayer& player) {
     player.recordGameplayLoadData = options_.recordGameplayLoadData;
-    player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
-    stage = Stage::Joined;
     joinedAt_ = loop_.Time().realtime;
+    switch (options_.privateRole) {
+        case PrivateRole::None:
+            player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId,
+                                          options_.token);
+            break;
+        case PrivateRole::Host:
+            player.RequestCreatePrivateTable(options_.username, options_.selectedCharacter, options_.userId,
+                                             options_.token);
+            break;
+        case PrivateRole::Guest:
+            if (options_.privateCode.empty()) return;  // JoinPrivateTable sends it later
+            player.RequestJoinPrivateTable(options_.privateCode, options_.username, options_.selectedCharacter,
+                                           options_.userId, options_.token);
+            break;
+    }
+    stage = Stage::Joined;
+}
+
+void HeadlessBot::JoinPrivateTable(const std::string& code) {
+    options_.privateCode = code;
+    protocol::HokmPlayer* p = client_.Player();
+    if (!p) return;  // OnLocalPlayerReady sends it
+    p->RequestJoinPrivateTable(code, options_.username, options_.selectedCharacter, options_.userId, options_.token);
+    stage = Stage::Joined;
+}
+
+void HeadlessBot::OnPrivateTableCreated(const std::string& code) {
+    privateCode = code;
+    Say("private table " + code + " created");
+    if (options_.onPrivateCode) options_.onPrivateCode(code);
+}
+
+void HeadlessBot::OnPrivateTableRefused(int reason, float retryAfterSeconds) {
+    refusals.push_back(reason);
+    Say("private table refused: reason " + std::to_string(reason) + ", retry after " +
+        std::to_string(retryAfterSeconds) + " s");
+    if (reason == static_cast<int>(protocol::PrivateTableRefusal::TableClosed)) stage = Stage::Failed;
+}
+
+void HeadlessBot::OnPrivateTableSeats(const std::string& code, int, int, const std::array<std::string, 4>& usernames,
+                                      const std::array<int, 4>&, bool) {
+    privateCode = code;
+    tableSeats = usernames;
+    int seated = 0;
+    for (const std::string& n : usernames) seated += n.empty() ? 0 : 1;
+    Say("private table " + code + ": " + std::to_string(seated) + " seated");
+    if (options_.privateRole != PrivateRole::Host || startRequestedAt >= 0 || seated < options_.startWhenSeated) return;
+    if (protocol::HokmPlayer* p = client_.Player()) {
+        startRequestedAt = loop_.Time().realtime;
+        p->RequestStartPrivateTable();
+    }
 }
 
 void HeadlessBot::OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
@@ -116,6 +165,7 @@ void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
         return;
     }
     if (InHand(cardId)) Violation("same card dealt twice");
+    if (firstCardAt < 0) firstCardAt = loop_.Time().realtime;
     hand_.push_back(cardId);
 }
 

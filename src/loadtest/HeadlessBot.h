@@ -1,5 +1,6 @@
 #pragma once
-// A headless player: connects, joins matchmaking, reports the match view as
+// A headless player: connects, joins matchmaking (or hosts or joins a private
+// table by its code), reports the match view as
 // loaded and plays a legal card (and the trump, as hakem) after a think time.
 // On purpose it may let its time run out or leave in the middle of a match.
 // It checks what it receives: no card id of another seat before that card is
@@ -20,6 +21,10 @@
 
 namespace loadtest {
 
+// At a private table: the host creates it and starts once enough players sit;
+// a guest joins by the code (given in the options or later by JoinPrivateTable).
+enum class PrivateRole { None, Host, Guest };
+
 struct HeadlessBotOptions {
     std::string username = "Headless";
     int selectedCharacter = 1;
@@ -36,6 +41,10 @@ struct HeadlessBotOptions {
     bool recordGameplayLoadData = true;  // off when bots run on several threads
     LatencyHistogram* timerLatency = nullptr;  // shared, optional
     std::function<void(const std::string&)> narrate;  // prints the match, optional
+    PrivateRole privateRole = PrivateRole::None;
+    std::string privateCode;       // guest: the code to join; empty: wait for JoinPrivateTable
+    int startWhenSeated = 4;       // host: taps start once this many players sit (bots fill the rest)
+    std::function<void(const std::string&)> onPrivateCode;  // host: hears the table's code
 };
 
 class HeadlessBot : public protocol::HokmPlayerListener {
@@ -49,6 +58,8 @@ public:
 
     bool Start(const std::string& host, int port, std::string& error);
     void Disconnect();
+    // Guest of a private table: joins by this code now (or once connected).
+    void JoinPrivateTable(const std::string& code);
     // Looks for the token marker in the captured traffic; a hit is a violation.
     void CheckTrafficForTokens();
 
@@ -65,6 +76,14 @@ public:
     int lastCountdown = 0;
     // Real seconds from the join request to the match found; -1 before.
     double matchWaitSeconds = -1;
+    // Private tables: the code (host: as created), the refusals heard, the
+    // seat names last heard, and for the host the real time of its start
+    // request and of its first dealt card (-1 before).
+    std::string privateCode;
+    std::vector<int> refusals;
+    std::array<std::string, 4> tableSeats;
+    double startRequestedAt = -1;
+    double firstCardAt = -1;
     const std::vector<int>& Hand() const { return hand_; }
     protocol::HeadlessClient& Client() { return client_; }
 
@@ -89,6 +108,11 @@ public:
                                 const std::array<int, 4>& handCounts, int team0Tricks, int team1Tricks,
                                 int currentTurnPlayerIndex) override;
     void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    void OnPrivateTableCreated(const std::string& code) override;
+    void OnPrivateTableRefused(int reason, float retryAfterSeconds) override;
+    void OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
+                             const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters,
+                             bool botsFillEmptySeats) override;
 
 private:
     engine::Routine LoadAfterDelay();

@@ -163,6 +163,8 @@ constexpr CallEntry TargetEntry() {
 constexpr CallEntry kCommands[] = {
     CommandEntry<CmdJoinMatchmaking>(), CommandEntry<CmdCancelMatchmaking>(), CommandEntry<CmdGameplayLoaded>(),
     CommandEntry<CmdSelectHokm>(), CommandEntry<CmdPlayCard>(),
+    CommandEntry<CmdCreatePrivateTable>(), CommandEntry<CmdJoinPrivateTable>(), CommandEntry<CmdSwapPrivateSeats>(),
+    CommandEntry<CmdStartPrivateTable>(), CommandEntry<CmdSendEmote>(),
 };
 
 constexpr CallEntry kTargets[] = {
@@ -176,6 +178,8 @@ constexpr CallEntry kTargets[] = {
     TargetEntry<TargetRoundScoresUpdated>(),    TargetEntry<TargetRoundFinished>(),
     TargetEntry<TargetSyncCurrentGameState>(),  TargetEntry<TargetNewRoundStarted>(),
     TargetEntry<TargetMatchFinished>(),         TargetEntry<TargetMatchScoreUpdated>(),
+    TargetEntry<TargetPrivateTableCreated>(),   TargetEntry<TargetPrivateTableRefused>(),
+    TargetEntry<TargetPrivateTableSeats>(),     TargetEntry<TargetEmote>(),
 };
 
 template <size_t N>

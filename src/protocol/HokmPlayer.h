@@ -18,6 +18,7 @@
 #include "protocol/HokmCalls.h"
 #include "protocol/HokmPlayerListener.h"
 #include "protocol/HokmServerOps.h"
+#include "protocol/PrivateTableCalls.h"
 #include "rules/MatchRoomOps.h"
 
 namespace protocol {
@@ -70,6 +71,14 @@ public:
     bool RequestGameplayLoaded();
     bool RequestSelectHokm(int suit);
     bool RequestPlayCard(int cardId);
+    // Private tables and emotes (PrivateTableCalls.h, PrivateTableCalls.cpp).
+    bool RequestCreatePrivateTable(const std::string& username, int selectedCharacter, int userId,
+                                   const std::string& token);
+    bool RequestJoinPrivateTable(const std::string& code, const std::string& username, int selectedCharacter,
+                                 int userId, const std::string& token);
+    bool RequestSwapPrivateSeats(int seatA, int seatB);
+    bool RequestStartPrivateTable();
+    bool RequestSendEmote(int emoteId);
 
     // Client: whether the calls write the process-wide GameplayLoadData. Only
     // a program that runs player objects on several threads turns it off.

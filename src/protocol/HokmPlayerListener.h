@@ -65,6 +65,15 @@ public:
     virtual void OnMatchScoreUpdated(int team0MatchScore, int team1MatchScore) {
         (void)team0MatchScore, (void)team1MatchScore;
     }
+    // Private tables and emotes (PrivateTableCalls.h).
+    virtual void OnPrivateTableCreated(const std::string& code) { (void)code; }
+    virtual void OnPrivateTableRefused(int reason, float retryAfterSeconds) { (void)reason, (void)retryAfterSeconds; }
+    virtual void OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
+                                     const std::array<std::string, 4>& usernames,
+                                     const std::array<int, 4>& characters, bool botsFillEmptySeats) {
+        (void)code, (void)hostSeat, (void)ownSeat, (void)usernames, (void)characters, (void)botsFillEmptySeats;
+    }
+    virtual void OnEmote(int seat, int emoteId) { (void)seat, (void)emoteId; }
 };
 
 }  // namespace protocol

@@ -1,7 +1,9 @@
 #pragma once
-// The match server's side of the five commands: where a player object on the
+// The match server's side of the commands: where a player object on the
 // server hands them. The game server's network manager implements it; a
 // player object without one (no match server running) drops commands.
+#include <string>
+
 namespace protocol {
 
 class HokmPlayer;
@@ -14,6 +16,12 @@ public:
     virtual void PlayerGameplayLoaded(HokmPlayer* player) = 0;
     virtual void PlayerSelectedHokm(HokmPlayer* player, int suit) = 0;
     virtual void PlayerPlayCard(HokmPlayer* player, int cardId) = 0;
+    // Private tables and emotes (PrivateTableCalls.h); a server without them drops these.
+    virtual void CreatePrivateTable(HokmPlayer* player) { (void)player; }
+    virtual void JoinPrivateTable(HokmPlayer* player, const std::string& code) { (void)player, (void)code; }
+    virtual void SwapPrivateSeats(HokmPlayer* player, int seatA, int seatB) { (void)player, (void)seatA, (void)seatB; }
+    virtual void StartPrivateTable(HokmPlayer* player) { (void)player; }
+    virtual void SendEmote(HokmPlayer* player, int emoteId) { (void)player, (void)emoteId; }
 };
 
 }  // namespace protocol

@@ -18,7 +18,7 @@ void ShowInternetErrorAndRestart() {
 }
 
 HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& transport)
-    : net::NetworkManager(transport), loop_(loop) {
+    : net::NetworkManager(transport), loop_(loop), privateTables_(std::make_unique<PrivateTables>(loop, *this)) {
     showConnectionAlert = ShowInternetErrorAndRestart;
     // Spent rooms are looked for ten times a second, not every frame: the walk
     // over every room would cost more than the rooms themselves at high frame rates.
@@ -34,6 +34,7 @@ HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& t
 HokmNetworkManager::~HokmNetworkManager() {
     loop_.RemoveHandler(sweepHandler_);
     loop_.Routines().StopAllOf(this);
+    privateTables_.reset();
     // Rooms first (they stop their routines), while the player objects live.
     waitingRooms.clear();
     activeRooms.clear();
@@ -60,7 +61,11 @@ void HokmNetworkManager::OnServerAddPlayer(net::Connection& connection) {
 }
 
 void HokmNetworkManager::OnServerDisconnect(net::Connection& connection) {
-    if (auto* player = dynamic_cast<HokmPlayer*>(connection.player)) RemovePlayerFromAnyRoom(player);
+    if (auto* player = dynamic_cast<HokmPlayer*>(connection.player)) {
+        privateTables_->ForgetPlayer(player);
+        emotes_.Forget(player);
+        RemovePlayerFromAnyRoom(player);
+    }
     net::NetworkManager::OnServerDisconnect(connection);
 }
 
@@ -82,17 +87,27 @@ void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
     playerRooms[player] = room;
     if (!room->IsFull()) return;
     waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+    StartFullRoom(room);
+}
+
+void HokmNetworkManager::StartFullRoom(MatchRoom* room) {
+    for (HokmPlayer* p : room->players)
+        if (p) playerRooms[p] = room;
     activeRooms[room->matchId] = room;
     // Owned by the room, so a room dropped while its fee is charged stops it.
     loop_.StartRoutine(StartMatchAfterEntryFee(room), room);
 }
 
+MatchRoom* HokmNetworkManager::OpenRoom() {
+    rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
+    rooms_.back()->botPolicy = botPolicy;
+    return rooms_.back().get();
+}
+
 MatchRoom* HokmNetworkManager::FindOrCreateWaitingRoom() {
     for (MatchRoom* room : waitingRooms)
         if (room->state == MatchRoomState::Waiting && !room->IsFull()) return room;
-    rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
-    rooms_.back()->botPolicy = botPolicy;
-    MatchRoom* room = rooms_.back().get();
+    MatchRoom* room = OpenRoom();
     AddTestBotsToRoom(*room);
     waitingRooms.push_back(room);
     return room;
@@ -162,6 +177,7 @@ void HokmNetworkManager::ReleaseUnstartedRoom(MatchRoom* room) {
 
 void HokmNetworkManager::CancelMatchmaking(HokmPlayer* player) {
     if (!CheckServerActive("CancelMatchmaking")) return;
+    if (privateTables_->Leave(player)) return;  // leaving a private table before its start
     auto it = player ? playerRooms.find(player) : playerRooms.end();
     if (it == playerRooms.end()) return;
     MatchRoom* room = it->second;
@@ -189,6 +205,34 @@ void HokmNetworkManager::PlayerPlayCard(HokmPlayer* player, int cardId) {
     if (!CheckServerActive("PlayerPlayCard")) return;
     auto it = player ? playerRooms.find(player) : playerRooms.end();
     if (it != playerRooms.end()) it->second->PlayerPlayCard(player, cardId);
+}
+
+void HokmNetworkManager::CreatePrivateTable(HokmPlayer* player) {
+    if (CheckServerActive("CreatePrivateTable")) privateTables_->Create(player);
+}
+
+void HokmNetworkManager::JoinPrivateTable(HokmPlayer* player, const std::string& code) {
+    if (CheckServerActive("JoinPrivateTable")) privateTables_->Join(player, code);
+}
+
+void HokmNetworkManager::SwapPrivateSeats(HokmPlayer* player, int seatA, int seatB) {
+    if (CheckServerActive("SwapPrivateSeats")) privateTables_->Swap(player, seatA, seatB);
+}
+
+void HokmNetworkManager::StartPrivateTable(HokmPlayer* player) {
+    if (CheckServerActive("StartPrivateTable")) privateTables_->Start(player);
+}
+
+void HokmNetworkManager::SendEmote(HokmPlayer* player, int emoteId) {
+    if (!CheckServerActive("SendEmote")) return;
+    auto it = player ? playerRooms.find(player) : playerRooms.end();
+    if (it != playerRooms.end()) emotes_.Relay(*it->second, player, emoteId, loop_.Time().realtime);
+}
+
+void HokmNetworkManager::ConfigurePrivateTables(const PrivateTableSettings& settings) {
+    privateTables_->Configure(settings);
+    emotes_.intervalSeconds = settings.emoteIntervalSeconds;
+    emotes_.emoteCount = settings.emoteCount;
 }
 
 MatchRoom* HokmNetworkManager::GetRoomByMatchId(const std::string& matchId) const {

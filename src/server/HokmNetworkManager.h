@@ -19,7 +19,9 @@
 #include "protocol/HokmServerOps.h"
 #include "rules/BotPolicySettings.h"
 #include "server/MatchEconomy.h"
+#include "server/EmoteRelay.h"
 #include "server/MatchRoom.h"
+#include "server/PrivateTables.h"
 #include "server/TestBotPlayerConfig.h"
 
 namespace server {
@@ -56,6 +58,21 @@ public:
     void PlayerGameplayLoaded(protocol::HokmPlayer* player) override;
     void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit) override;
     void PlayerPlayCard(protocol::HokmPlayer* player, int cardId) override;
+    // Private tables (PrivateTables) and emotes (EmoteRelay).
+    void CreatePrivateTable(protocol::HokmPlayer* player) override;
+    void JoinPrivateTable(protocol::HokmPlayer* player, const std::string& code) override;
+    void SwapPrivateSeats(protocol::HokmPlayer* player, int seatA, int seatB) override;
+    void StartPrivateTable(protocol::HokmPlayer* player) override;
+    void SendEmote(protocol::HokmPlayer* player, int emoteId) override;
+    // Private tables and emotes with their settings (server.private_*, server.emote_*).
+    void ConfigurePrivateTables(const PrivateTableSettings& settings);
+    PrivateTables& Tables() { return *privateTables_; }
+    EmoteRelay& Emotes() { return emotes_; }
+    // For private tables: a new room that no joiner finds (not waiting), to
+    // be seated by the caller, then StartFullRoom: from there it is an
+    // ordinary room (entry fee, match, settlement).
+    MatchRoom* OpenRoom();
+    void StartFullRoom(MatchRoom* room);
 
     MatchRoom* GetRoomByMatchId(const std::string& matchId) const;
     MatchRoom* FindOrCreateWaitingRoom();
@@ -101,6 +118,8 @@ private:
     double lastSweep_ = -1.0;
     size_t finishedMatches_ = 0;
     std::unordered_map<std::string, DepartedSeat> departedSeats_;
+    std::unique_ptr<PrivateTables> privateTables_;
+    EmoteRelay emotes_;
 };
 
 // The connection alert of the client: title, message and the restart button,
