@@ -17,6 +17,7 @@
 #include "net/DescriptorLimit.h"
 #include "net/Transport.h"
 #include "rules/BotPolicySettings.h"
+#include "rules/SearchPool.h"
 #include "server/HokmNetworkManager.h"
 #include "server/LogWriter.h"
 #include "server/MatchEconomyService.h"
@@ -187,6 +188,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hokm-server: %s\n", error.c_str());
         return 2;
     }
+    // Search decisions run on these workers; declared before the rooms' manager, so it outlives them.
+    std::unique_ptr<rules::SearchPool> searchPool;
+    if (botPolicy.AnySearch() && botPolicy.searchThreads > 0) {
+        searchPool = std::make_unique<rules::SearchPool>(botPolicy.searchThreads);
+        botPolicy.searchPool = searchPool.get();
+    }
     std::unique_ptr<server::MatchEconomyService> economy;  // outlives the rooms that use it
     server::HokmNetworkManager manager(loop, transport);
     manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
@@ -228,7 +235,8 @@ int main(int argc, char** argv) {
     if (botPolicy.AnySearch()) {
         Status(std::string("Seats played by the server: test bots ") + rules::BotPolicyName(botPolicy.testBots) +
                ", left seats " + rules::BotPolicyName(botPolicy.leftSeats) + ", timed-out seats " +
-               rules::BotPolicyName(botPolicy.timedOutSeats));
+               rules::BotPolicyName(botPolicy.timedOutSeats) + ", search threads " +
+               std::to_string(botPolicy.searchThreads));
     }
 
     double statusInterval = static_cast<double>(settings.GetInt("status_interval"));

@@ -23,6 +23,7 @@ void BotPolicySettings::Define(engine::Settings& s) {
     s.DefineString("bots.test_bot_policy", "", "policy of test bots (empty: bots.policy)");
     s.DefineString("bots.left_seat_policy", "", "policy of seats whose player left (empty: bots.policy)");
     s.DefineString("bots.timed_out_policy", "", "policy of a human whose time ran out (empty: bots.policy)");
+    s.DefineInt("bots.search_threads", 2, "worker threads for search decisions, off the main loop (0: on the main loop)");
     DefineSearch(s);
 }
 
@@ -60,6 +61,12 @@ bool BotPolicySettings::Load(const engine::Settings& s, BotPolicySettings& out, 
         }
     }
     if (!LoadSearch(s, loaded.search, error)) return false;
+    int64_t threads = s.GetInt("bots.search_threads");
+    if (threads < 0 || threads > 64) {
+        error = "bots.search_threads must be 0 to 64";
+        return false;
+    }
+    loaded.searchThreads = static_cast<int>(threads);
     out = loaded;
     return true;
 }

@@ -5,13 +5,15 @@
 // "search" is SearchBot. The settings live under "bots." and are defined here
 // once for every program that plays seats.
 //
-// A plain value.
+// A plain value; the pool it names is not owned.
 #include <string>
 
 #include "engine/Settings.h"
 #include "rules/SearchBot.h"
 
 namespace rules {
+
+class SearchPool;
 
 enum class BotPolicyKind { Rules, Search };
 enum class SeatUse { TestBot, LeftSeat, TimedOut };
@@ -21,13 +23,18 @@ struct BotPolicySettings {
     BotPolicyKind leftSeats = BotPolicyKind::Rules;
     BotPolicyKind timedOutSeats = BotPolicyKind::Rules;
     SearchSettings search;
+    // bots.search_threads: workers that make search decisions off the main
+    // loop (0: on the main loop). The program that runs the rooms creates the
+    // pool and sets searchPool; rooms hand it to their seat policy.
+    int searchThreads = 2;
+    SearchPool* searchPool = nullptr;
 
     BotPolicyKind For(SeatUse use) const;
     bool AnySearch() const;
 
     // bots.policy, bots.test_bot_policy, bots.left_seat_policy,
     // bots.timed_out_policy, bots.search_samples, bots.search_budget_ms,
-    // bots.search_seed.
+    // bots.search_seed, bots.search_threads.
     static void Define(engine::Settings& settings);
     // False with a line for the user when a value is out of range.
     static bool Load(const engine::Settings& settings, BotPolicySettings& out, std::string& error);

@@ -185,8 +185,9 @@ Routine HokmCore::StartHokmSelection() {
     hokmSuit = -1;
     matchRoom->BroadcastHokmSelectionStarted(hakemPlayerIndex, static_cast<int>(TurnTimeLimit));
     if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
+        std::shared_ptr<PendingChoice> pending = BeginServerTrump();  // decided during the wait
         co_await engine::Wait(AutoHokmWait);
-        SelectHokmByServerAuto();
+        co_await SelectHokmByServer(pending);
         co_return;
     }
     // A frame-time countdown, so the choice can arrive on any frame.
@@ -195,13 +196,13 @@ Routine HokmCore::StartHokmSelection() {
         countdown -= co_await engine::GameDeltaTime();
         co_await engine::NextFrame();
     }
-    if (!hokmSelected) SelectHokmByServerAuto();
+    if (!hokmSelected) co_await SelectHokmByServer(BeginServerTrump());
 }
 
 void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit) {
     if (phase != HokmGamePhase::WaitingForHokm || !player) return;
     if (player->SeatIndex() != hakemPlayerIndex) return;
-    if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected) return;
+    if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected || serverChoosingSeat_ == hakemPlayerIndex) return;
     hokmSelected = true;
     hokmSuit = selectedSuit;
     matchRoom->BroadcastHokmSelected(selectedSuit);
@@ -209,10 +210,31 @@ void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit
 
 void HokmCore::SelectHokmByServerAuto() {
     if (hokmSelected) return;
-    int suit = seatPolicy ? seatPolicy->ChooseTrump(*this, hakemPlayerIndex) : -1;
+    ApplyServerTrump(seatPolicy ? seatPolicy->ChooseTrump(*this, hakemPlayerIndex) : -1);
+}
+
+void HokmCore::ApplyServerTrump(int suit) {
     hokmSuit = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
     hokmSelected = true;
     matchRoom->BroadcastHokmSelected(hokmSuit);
+}
+
+std::shared_ptr<PendingChoice> HokmCore::BeginServerTrump() {
+    return seatPolicy ? seatPolicy->BeginTrump(*this, hakemPlayerIndex) : nullptr;
+}
+
+Routine HokmCore::SelectHokmByServer(std::shared_ptr<PendingChoice> pending) {
+    if (!pending) {
+        SelectHokmByServerAuto();
+        co_return;
+    }
+    if (!pending->Ready()) {
+        serverChoosingSeat_ = hakemPlayerIndex;
+        auto ready = [pending] { return pending->Ready(); };
+        co_await engine::WaitUntil(ready);
+        serverChoosingSeat_ = -1;
+    }
+    if (!hokmSelected) ApplyServerTrump(pending->choice);
 }
 
 void HokmCore::StartTurn(int playerIndex) {
@@ -237,17 +259,20 @@ Routine HokmCore::TurnTimer(int playerIndex) {
         matchRoom->BroadcastTurnTimer(currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit);
         co_await engine::Wait(TurnTickWait);
     }
-    if (waitingForCard && currentTurnPlayerIndex == playerIndex) PlayBestCardForPlayer(playerIndex);
+    if (waitingForCard && currentTurnPlayerIndex == playerIndex)
+        co_await PlayServerCard(playerIndex, BeginServerCard(playerIndex));
 }
 
 Routine HokmCore::AutoPlayAfterDelay(int playerIndex, double delay) {
+    std::shared_ptr<PendingChoice> pending = BeginServerCard(playerIndex);  // decided during the wait
     co_await engine::Wait(delay);
-    if (phase == HokmGamePhase::Playing && currentTurnPlayerIndex == playerIndex) PlayBestCardForPlayer(playerIndex);
+    if (phase == HokmGamePhase::Playing && currentTurnPlayerIndex == playerIndex)
+        co_await PlayServerCard(playerIndex, pending);
 }
 
 void HokmCore::PlayerPlayCard(const SeatedPlayer* player, int cardId) {
     if (!player || phase != HokmGamePhase::Playing) return;
-    if (player->SeatIndex() != currentTurnPlayerIndex) return;
+    if (player->SeatIndex() != currentTurnPlayerIndex || serverChoosingSeat_ == currentTurnPlayerIndex) return;
     TryPlayCard(currentTurnPlayerIndex, cardId);
 }
 
@@ -343,6 +368,33 @@ void HokmCore::PlayBestCardForPlayer(int playerIndex) {
         }
     }
     TryPlayCard(playerIndex, ChooseBestCard(playerIndex, legal));
+}
+
+std::shared_ptr<PendingChoice> HokmCore::BeginServerCard(int playerIndex) {
+    if (!seatPolicy || phase != HokmGamePhase::Playing) return nullptr;
+    std::vector<int> legal = GetLegalCards(playerIndex);
+    if (legal.size() < 2) return nullptr;  // nothing to decide
+    return seatPolicy->BeginCard(*this, playerIndex, legal);
+}
+
+Routine HokmCore::PlayServerCard(int playerIndex, std::shared_ptr<PendingChoice> pending) {
+    if (!pending) {
+        PlayBestCardForPlayer(playerIndex);
+        co_return;
+    }
+    if (!pending->Ready()) {
+        serverChoosingSeat_ = playerIndex;
+        auto ready = [pending] { return pending->Ready(); };
+        co_await engine::WaitUntil(ready);
+        serverChoosingSeat_ = -1;
+        if (phase != HokmGamePhase::Playing || currentTurnPlayerIndex != playerIndex) co_return;
+    }
+    if (pending->choice != NoCard) {
+        if (TryPlayCard(playerIndex, pending->choice)) co_return;
+        ++refusedPolicyCards;  // never leave the turn unplayed
+    }
+    std::vector<int> legal = GetLegalCards(playerIndex);
+    if (!legal.empty()) TryPlayCard(playerIndex, ChooseBestCard(playerIndex, legal));
 }
 
 int HokmCore::ChooseBestCard(int playerIndex, const std::vector<int>& legalCards) {

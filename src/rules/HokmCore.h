@@ -9,6 +9,7 @@
 // re-check the state instead of taking locks.
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/Routine.h"
@@ -85,6 +86,12 @@ public:
     // Bot policy: memoryless, deterministic, looks only at the acting seat's
     // hand, the current trick and the trump suit.
     void PlayBestCardForPlayer(int playerIndex);
+    // The same play when the seat policy decides elsewhere: waits (a frame at
+    // a time, never holding the loop) for the choice begun by BeginServerCard,
+    // then plays it if the turn is still the seat's. A null pending choice
+    // plays through PlayBestCardForPlayer at once.
+    engine::Routine PlayServerCard(int playerIndex, std::shared_ptr<PendingChoice> pending);
+    std::shared_ptr<PendingChoice> BeginServerCard(int playerIndex);
     int ChooseBestCard(int playerIndex, const std::vector<int>& legalCards);
     int ChooseSmartLeadCard(int playerIndex, const std::vector<int>& legalCards) const;
     bool WouldCardWin(int cardId);
@@ -122,6 +129,14 @@ public:
     int refusedPolicyCards = 0;
 
 private:
+    std::shared_ptr<PendingChoice> BeginServerTrump();
+    engine::Routine SelectHokmByServer(std::shared_ptr<PendingChoice> pending);
+    void ApplyServerTrump(int suit);
+
+    // The seat whose turn ran out and whose play the server is waiting for;
+    // its own late card or trump is ignored meanwhile.
+    int serverChoosingSeat_ = -1;
+
     HokmCard CardOf(int cardId) const;
     bool IsLegalCard(int playerIndex, int cardId) const;
     int LowestPowerWhere(const std::vector<int>& cards, const std::function<bool(int)>& keep) const;

@@ -7,11 +7,30 @@
 //
 // Lifetime: owned by whoever installs it (the room, the simulator); it must
 // outlive the engine's routines. Called on the main loop only.
+//
+// A policy may also decide elsewhere (a worker thread): BeginCard/BeginTrump
+// then hand back a PendingChoice that the engine's routine polls once a frame
+// and plays when it is ready; the room's main loop is never held.
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace rules {
 
 class HokmCore;
+
+// One decision being made elsewhere. The deciding thread writes choice, then
+// sets ready (release); the main loop reads choice once Ready() is true.
+struct PendingChoice {
+    std::atomic<bool> ready{false};
+    int choice = -1;  // a card id, a suit 0..3, or -1 (NoCard) for the fixed policy
+
+    bool Ready() const { return ready.load(std::memory_order_acquire); }
+    void Finish(int value) {
+        choice = value;
+        ready.store(true, std::memory_order_release);
+    }
+};
 
 class SeatPolicy {
 public:
@@ -20,6 +39,13 @@ public:
     virtual int ChooseCard(const HokmCore& core, int seat, const std::vector<int>& legalCards) = 0;
     // A suit 0..3 for the hakem, or -1 for the fixed policy.
     virtual int ChooseTrump(const HokmCore& core, int hakem) = 0;
+
+    // Starts the same decision elsewhere, from the view of this moment; nullptr
+    // means "ask ChooseCard/ChooseTrump when the choice is due" (the default).
+    virtual std::shared_ptr<PendingChoice> BeginCard(const HokmCore&, int /*seat*/, const std::vector<int>& /*legal*/) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<PendingChoice> BeginTrump(const HokmCore&, int /*hakem*/) { return nullptr; }
 };
 
 }  // namespace rules

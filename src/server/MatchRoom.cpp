@@ -164,7 +164,7 @@ void MatchRoom::BeginMatch() {
     if (botPolicy && botPolicy->AnySearch()) {
         seatPolicy_ = std::make_unique<rules::ServerSeatPolicy>(botPolicy->search, [this](int seat) {
             return botPolicy->For(rules::UseOfSeat(isBot[seat], players[seat] && !autoControlled[seat]));
-        });
+        }, nullptr, botPolicy->searchPool);
         hokmCore->seatPolicy = seatPolicy_.get();
     }
     for (int i = 0; i < 4; ++i) {

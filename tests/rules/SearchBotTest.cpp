@@ -157,8 +157,8 @@ TEST(SearchBot, OnlyLegalCardsOverTwoThousandMatches) {
     }
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(unfinished, 0);
-    EXPECT_EQ(policy.Search().Stats().fallbacks, 0);
-    EXPECT_GT(policy.Search().Stats().decisions, 2000 * 40);  // the searches really ran
+    EXPECT_EQ(policy.Stats().fallbacks, 0);
+    EXPECT_GT(policy.Stats().decisions, 2000 * 40);  // the searches really ran
 }
 
 // A policy that offers a card the seat does not hold: the refusal is counted

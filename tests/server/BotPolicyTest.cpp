@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "rules/SearchPool.h"
 
 namespace servertest {
 namespace {
 
 using rules::BotPolicyKind;
+using rules::SearchStats;
 constexpr BotPolicyKind R = BotPolicyKind::Rules;
 constexpr BotPolicyKind S = BotPolicyKind::Search;
 
@@ -40,12 +42,16 @@ TEST_F(BotPolicyTest, EachUseReachesTheSearchOnlyWhenSetToIt) {
         BotPolicyKind testBots, leftSeats, timedOut;
         bool oneLeaves;
         bool searches;
+        int threads = 0;  // workers of a search pool; 0: the search runs on the main loop
     };
     const Case cases[] = {
         {S, R, R, false, true},
         {R, S, R, true, true},
         {R, S, R, false, false},  // nobody left: the left-seat policy never plays
         {R, R, S, false, true},
+        {S, R, R, false, true, 2},
+        {R, S, R, true, true, 1},
+        {R, R, S, false, true, 2},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -56,14 +62,19 @@ TEST_F(BotPolicyTest, EachUseReachesTheSearchOnlyWhenSetToIt) {
         policy.timedOutSeats = c.timedOut;
         policy.search.samples = 4;
         policy.search.budgetSeconds = 0;
+        std::unique_ptr<rules::SearchPool> pool;
+        if (c.threads > 0) pool = std::make_unique<rules::SearchPool>(c.threads);
+        policy.searchPool = pool.get();
         server::MatchRoom* room = StartRoom(policy, c.oneLeaves);
         ASSERT_NE(room->SeatPolicy(), nullptr);
-        auto searched = [room] { return room->SeatPolicy()->Search().Stats().decisions >= 5; };
+        auto searched = [room] { return room->SeatPolicy()->Stats().decisions >= 5; };
         if (c.searches) {
             EXPECT_TRUE(AdvanceUntil(searched, 200.0));
+            SearchStats onWorkers = room->SeatPolicy()->PoolStats();
+            EXPECT_EQ(onWorkers.decisions, c.threads > 0 ? room->SeatPolicy()->Stats().decisions : 0);
         } else {
             Advance(150.0);  // about a whole round
-            EXPECT_EQ(room->SeatPolicy()->Search().Stats().decisions, 0);
+            EXPECT_EQ(room->SeatPolicy()->Stats().decisions, 0);
             // The seats played on by the fixed policy: a round ended, or a good part of one went by.
             int roundsDone = room->hokmCore->matchRoundScores[0] + room->hokmCore->matchRoundScores[1];
             EXPECT_TRUE(roundsDone > 0 || room->hokmCore->roundPlays.size() > 20u)
