@@ -1,5 +1,5 @@
 #pragma once
-// PostgreSQL connection through libpq. Every statement is prepared once per
+// PostgreSQL connection through libpq (loaded at run time, see LibPq). Every statement is prepared once per
 // connection (PQprepare) and then run with PQexecPrepared; values travel as
 // parameters, never inside the SQL text.
 #include <map>
@@ -10,6 +10,8 @@
 struct pg_conn;
 
 namespace backend {
+
+struct LibPq;
 
 class PostgresConnection : public SqlConnection {
 public:
@@ -25,9 +27,10 @@ public:
     const char* Dialect() const override { return "postgres"; }
 
 private:
-    explicit PostgresConnection(pg_conn* conn) : conn_(conn) {}
+    PostgresConnection(const LibPq& pq, pg_conn* conn) : pq_(pq), conn_(conn) {}
     bool Prepare(const std::string& sql, std::string& name, std::string& error);
 
+    const LibPq& pq_;
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> statements_;  // sql -> prepared name
     bool inTransaction_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "BackendTestBase.h"
@@ -103,6 +104,32 @@ TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
                                   {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(wrongKey.err, "");
     EXPECT_EQ(BodyOf(wrongKey.out).value("message", std::string()), "unauthorized");
+}
+
+// The libraries the dynamic loader starts for one charge: the PostgreSQL
+// client only for a PostgreSQL store, and no TLS stack for a SQLite one.
+TEST_P(ProcessTest, CgiChargeLoadsOnlyTheLibrariesItsStoreUses) {
+    std::string a = backend->NewGuest("cgi-libs");
+    ProgramResult r = RunCgi("match_charge_entry.php",
+                           {{"api_key", backend->config.matchApiKey}, {"entry_fee", "5"}, {"tokens", a}},
+                           {{"REDIRECT_STATUS", "1"}, {"LD_DEBUG", "libs"}});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(BodyOf(r.out).value("success", false)) << r.out;
+    std::vector<std::string> started;  // "calling init: /lib/.../libX.so.N" lines of the loader's trace
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find("calling init: ");
+        if (at != std::string::npos) started.push_back(line.substr(line.find_last_of('/') + 1));
+    }
+    auto loaded = [&started](const std::string& lib) {
+        for (const std::string& name : started)
+            if (name.rfind(lib, 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(loaded("libsqlite3.so")) << r.err;  // the trace is there
+    EXPECT_EQ(loaded("libpq.so"), GetParam() == "postgres");
+    if (GetParam() == "sqlite")
+        for (const char* tls : {"libssl.so", "libcrypto.so", "libgnutls.so", "libkrb5.so"}) EXPECT_FALSE(loaded(tls)) << tls;
 }
 
 TEST_P(ProcessTest, CgiRefundsAChargeByMatchIdOnce) {
