@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 #include "engine/Log.h"
 
 namespace training {
+
+// A sample is plain values: recording one copies bytes, with no string and no
+// allocation (the samples' vector keeps its room between saves).
+static_assert(std::is_trivially_copyable_v<TrainingSample>);
 
 namespace {
 
@@ -20,7 +25,12 @@ bool IsPlainFileName(const std::string& name) {
 }  // namespace
 
 HokmTrainingController::HokmTrainingController(engine::Random& random, std::string dataFolder)
-    : random_(random), dataFolder_(std::move(dataFolder)) {}
+    : random_(random), dataFolder_(std::move(dataFolder)) {
+    for (int n = 0; n < 52; ++n)
+        cardNames_[static_cast<size_t>(n)] = HumanName::Shared(CardToHuman(Card(static_cast<Suit>(n / 13),
+                                                                                static_cast<Rank>(n % 13 + 2))));
+    for (int s = 0; s < 4; ++s) suitNames_[static_cast<size_t>(s)] = HumanName::Shared(SuitToHuman(static_cast<Suit>(s)));
+}
 
 HokmTrainingController::~HokmTrainingController() { OnDisabled(); }
 
@@ -101,7 +111,7 @@ void HokmTrainingController::PlayAndRecord(int seat, const Card& card) {
 
 void HokmTrainingController::RecordSample(const Card& card) {
     pending_.actionCard = HokmGameCore::CardToInt(card);
-    pending_.actionCardHuman = HumanName::Shared(CardToHuman(card));
+    pending_.actionCardHuman = cardNames_[static_cast<size_t>(pending_.actionCard)];
     // Moved out whole; the next BuildObservation sets every member again.
     samplesInMemory.push_back(std::move(pending_));
     ++totalSamplesRecorded;
@@ -126,7 +136,7 @@ void HokmTrainingController::BuildObservation(int seat, TrainingObservation& o) 
             int number = HokmGameCore::CardToInt(trick[i].Card);
             o.trickCardsOrdered[i] = number;
             o.trickPlayersOrdered[i] = trick[i].PlayerIndex;
-            o.trickCardsHumanOrdered[i] = HumanName::Shared(CardToHuman(trick[i].Card));
+            o.trickCardsHumanOrdered[i] = cardNames_[static_cast<size_t>(number)];
             o.trickMask[number] = 1;
         } else {
             o.trickCardsOrdered[i] = -1;
@@ -136,30 +146,26 @@ void HokmTrainingController::BuildObservation(int seat, TrainingObservation& o) 
     }
 
     o.trumpSuit = static_cast<int>(core.TrumpSuit());
-    o.trumpSuitHuman = HumanName::Shared(SuitToHuman(core.TrumpSuit()));
+    o.trumpSuitHuman = suitNames_[static_cast<size_t>(core.TrumpSuit()) & 3];
     std::optional<Suit> lead = core.CurrentLeadSuit();
     o.hasLeadSuit = lead.has_value();
     o.leadSuit = lead ? static_cast<int>(*lead) : 0;
-    o.leadSuitHuman = lead ? HumanName::Shared(SuitToHuman(*lead)) : HumanName();
+    o.leadSuitHuman = lead ? suitNames_[static_cast<size_t>(*lead) & 3] : HumanName();
     o.teamTricks = core.TeamTricks;
     o.canStillKood_Team0 = CanStillKoodForTeam(0) ? 1 : 0;
     o.canStillKood_Team1 = CanStillKoodForTeam(1) ? 1 : 0;
     o.labelGoForKood = koodIntent[team] ? 1 : 0;
     o.labelKoodConfidence = KoodConfidence;
 
-    o.handMask.fill(0);
-    o.handCardIds.clear();
-    o.handCardsHuman.clear();
     if (seat >= 0 && seat < static_cast<int>(core.Players.size())) {
-        const std::vector<Card>& hand = core.Players[seat].Hand;
-        o.handCardIds.reserve(hand.size());
-        o.handCardsHuman.reserve(hand.size());
-        for (const Card& c : hand) {
-            int number = HokmGameCore::CardToInt(c);
-            o.handMask[number] = 1;
-            o.handCardIds.push_back(number);
-            o.handCardsHuman.push_back(HumanName::Shared(CardToHuman(c)));
-        }
+        const HeldCards& held = HeldBy(seat, core.Players[seat].Hand);
+        o.handMask = held.mask;
+        o.handCardIds = held.ids;
+        o.handCardsHuman = held.names;
+    } else {
+        o.handMask.fill(0);
+        o.handCardIds.clear();
+        o.handCardsHuman.clear();
     }
     const std::array<bool, 52>& played = core.PlayedMask();
     for (int i = 0; i < 52; ++i) o.playedMask[i] = played[i] ? 1 : 0;
@@ -177,12 +183,48 @@ void HokmTrainingController::BuildObservation(int seat, TrainingObservation& o) 
     o.voidEventsCountByPlayer = voidEventsCount;
 }
 
+const HokmTrainingController::HeldCards& HokmTrainingController::HeldBy(int seat, const std::vector<Card>& hand) const {
+    HeldCards& held = held_[static_cast<size_t>(seat)];
+    // The kept list follows the seat's plays; it is taken again from the
+    // engine when the hand differs from it (a deal, or a caller that set the
+    // hands), which a walk over at most 13 cards tells.
+    bool same = held.ids.size() == hand.size();
+    for (size_t i = 0; same && i < hand.size(); ++i) same = held.ids[i] == HokmGameCore::CardToInt(hand[i]);
+    if (same) return held;
+    held.ids.clear();
+    held.names.clear();
+    held.mask.fill(0);
+    for (const Card& c : hand) {
+        int number = HokmGameCore::CardToInt(c);
+        if (!held.ids.push_back(number)) break;
+        held.names.push_back(cardNames_[static_cast<size_t>(number)]);
+        held.mask[static_cast<size_t>(number)] = 1;
+    }
+    return held;
+}
+
+void HokmTrainingController::ForgetPlayedCard(int seat, int number) {
+    HeldCards& held = held_[static_cast<size_t>(seat)];
+    for (size_t i = 0; i < held.ids.size(); ++i) {
+        if (held.ids[i] != number) continue;
+        held.ids.erase_at(i);
+        held.names.erase_at(i);
+        held.mask[static_cast<size_t>(number)] = 0;
+        return;
+    }
+}
+
 void HokmTrainingController::ResetInferenceMemory() {
     for (auto& row : voidSuit) row.fill(0);
     trumpPlayedCount.fill(0);
     declinedTrumpCount.fill(0);
     voidEventsCount.fill(0);
     for (auto& mask : playedByPlayerMask) mask.fill(0);
+    for (HeldCards& held : held_) {
+        held.ids.clear();
+        held.names.clear();
+        held.mask.fill(0);
+    }
     trickActive = false;
     currentTrickCardsCount = 0;
 }
@@ -205,7 +247,9 @@ void HokmTrainingController::HandleCardPlayed(int seat, const Card& card) {
     } else {
         ++currentTrickCardsCount;
     }
-    playedByPlayerMask[seat][HokmGameCore::CardToInt(card)] = 1;
+    int number = HokmGameCore::CardToInt(card);
+    playedByPlayerMask[seat][number] = 1;
+    ForgetPlayedCard(seat, number);
     bool trumpChosen = gameCore && gameCore->TrumpChosen();
     bool isTrump = trumpChosen && card.Suit == gameCore->TrumpSuit();
     if (isTrump) ++trumpPlayedCount[seat];

@@ -126,6 +126,18 @@ private:
     void DrawTrumpOverlay(engine::DebugGui& gui);
     void DrawKoodOverlay(engine::DebugGui& gui);
 
+    // What a seat holds, as the observation shows it: card numbers, names
+    // and mask, kept up to date as the seat plays (ForgetPlayedCard) instead
+    // of being built again for every observation.
+    struct HeldCards {
+        HandList<int> ids;
+        HandList<HumanName> names;
+        Mask<52> mask{};
+    };
+    // The kept cards of `seat`, taken again from `hand` when they differ from it.
+    const HeldCards& HeldBy(int seat, const std::vector<Card>& hand) const;
+    void ForgetPlayedCard(int seat, int number);
+
     engine::Random& random_;
     std::string dataFolder_;
     std::unique_ptr<TrainingDataFile> file_;
@@ -134,6 +146,10 @@ private:
     int subHandStarted_ = 0, subCardPlayed_ = 0, subTrickCompleted_ = 0, subHandEnded_ = 0;
     TrainingSample pending_;        // the sample of the play under way
     std::vector<Card> playable_;    // reused by AutoPlay
+    mutable std::array<HeldCards, 4> held_;
+    // The shared readable names by card number and by suit.
+    std::array<HumanName, 52> cardNames_;
+    std::array<HumanName, 4> suitNames_;
 };
 
 }  // namespace training

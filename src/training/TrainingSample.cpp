@@ -69,10 +69,10 @@ public:
     void operator()(const char* key, const std::array<int, N>& v) { Ints(key, v); }
     template <size_t N>
     void operator()(const char* key, const Mask<N>& v) { Ints(key, v); }
-    void operator()(const char* key, const std::vector<int>& v) { Ints(key, v); }
+    void operator()(const char* key, const HandList<int>& v) { Ints(key, v); }
     template <size_t N>
     void operator()(const char* key, const std::array<HumanName, N>& v) { Strings(key, v); }
-    void operator()(const char* key, const std::vector<HumanName>& v) { Strings(key, v); }
+    void operator()(const char* key, const HandList<HumanName>& v) { Strings(key, v); }
     // A record inside this one: its members one level deeper.
     template <class R>
         requires requires(const R& r, ObjectWriter& w) { r.Fields(w); }
@@ -166,10 +166,17 @@ public:
         engine::ReadJsonValue(j_, key, v);
         for (size_t i = 0; i < N; ++i) out[i] = i < v.size() ? HumanName(v[i]) : HumanName();
     }
-    void operator()(const char* key, std::vector<HumanName>& out) {
+    // A hand keeps its first 13 entries.
+    void operator()(const char* key, HandList<int>& out) {
+        std::vector<int> v;
+        engine::ReadJsonValue(j_, key, v);
+        out.Assign(v.begin(), v.end());
+    }
+    void operator()(const char* key, HandList<HumanName>& out) {
         std::vector<std::string> v;
         engine::ReadJsonValue(j_, key, v);
-        out.assign(v.begin(), v.end());
+        out.clear();
+        for (size_t i = 0; i < v.size() && i < out.capacity(); ++i) out.push_back(HumanName(v[i]));
     }
     void operator()(const char* key, TrainingObservation& o) {
         const engine::Json& inner = j_.is_object() && j_.contains(key) ? j_[key] : Empty();

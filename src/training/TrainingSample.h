@@ -13,6 +13,7 @@
 
 #include "engine/Json.h"
 #include "training/Card.h"
+#include "training/FixedList.h"
 #include "training/HumanName.h"
 
 namespace training {
@@ -23,6 +24,9 @@ namespace training {
 // a sample small to build and to move. The file writes them as numbers.
 template <size_t N>
 using Mask = std::array<uint8_t, N>;
+// The cards of one hand (at most 13), held inside the sample.
+template <class T>
+using HandList = FixedList<T, 13>;
 
 struct TrainingObservation {
     int playerIndex = 0;
@@ -49,8 +53,8 @@ struct TrainingObservation {
     Mask<52> handMask{};
     Mask<52> trickMask{};
     Mask<52> playedMask{};
-    std::vector<int> handCardIds;
-    std::vector<HumanName> handCardsHuman;
+    HandList<int> handCardIds;
+    HandList<HumanName> handCardsHuman;
     std::array<int, 4> voidSuitMaskByPlayer{};
     std::array<int, 4> trumpPlayedCountByPlayer{};
     std::array<int, 4> declinedTrumpCountByPlayer{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <type_traits>
 
 #include "TrainingTestSupport.h"
 #include "engine/DebugGui.h"
@@ -421,4 +422,87 @@ TEST_F(RecorderTest, DisabledRecorderHearsNoEvents) {
     rec.OnEnabled();
     core.StartNewHand();
     EXPECT_EQ(rec.hakemTeam, core.CurrentHakemIndex() % 2);
+}
+
+// The hand in an observation follows the seat's plays without being built
+// again; when a caller changes a hand the engine holds (same size, other
+// cards), or the recorder joins a hand under way, the observation still shows
+// the engine's hand, card for card and in its order.
+TEST_F(RecorderTest, ObservedHandIsTheEnginesHandAfterPlaysSwapsAndALateStart) {
+    NoAutoSave();
+    auto expectHand = [&](int seat) {
+        TrainingObservation o;
+        rec.BuildObservation(seat, o);
+        const std::vector<Card>& hand = core.Players[seat].Hand;
+        ASSERT_EQ(o.handCardIds.size(), hand.size());
+        ASSERT_EQ(o.handCardsHuman.size(), hand.size());
+        Mask<52> mask{};
+        for (size_t i = 0; i < hand.size(); ++i) {
+            EXPECT_EQ(o.handCardIds[i], HokmGameCore::CardToInt(hand[i])) << "seat " << seat << " card " << i;
+            EXPECT_EQ(o.handCardsHuman[i], CardToHuman(hand[i]));
+            mask[HokmGameCore::CardToInt(hand[i])] = 1;
+        }
+        EXPECT_EQ(o.handMask, mask);
+    };
+    core.StartNewHand();
+    rec.Update();  // trump
+    for (int i = 0; i < 16; ++i) {  // four tricks, each seat's hand checked before each play
+        for (int seat = 0; seat < 4; ++seat) expectHand(seat);
+        rec.Update();
+    }
+    // At a trick's start every seat holds nine cards: two seats swap hands.
+    int a = core.CurrentTurnPlayerIndex(), b = (a + 2) % 4;
+    ASSERT_EQ(core.Players[a].Hand.size(), core.Players[b].Hand.size());
+    std::swap(core.Players[a].Hand, core.Players[b].Hand);
+    expectHand(a);
+    expectHand(b);
+    rec.Update();
+    expectHand(a);
+
+    // A second recorder subscribed in the middle of a hand.
+    HokmTrainingController late{random, dir.Path()};
+    late.gameCore = &core;
+    late.RecordTrainingData = false;
+    late.OnEnabled();
+    for (int i = 0; i < 6 && core.HandInProgress(); ++i) {
+        for (int seat = 0; seat < 4; ++seat) {
+            TrainingObservation mine, theirs;
+            rec.BuildObservation(seat, mine);
+            late.BuildObservation(seat, theirs);
+            EXPECT_EQ(mine.handCardIds, theirs.handCardIds);
+            EXPECT_EQ(mine.handMask, theirs.handMask);
+        }
+        rec.Update();
+    }
+}
+
+TEST(FixedListTest, KeepsOrderAndRefusesPastItsRoom) {
+    FixedList<int, 3> list{4, 5};
+    EXPECT_TRUE(list.push_back(6));
+    EXPECT_FALSE(list.push_back(7)) << "a fourth value has no room";
+    EXPECT_EQ(list, (FixedList<int, 3>{4, 5, 6}));
+    list.erase_at(0);
+    EXPECT_EQ(list, (FixedList<int, 3>{5, 6}));
+    list.erase_at(5);  // past the end: nothing
+    EXPECT_EQ(list.size(), 2u);
+    std::vector<int> many{1, 2, 3, 4, 5};
+    list.Assign(many.begin(), many.end());
+    EXPECT_EQ(list, (FixedList<int, 3>{1, 2, 3}));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(list, (FixedList<int, 3>{1}));
+}
+
+// A name is one pointer: a text from a caller or a file is kept once and
+// every later copy of the same text points at it.
+TEST(HumanNameTest, PlainValueWhoseTextIsKeptOnce) {
+    static_assert(std::is_trivially_copyable_v<HumanName>);
+    HumanName a(std::string("recorder-test-name"));
+    HumanName b("recorder-test-name");
+    EXPECT_EQ(&a.Text(), &b.Text());
+    EXPECT_EQ(a, "recorder-test-name");
+    EXPECT_TRUE(HumanName("").Empty());
+    EXPECT_TRUE(HumanName(nullptr).Empty());
+    EXPECT_EQ(HumanName::Shared(CardToHuman(Card(Suit::Spades, Rank::Ace))), HumanName("Spades_Ace"))
+        << "a kept copy equals the shared name of the same text";
 }
