@@ -2,8 +2,9 @@
 // configured address and port, runs matchmaking and every match on one main
 // loop, logs to stderr and stops cleanly on SIGINT or SIGTERM.
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -40,6 +41,8 @@ void DefineSettings(engine::Settings& s) {
     s.DefineDouble("server.rejoin_seconds", 0.0,
                    "a player who dropped out of a match and joins again with the same token within this long "
                    "takes its seat back (0 = never)");
+    s.DefineString("server.records_dir", "",
+                   "folder where each finished match is written as one JSON record (empty = no records)");
     s.DefineBool("server.reuse_port", false, "listen with SO_REUSEPORT, so several processes share the port");
     s.DefineInt("server.processes", 1,
                 "server processes started on the port, each pinned to a processor and with its own matchmaking");
@@ -203,6 +206,17 @@ int main(int argc, char** argv) {
     manager.frameSeconds = settings.GetDouble("server.frame_seconds");
     manager.rejoinSeconds = settings.GetDouble("server.rejoin_seconds");
     manager.reusePort = settings.GetBool("server.reuse_port");
+    manager.recordsDir = settings.GetString("server.records_dir");
+    if (!manager.recordsDir.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(manager.recordsDir, made);
+        if (made) {
+            std::fprintf(stderr, "hokm-server: cannot create records folder %s: %s\n", manager.recordsDir.c_str(),
+                         made.message().c_str());
+            return 2;
+        }
+        Status("Match records in " + manager.recordsDir);
+    }
     int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
     manager.botPolicy = &botPolicy;
     manager.enableTestBots = bots > 0;

@@ -4,6 +4,7 @@
 
 #include "net/Transport.h"
 #include "rules/HokmCard.h"
+#include "rules/HokmCore.h"
 
 namespace loadtest {
 
@@ -116,6 +117,7 @@ void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, cons
     seat = playerIndex;
     if (joinedAt_ >= 0 && matchWaitSeconds < 0) matchWaitSeconds = loop_.Time().realtime - joinedAt_;
     names_ = usernames;
+    deals.Reset(id);
     stage = Stage::InMatch;
     Say("match " + id + " found; I am seat " + std::to_string(seat) + " (" + usernames[seat] + ")");
     loop_.StartRoutine(LoadAfterDelay(), this);
@@ -135,6 +137,7 @@ void HeadlessBot::OnHakemSelected(int hakemIndex) {
 void HeadlessBot::OnNewRoundStarted(int hakemIndex) {
     // The cards of a finished round are gone; the deal starts over.
     hand_.clear();
+    deals.OnNewRoundStarted(hakemIndex);
     Say("new round, hakem seat " + std::to_string(hakemIndex));
 }
 
@@ -154,6 +157,7 @@ engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
 void HeadlessBot::OnHokmSelected(int suit) { Say(std::string("trump is ") + rules::SuitSymbol(suit)); }
 
 void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
+    deals.OnCardDealt(owner, cardId);
     bool mine = owner == seat;
     if (mine != isOwnerCard) Violation("dealt card owner flag does not match the seat");
     if (!mine) {
@@ -197,6 +201,7 @@ void HeadlessBot::OnTurnTimer(int, float, float) {
 }
 
 void HeadlessBot::OnCardPlayed(int playedBy, int cardId) {
+    deals.OnCardPlayed(playedBy, cardId);
     if (!rules::IsCardId(cardId)) Violation("a played card without a valid id");
     if (playedBy == seat) {
         if (!InHand(cardId)) Violation("my played card was not in my hand");
@@ -220,12 +225,14 @@ void HeadlessBot::OnTrickFinished(int winner, int, int team0Score, int team1Scor
 }
 
 void HeadlessBot::OnRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
+    roundsWon_ = {team0Rounds, team1Rounds};
     Say("round to team " + std::to_string(winnerTeamIndex) + "; rounds " + std::to_string(team0Rounds) + ":" +
         std::to_string(team1Rounds));
 }
 
-void HeadlessBot::OnSyncCurrentGameState(int, int, int, const std::vector<int>& ownHand, const std::array<int, 4>&,
+void HeadlessBot::OnSyncCurrentGameState(int hakemIndex, int, int, const std::vector<int>& ownHand, const std::array<int, 4>&,
                                          int, int, int currentTurnPlayerIndex) {
+    deals.OnSnapshot(hakemIndex);
     hand_ = ownHand;
     turnSeat_ = currentTurnPlayerIndex;
     Say("joined late: " + std::to_string(ownHand.size()) + " cards in hand");
@@ -235,9 +242,26 @@ void HeadlessBot::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int 
     winnerTeam = winnerTeamIndex;
     matchScore = {team0MatchScore, team1MatchScore};
     stage = Stage::Finished;
+    deals.OnMatchFinished();
+    if (deals.outcome != protocol::DealVerifier::Outcome::Verified)
+        Violation("deal check: " + (deals.problems.empty() ? std::string("not done") : deals.problems.front()));
     Say("match finished: team " + std::to_string(winnerTeamIndex) + " wins " + std::to_string(team0MatchScore) +
         ":" + std::to_string(team1MatchScore));
     CheckTrafficForTokens();
+}
+
+void HeadlessBot::OnHakemSelectionCard(int targetPlayerIndex, int cardId, int, int) {
+    deals.OnHakemSelectionCard(targetPlayerIndex, cardId);
+}
+
+void HeadlessBot::OnDealCommitment(int round, const std::string& commitment) { deals.OnCommitment(round, commitment); }
+
+void HeadlessBot::OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
+    // A seed before the winning round is over would reveal the cards in play.
+    if (std::max(roundsWon_[0], roundsWon_[1]) < rules::HokmCore::MatchWinScore)
+        Violation("deal seeds revealed before the match was won");
+    deals.OnSeedsRevealed(rounds, seeds);
+    Say("deal seeds revealed for " + std::to_string(rounds.size()) + " decks");
 }
 
 }  // namespace loadtest

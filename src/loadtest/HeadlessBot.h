@@ -16,6 +16,7 @@
 #include "engine/MainLoop.h"
 #include "engine/Random.h"
 #include "loadtest/LatencyHistogram.h"
+#include "protocol/DealVerifier.h"
 #include "protocol/HeadlessClient.h"
 #include "protocol/HokmPlayerListener.h"
 
@@ -72,6 +73,8 @@ public:
     int cardsPlayedByMe = 0;        // cards this bot sent that the server accepted
     int cardsPlayedForMe = 0;       // own cards the server played instead
     std::vector<std::string> violations;
+    // The app's check of the deals: a failed check at the end is a violation.
+    protocol::DealVerifier deals;
     std::vector<uint8_t> traffic;   // when captureTraffic
     int lastCountdown = 0;
     // Real seconds from the join request to the match found; -1 before.
@@ -113,6 +116,9 @@ public:
     void OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
                              const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters,
                              bool botsFillEmptySeats) override;
+    void OnHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
+    void OnDealCommitment(int round, const std::string& commitment) override;
+    void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) override;
 
 private:
     engine::Routine LoadAfterDelay();
@@ -127,6 +133,7 @@ private:
     protocol::HeadlessClient client_;
     engine::Random random_;
     std::vector<int> hand_;
+    std::array<int, 2> roundsWon_{0, 0};
     std::array<std::string, 4> names_;
     int turnSerial_ = 0;
     int turnSeat_ = -1;

@@ -292,6 +292,36 @@ struct TargetMatchScoreUpdated {
     }
 };
 
+// ---- verifiable deals (targeted calls 150-159) ----
+
+// Sent to the loaded seats before a deck's first card is shown or dealt
+// (round 0: the hakem-selection deck; then one per round), and again to a
+// seat that loads late: SHA-256 of the deck's seed, the match id and the
+// round (rules/DealLedger.h), as 64 hexadecimal digits.
+struct TargetDealCommitment {
+    static constexpr uint16_t kId = 150;
+    static constexpr const char* kName = "TargetDealCommitment";
+    int round = 0;
+    std::string commitment;
+    template <class F> void Fields(F&& field) {
+        field("round", round);
+        field("commitment", commitment);
+    }
+};
+
+// Sent to the loaded seats at the match's end, right before the result:
+// every deck's seed (64 hexadecimal digits), seeds[i] for rounds[i].
+struct TargetDealSeedsRevealed {
+    static constexpr uint16_t kId = 151;
+    static constexpr const char* kName = "TargetDealSeedsRevealed";
+    std::vector<int> rounds;
+    std::vector<std::string> seeds;
+    template <class F> void Fields(F&& field) {
+        field("rounds", rounds);
+        field("seeds", seeds);
+    }
+};
+
 // The synchronized fields of a player object, in wire order. The session
 // token is deliberately not among them: it never leaves the server.
 struct HokmSyncFields {

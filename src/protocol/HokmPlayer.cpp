@@ -120,6 +120,13 @@ void Handle(HokmPlayer& p, const TargetMatchScoreUpdated& c) {
     p.TellListeners([&](HokmPlayerListener& l) { l.OnMatchScoreUpdated(c.team0MatchScore, c.team1MatchScore); });
 }
 
+void Handle(HokmPlayer& p, const TargetDealCommitment& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnDealCommitment(c.round, c.commitment); });
+}
+void Handle(HokmPlayer& p, const TargetDealSeedsRevealed& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnDealSeedsRevealed(c.rounds, c.seeds); });
+}
+
 // ---- the call table ----
 
 // Decodes one call's record and runs its handler; false when the arguments
@@ -180,6 +187,7 @@ constexpr CallEntry kTargets[] = {
     TargetEntry<TargetMatchFinished>(),         TargetEntry<TargetMatchScoreUpdated>(),
     TargetEntry<TargetPrivateTableCreated>(),   TargetEntry<TargetPrivateTableRefused>(),
     TargetEntry<TargetPrivateTableSeats>(),     TargetEntry<TargetEmote>(),
+    TargetEntry<TargetDealCommitment>(),        TargetEntry<TargetDealSeedsRevealed>(),
 };
 
 template <size_t N>

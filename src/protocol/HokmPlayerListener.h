@@ -74,6 +74,10 @@ public:
         (void)code, (void)hostSeat, (void)ownSeat, (void)usernames, (void)characters, (void)botsFillEmptySeats;
     }
     virtual void OnEmote(int seat, int emoteId) { (void)seat, (void)emoteId; }
+    virtual void OnDealCommitment(int round, const std::string& commitment) { (void)round, (void)commitment; }
+    virtual void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
+        (void)rounds, (void)seeds;
+    }
 };
 
 }  // namespace protocol

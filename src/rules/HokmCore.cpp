@@ -1,9 +1,8 @@
 #include "rules/HokmCore.h"
 
 #include <algorithm>
-#include <random>
 
-#include "engine/Random.h"
+#include "rules/DealGenerator.h"
 
 namespace rules {
 
@@ -37,14 +36,16 @@ void HokmCore::ShuffleDeck(std::vector<HokmCard>& deck) {
         deckArranger(deck);
         return;
     }
-    // A fresh generator per shuffle, seeded from the process-wide source so
-    // that generators made in quick succession never repeat each other.
-    engine::FastRandom rng(engine::NextSeed());
-    const int n = static_cast<int>(deck.size());
-    for (int i = 0; i < n; ++i) {
-        std::uniform_int_distribution<int> pick(i, n - 1);
-        std::swap(deck[i], deck[pick(rng)]);
-    }
+    // A fresh seed per shuffle, so two shuffles never repeat each other.
+    DealGenerator::Shuffle(deck, deals.NewSeed());
+}
+
+void HokmCore::PrepareCommittedDeck(std::vector<HokmCard>& targetDeck) {
+    const CommittedDeal& deal = deals.Open();
+    matchRoom->BroadcastDealCommitment(deal.round, deal.commitment);
+    targetDeck.assign(allCards.begin(), allCards.end());
+    if (deckArranger) deckArranger(targetDeck);
+    else DealGenerator::Shuffle(targetDeck, deal.seed);
 }
 
 HokmCard HokmCore::GetCardById(int cardId) const {
@@ -117,7 +118,7 @@ Routine HokmCore::StartGameSequence() {
 Routine HokmCore::StartFirstRoundWithAceSelection() {
     ResetRoundData();
     phase = HokmGamePhase::SelectingHakem;
-    PrepareShuffledDeck(hakemSelectionDeck);
+    PrepareCommittedDeck(hakemSelectionDeck);
     co_await SelectHakemByFirstAce();
     co_await engine::Wait(HideHakemSelectionWait);
     matchRoom->BroadcastHideHakemSelectionUI();
@@ -141,7 +142,7 @@ Routine HokmCore::SelectHakemByFirstAce() {
 Routine HokmCore::StartRoundWithCurrentHakem() {
     ResetRoundDataKeepHakem();
     matchRoom->BroadcastNewRoundStarted(hakemPlayerIndex);
-    PrepareShuffledDeck(dealDeck);
+    PrepareCommittedDeck(dealDeck);
     phase = HokmGamePhase::FirstDeal;
     co_await DealFirstCardsBeforeHokm();
     phase = HokmGamePhase::WaitingForHokm;
@@ -316,6 +317,7 @@ Routine HokmCore::FinishRound(int winnerTeam) {
     matchRoom->BroadcastRoundFinished(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
     matchRoom->BroadcastMatchScoreUpdated(matchRoundScores[0], matchRoundScores[1]);
     if (matchRoundScores[winnerTeam] >= MatchWinScore) {
+        matchRoom->BroadcastDealSeeds(deals.Rounds());
         // The room may settle and retire itself from here on: touch nothing after.
         matchRoom->FinishMatch(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
         co_return;

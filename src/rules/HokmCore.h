@@ -57,6 +57,9 @@ public:
     // Card model and trick rules.
     void CreateAllCards();
     void PrepareShuffledDeck(std::vector<HokmCard>& targetDeck);
+    // PrepareShuffledDeck from the next committed seed of `deals`, after
+    // sending the room its commitment.
+    void PrepareCommittedDeck(std::vector<HokmCard>& targetDeck);
     void ShuffleDeck(std::vector<HokmCard>& deck);
     HokmCard GetCardById(int cardId) const;
     static int GetRankPower(CardRank rank) { return static_cast<int>(rank); }
@@ -115,7 +118,10 @@ public:
     bool hokmSelected = false;
     bool waitingForCard = false;
 
-    // Test and tool hook: when set, ShuffleDeck calls it instead of shuffling,
+    // The seeds and commitments of this match's decks.
+    DealLedger deals;
+
+    // Test and tool hook: when set, ShuffleDeck and PrepareCommittedDeck call it instead of shuffling,
     // so scripted deals are reproducible. It receives the 52 cards in id order.
     std::function<void(std::vector<HokmCard>& deck)> deckArranger;
 

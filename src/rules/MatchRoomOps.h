@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Routine.h"
+#include "rules/DealLedger.h"
 
 namespace rules {
 
@@ -51,6 +52,13 @@ public:
     virtual void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) = 0;
     virtual void BroadcastMatchScoreUpdated(int team0Score, int team1Score) = 0;
     virtual void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) = 0;
+
+    // A deck's commitment, before its first card is shown or dealt (round 0:
+    // the hakem-selection deck; then one per round). Rooms that keep no
+    // commitments need not listen.
+    virtual void BroadcastDealCommitment(int /*round*/, const engine::Bytes32& /*commitment*/) {}
+    // Every deck's seed, once, right before FinishMatch.
+    virtual void BroadcastDealSeeds(const std::vector<CommittedDeal>& /*deals*/) {}
 
     virtual bool IsSeatBotOrAuto(int seatIndex) = 0;
     // Starts a routine that runs by itself on the server's main loop: its first

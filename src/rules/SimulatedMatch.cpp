@@ -29,6 +29,8 @@ std::string CardList(const std::vector<int>& ids) {
 SimulatedMatch::SimulatedMatch(std::function<void(const std::string&)> printer, SimulatedMatchOptions options)
     : printer_(std::move(printer)), options_(options), loop_(clock_), core_(this) {
     core_.seatPolicy = options_.seatPolicy;
+    // Deals follow the process-wide seed source, so a fixed seed replays them.
+    core_.deals.seedSource = DealLedger::ReproducibleSeed;
 }
 
 SimulatedMatch::~SimulatedMatch() { loop_.Routines().StopAll(); }

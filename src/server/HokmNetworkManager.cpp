@@ -101,6 +101,7 @@ void HokmNetworkManager::StartFullRoom(MatchRoom* room) {
 MatchRoom* HokmNetworkManager::OpenRoom() {
     rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
     rooms_.back()->botPolicy = botPolicy;
+    rooms_.back()->recordsDir = recordsDir;
     return rooms_.back().get();
 }
 

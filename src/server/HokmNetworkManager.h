@@ -46,6 +46,8 @@ public:
     // How the server plays bots, left seats and timed-out seats; nullptr
     // (or all "rules") is the engine's fixed policy. Not owned.
     const rules::BotPolicySettings* botPolicy = nullptr;
+    // Each room writes its finished match's record here; empty: no records.
+    std::string recordsDir;
 
     // The directory. Rooms are owned by rooms_; these index them.
     std::vector<MatchRoom*> waitingRooms;

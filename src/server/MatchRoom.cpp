@@ -104,6 +104,7 @@ void MatchRoom::RemovePlayer(HokmPlayer* player) {
         autoControlled[seat] = true;
         // userIds and sessionTokens stay: the result still reaches the account.
     }
+    if (recorder_ && state == MatchRoomState::Playing) recorder_->SeatEvent(seat, MatchTime(), "left");
     player->SetMatchId("");
     player->SetPlayerIndex(-1);
     player->SetTeamIndex(-1);
@@ -127,6 +128,7 @@ bool MatchRoom::RejoinSeat(HokmPlayer* player, int seat) {
     player->SetInMatchmaking(false);
     player->SetInMatch(true);
     player->Send(protocol::TargetMatchFound{matchId, seat, seat % 2, usernames, selectedCharacters});
+    if (recorder_) recorder_->SeatEvent(seat, MatchTime(), "rejoined");
     BroadcastWaitingStatus();
     return true;
 }
@@ -161,6 +163,13 @@ void MatchRoom::StartMatchWithDepartedSeats() {
 void MatchRoom::BeginMatch() {
     state = MatchRoomState::Playing;
     hokmCore = std::make_unique<rules::HokmCore>(this);
+    hokmCore->deals.matchId = matchId;
+    beganAt_ = loop_.Time().time;
+    if (!recordsDir.empty()) {
+        recorder_ = std::make_unique<MatchRecorder>(recordsDir);
+        recorder_->record.matchId = matchId;
+        for (int i = 0; i < 4; ++i) recorder_->SetSeat(i, usernames[i], userIds[i], isBot[i]);
+    }
     if (botPolicy && botPolicy->AnySearch()) {
         seatPolicy_ = std::make_unique<rules::ServerSeatPolicy>(botPolicy->search, [this](int seat) {
             return botPolicy->For(rules::UseOfSeat(isBot[seat], players[seat] && !autoControlled[seat]));
@@ -224,16 +233,28 @@ void MatchRoom::MarkGameplayLoaded(HokmPlayer* player) {
     if (seat < 0 || seat > 3 || players[seat] != player) return;
     gameplayLoaded[seat] = true;
     autoControlled[seat] = false;  // a late loader takes its seat back
-    if (gameSequenceStarted) hokmCore->SyncStateToPlayer(player);
+    if (gameSequenceStarted) {
+        hokmCore->SyncStateToPlayer(player);
+        // A late loader missed the commitments so far; it can still check
+        // the cards it sees from here on.
+        for (const rules::CommittedDeal& deal : hokmCore->deals.Rounds())
+            player->Send(protocol::TargetDealCommitment{deal.round, engine::HexOf(deal.commitment)});
+    }
     if (AllLoaded()) StartGameSequenceIfNeeded();
 }
 
 void MatchRoom::PlayerSelectedHokm(HokmPlayer* player, int suit) {
-    if (hokmCore && HasPlayer(player)) hokmCore->SelectHokmFromPlayer(player, suit);
+    if (!hokmCore || !HasPlayer(player)) return;
+    humanActing_ = true;
+    hokmCore->SelectHokmFromPlayer(player, suit);
+    humanActing_ = false;
 }
 
 void MatchRoom::PlayerPlayCard(HokmPlayer* player, int cardId) {
-    if (hokmCore && HasPlayer(player)) hokmCore->PlayerPlayCard(player, cardId);
+    if (!hokmCore || !HasPlayer(player)) return;
+    humanActing_ = true;
+    hokmCore->PlayerPlayCard(player, cardId);
+    humanActing_ = false;
 }
 
 std::vector<std::string> MatchRoom::GetRealPlayerTokens() const {
@@ -257,10 +278,12 @@ void MatchRoom::BroadcastGameStarted() {
 }
 
 void MatchRoom::BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
+    if (recorder_) recorder_->HakemSelectionCard(targetPlayerIndex, cardId, MatchTime());
     SendToLoadedSeats(protocol::TargetHakemSelectionCard{targetPlayerIndex, cardId, suit, rank});
 }
 
 void MatchRoom::BroadcastHakemSelected(int hakemIndex) {
+    if (recorder_) recorder_->HakemSelected(hakemIndex);
     SendToLoadedSeats(protocol::TargetHakemSelected{hakemIndex});
 }
 
@@ -273,10 +296,12 @@ void MatchRoom::BroadcastRoundScores(int team0Score, int team1Score) {
 }
 
 void MatchRoom::BroadcastNewRoundStarted(int hakemIndex) {
+    if (recorder_) recorder_->NewRound(hakemIndex);
     SendToLoadedSeats(protocol::TargetNewRoundStarted{hakemIndex});
 }
 
 void MatchRoom::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
+    if (recorder_) recorder_->CardDealt(ownerPlayerIndex, cardId, MatchTime());
     for (int i = 0; i < 4; ++i) {
         if (!IsLoadedSeat(i)) continue;
         bool owner = players[i]->PlayerIndex() == ownerPlayerIndex;
@@ -290,6 +315,7 @@ void MatchRoom::BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) {
 }
 
 void MatchRoom::BroadcastHokmSelected(int suit) {
+    if (recorder_ && hokmCore) recorder_->TrumpChosen(suit, ChooserOf(hokmCore->hakemPlayerIndex));
     SendToLoadedSeats(protocol::TargetHokmSelected{suit});
 }
 
@@ -307,14 +333,17 @@ void MatchRoom::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float m
 }
 
 void MatchRoom::BroadcastCardPlayed(int playerIndex, int cardId) {
+    if (recorder_) recorder_->CardPlayed(playerIndex, cardId, MatchTime(), ChooserOf(playerIndex));
     SendToLoadedSeats(protocol::TargetCardPlayed{playerIndex, cardId});
 }
 
 void MatchRoom::BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
+    if (recorder_) recorder_->TrickFinished(winnerPlayerIndex, team0Score, team1Score);
     SendToLoadedSeats(protocol::TargetTrickFinished{winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score});
 }
 
 void MatchRoom::BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
+    if (recorder_) recorder_->RoundFinished(winnerTeamIndex, team0Rounds, team1Rounds);
     SendToLoadedSeats(protocol::TargetRoundFinished{winnerTeamIndex, team0Rounds, team1Rounds});
 }
 
@@ -330,6 +359,42 @@ void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1M
     if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(matchId, winners, losers), economy_);
     SendToLoadedSeats(protocol::TargetMatchFinished{winnerTeamIndex, team0MatchScore, team1MatchScore});
     state = MatchRoomState::Finished;
+    if (recorder_) {
+        recorder_->Result(winnerTeamIndex, team0MatchScore, team1MatchScore);
+        WriteRecord(winnerTeamIndex);
+    }
+}
+
+void MatchRoom::WriteRecord(int winnerTeamIndex) {
+    // The accounts handed to the economy above, by user id (never a token).
+    rules::RecordMoney& money = recorder_->record.money;
+    money.economy = economy_ != nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (isBot[i] || sessionTokens[i].empty()) continue;
+        (i % 2 == winnerTeamIndex ? money.winnerUserIds : money.loserUserIds).push_back(userIds[i]);
+    }
+    std::string error;
+    if (!recorder_->Write(error)) Log::Warning("[MatchRoom] match record of " + matchId + " not written: " + error);
+}
+
+void MatchRoom::BroadcastDealCommitment(int round, const engine::Bytes32& commitment) {
+    if (recorder_) recorder_->Commitment(round, commitment);
+    SendToLoadedSeats(protocol::TargetDealCommitment{round, engine::HexOf(commitment)});
+}
+
+void MatchRoom::BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) {
+    if (recorder_) recorder_->Seeds(deals);
+    protocol::TargetDealSeedsRevealed reveal;
+    for (const rules::CommittedDeal& deal : deals) {
+        reveal.rounds.push_back(deal.round);
+        reveal.seeds.push_back(engine::HexOf(deal.seed));
+    }
+    SendToLoadedSeats(reveal);
+}
+
+std::string MatchRoom::ChooserOf(int seat) {
+    if (humanActing_) return "human";
+    return IsSeatBotOrAuto(seat) ? "server" : "timeout";
 }
 
 void MatchRoom::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine(std::move(routine), this); }

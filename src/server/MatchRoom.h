@@ -19,6 +19,7 @@
 #include "rules/MatchRoomOps.h"
 #include "rules/ServerSeatPolicy.h"
 #include "server/MatchEconomy.h"
+#include "server/MatchRecorder.h"
 
 namespace server {
 
@@ -82,6 +83,8 @@ public:
     void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
     void BroadcastMatchScoreUpdated(int team0Score, int team1Score) override;
     void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    void BroadcastDealCommitment(int round, const engine::Bytes32& commitment) override;
+    void BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) override;
     void StartServerRoutine(engine::Routine routine) override;
     void SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& snapshot) override;
 
@@ -106,6 +109,10 @@ public:
     bool entryFeePending = false;
     // Which policy plays the seats the server plays (not owned; nullptr: rules).
     const rules::BotPolicySettings* botPolicy = nullptr;
+    // Where the finished match's record is written; empty: no record.
+    std::string recordsDir;
+    // The record being kept; null until the match begins, or without recordsDir.
+    const MatchRecorder* Recorder() const { return recorder_.get(); }
 
 private:
     void BeginMatch();
@@ -126,6 +133,14 @@ private:
     engine::MainLoop& loop_;
     MatchEconomy* economy_;
     std::unique_ptr<rules::ServerSeatPolicy> seatPolicy_;
+    std::unique_ptr<MatchRecorder> recorder_;
+    double beganAt_ = 0;
+    // Set while a human's own choice is handed to the engine, so the record
+    // tells it from the server's play for a seat whose time ran out.
+    bool humanActing_ = false;
+    double MatchTime() const { return loop_.Time().time - beganAt_; }
+    std::string ChooserOf(int seat);
+    void WriteRecord(int winnerTeamIndex);
 };
 
 }  // namespace server

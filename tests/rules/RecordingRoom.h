@@ -106,6 +106,10 @@ public:
         Add("FinishMatch", {double(t), double(a), double(b)});
         finished = true;
     }
+    void BroadcastDealCommitment(int round, const engine::Bytes32&) override { Add("DealCommitment", {double(round)}); }
+    void BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) override {
+        Add("DealSeeds", {double(deals.size())});
+    }
     bool IsSeatBotOrAuto(int seat) override { return seat < 0 || seat > 3 || !human[seat]; }
     void StartServerRoutine(engine::Routine routine) override { loop.StartRoutine(std::move(routine), this); }
     void SendStateSnapshot(rules::SeatedPlayer&, const rules::GameStateSnapshot& s) override {

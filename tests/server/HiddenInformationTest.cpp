@@ -1,5 +1,7 @@
 // Over many whole matches played by headless clients, no client receives the
-// id of another seat's card before it is played, nor anybody's session token.
+// id of another seat's card before it is played, nor anybody's session token;
+// each deck's commitment comes before its first card and the seeds only at
+// the match's end, and every client's check of the deals holds.
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
@@ -25,19 +27,17 @@ TEST_F(HiddenInformationTest, WholeMatchesLeakNoHiddenCardAndNoToken) {
         o.loadSeconds = i % 6 == 5 ? 7.0 : 0.2;  // past the grace time: gets the snapshot
         AddBot(o);
     }
-    auto allDone = [&] {
-        for (auto& b : bots)
-            if (b->stage != loadtest::HeadlessBot::Stage::Finished && b->stage != loadtest::HeadlessBot::Stage::Left)
-                return false;
-        return true;
-    };
-    ASSERT_TRUE(AdvanceUntil(allDone, 3000.0));
+    ASSERT_TRUE(AdvanceUntil([this] { return AllBotsDone(); }, 3000.0));
     int finished = 0;
     for (auto& b : bots) {
         b->CheckTrafficForTokens();
         EXPECT_TRUE(b->violations.empty()) << b->violations.front();
         EXPECT_FALSE(b->traffic.empty());
-        finished += b->stage == loadtest::HeadlessBot::Stage::Finished ? 1 : 0;
+        if (b->stage == loadtest::HeadlessBot::Stage::Finished) {
+            // Commitments before every deck, seeds only at the end, all checked.
+            EXPECT_EQ(b->deals.outcome, protocol::DealVerifier::Outcome::Verified);
+            ++finished;
+        }
     }
     EXPECT_EQ(finished, clientsCount - 1);
     EXPECT_EQ(manager->FinishedMatches(), 6u);

@@ -219,6 +219,14 @@ protected:
         return *bots.back();
     }
 
+    // Every headless bot has finished its match or left it.
+    bool AllBotsDone() const {
+        for (const auto& b : bots)
+            if (b->stage != loadtest::HeadlessBot::Stage::Finished && b->stage != loadtest::HeadlessBot::Stage::Left)
+                return false;
+        return true;
+    }
+
     void EnableBots(int count) {
         manager->enableTestBots = true;
         manager->testBots.assign(static_cast<size_t>(count), server::TestBotPlayerConfig{true});

@@ -1,0 +1,32 @@
+#pragma once
+// The engine's one thin file over libsodium: secure random bytes, SHA-256,
+// the ChaCha20 key stream and hexadecimal text. Used where a value must be
+// unpredictable (deal seeds) or checkable by anyone (deal commitments).
+// Thread-safe; libsodium is initialised on first use.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using Bytes32 = std::array<uint8_t, 32>;
+
+// Fills out with bytes from the operating system's secure source.
+void SecureRandomBytes(uint8_t* out, size_t size);
+Bytes32 SecureRandom32();
+
+Bytes32 Sha256(const uint8_t* data, size_t size);
+
+// ChaCha20 (RFC 8439) key stream for a 32-byte key and an all-zero 12-byte
+// nonce, starting at 64-byte block number firstBlock; fills size bytes.
+void ChaCha20Stream(const Bytes32& key, uint32_t firstBlock, uint8_t* out, size_t size);
+
+// Lower-case hexadecimal, two digits a byte.
+std::string HexOf(const uint8_t* data, size_t size);
+inline std::string HexOf(const Bytes32& value) { return HexOf(value.data(), value.size()); }
+// Exactly 64 hexadecimal digits (either case) into 32 bytes; false otherwise.
+bool Bytes32FromHex(const std::string& text, Bytes32& out);
+
+}  // namespace engine
