@@ -92,6 +92,20 @@ engine::ui::Text* Label(SceneObject* parent, const std::string& name, const std:
     return t;
 }
 
+// The end panel's line about the deals: one for a match whose every deck
+// checked out against its revealed seed, one plain warning otherwise (the
+// failed check is in the log with its round). Both hidden until the end.
+void AddDealCheckLines(client::match::GameplayManager& manager, SceneObject* card) {
+    engine::ui::Text* verified =
+        Label(card, "deal_verified", "✓ دست‌ها قابل بررسی و درست بودند", {0, -70}, {840, 70}, 36, {0.75f, 1.0f, 0.75f, 1});
+    engine::ui::Text* warning =
+        Label(card, "deal_warning", "⚠ بررسی دست‌ها ناموفق بود", {0, -70}, {840, 70}, 36, {1.0f, 0.82f, 0.35f, 1});
+    verified->Object()->SetActive(false);
+    warning->Object()->SetActive(false);
+    manager.dealVerifiedObjects.push_back(verified->Object());
+    manager.dealWarningObjects.push_back(warning->Object());
+}
+
 // A full-screen layer that takes every touch (so nothing under it can be used).
 SceneObject* Overlay(SceneObject* parent, const std::string& name, Color shade) {
     SceneObject* o = Element(parent, name, {0, 0}, kReference);
@@ -458,6 +472,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         SceneObject* card = SceneKit::Box(panel, "Card", {0, 60}, {880, 760}, color, 48)->Object();
         Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
         Label(card, "Line", line, {0, 60}, {840, 90}, 44);
+        AddDealCheckLines(*manager, card);
         engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold, 40);
         Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
         back->onClick.AddListener([manager] {

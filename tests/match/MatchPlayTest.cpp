@@ -180,6 +180,10 @@ TEST_F(MatchPlay, ClientPlaysAWholeMatchByTappingAndAgreesWithTheServerAtEveryTr
     EXPECT_GT(cardTaps, 20);
     EXPECT_EQ(story.syncs, 0);
     EXPECT_EQ(Manager().router->ignoredCalls, 0);
+    // The real server's deals check out: the panel says so.
+    engine::SceneObject* panel = won ? Manager().winObject : Manager().loseObject;
+    EXPECT_TRUE(panel->Find("Card/deal_verified")->ActiveSelf());
+    EXPECT_FALSE(panel->Find("Card/deal_warning")->ActiveSelf());
 }
 
 TEST_F(MatchPlay, LateLoaderGetsTheStateAndPlaysOn) {
@@ -201,6 +205,9 @@ TEST_F(MatchPlay, LateLoaderGetsTheStateAndPlaysOn) {
     EXPECT_EQ(story.myPlays - before, cardTaps);
     EXPECT_GT(cardTaps, 10);
     EXPECT_TRUE(Manager().winObject->ActiveSelf() || Manager().loseObject->ActiveSelf());
+    // Loaded late: what it saw from then on still checks out.
+    EXPECT_EQ(Manager().router->deals.outcome, protocol::DealVerifier::Outcome::Verified)
+        << Manager().router->deals.problems.front();
 }
 
 TEST_F(MatchPlay, ServerDroppingMidMatchShowsTheConnectionAlertAndNothingBreaks) {

@@ -29,6 +29,7 @@ void GameplayCallRouter::Attach(protocol::HokmPlayer* player) {
     if (player == player_) return;
     Detach();
     player_ = player;
+    deals.Reset(GameplayLoadData::matchId);
     if (player_) player_->AddListener(this);
 }
 
@@ -63,6 +64,7 @@ void GameplayCallRouter::OnGameStarted() {
 }
 
 void GameplayCallRouter::OnHakemSelectionCard(int targetPlayerIndex, int cardId, int, int) {
+    deals.OnHakemSelectionCard(targetPlayerIndex, cardId);
     if (!Check("TargetHakemSelectionCard", SeatsKnown() && Seat(targetPlayerIndex) && Card(cardId))) return;
     if (View()) View()->ShowHakemSelectionCard(targetPlayerIndex, cardId);
 }
@@ -89,6 +91,7 @@ void GameplayCallRouter::OnHokmSelected(int suit) {
 }
 
 void GameplayCallRouter::OnCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) {
+    deals.OnCardDealt(ownerPlayerIndex, visibleCardId);
     bool card = isOwnerCard ? Card(visibleCardId) : visibleCardId == -1 || Card(visibleCardId);
     if (!Check("TargetCardDealt", SeatsKnown() && Seat(ownerPlayerIndex) && card)) return;
     if (View()) View()->SpawnDealtCard(ownerPlayerIndex, visibleCardId, isOwnerCard);
@@ -105,6 +108,7 @@ void GameplayCallRouter::OnTurnTimer(int turnPlayerIndex, float remaining, float
 }
 
 void GameplayCallRouter::OnCardPlayed(int playedByPlayerIndex, int cardId) {
+    deals.OnCardPlayed(playedByPlayerIndex, cardId);
     if (!Check("TargetCardPlayed", SeatsKnown() && Seat(playedByPlayerIndex) && Card(cardId))) return;
     if (View()) View()->OnCardPlayedToGround(playedByPlayerIndex, cardId);
 }
@@ -118,9 +122,10 @@ void GameplayCallRouter::OnRoundScoresUpdated(int team0Score, int team1Score) {
     if (View()) View()->UpdateRoundTrickScores(team0Score, team1Score);
 }
 
-void GameplayCallRouter::OnSyncCurrentGameState(int, int hokmSuit, int, const std::vector<int>& ownHand,
+void GameplayCallRouter::OnSyncCurrentGameState(int hakemIndex, int hokmSuit, int, const std::vector<int>& ownHand,
                                                 const std::array<int, 4>& handCounts, int team0Tricks,
                                                 int team1Tricks, int currentTurnPlayerIndex) {
+    deals.OnSnapshot(hakemIndex);
     bool counts = std::all_of(handCounts.begin(), handCounts.end(), [](int n) { return n >= 0 && n <= 13; });
     bool fits = SeatsKnown() && Cards(ownHand) && ownHand.size() <= 13 && counts && Seat(currentTurnPlayerIndex);
     if (!Check("TargetSyncCurrentGameState", fits)) return;
@@ -132,18 +137,28 @@ void GameplayCallRouter::OnSyncCurrentGameState(int, int hokmSuit, int, const st
 }
 
 void GameplayCallRouter::OnNewRoundStarted(int hakemIndex) {
+    deals.OnNewRoundStarted(hakemIndex);
     if (!Check("TargetNewRoundStarted", Seat(hakemIndex))) return;
     if (View()) View()->OnNewRoundStarted(hakemIndex);
 }
 
 void GameplayCallRouter::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
     if (!Check("TargetMatchFinished", Team(winnerTeamIndex))) return;
+    deals.OnMatchFinished();
     if (GameplayManager::Instance)
         GameplayManager::Instance->OnMatchFinished(winnerTeamIndex, team0MatchScore, team1MatchScore);
 }
 
 void GameplayCallRouter::OnMatchScoreUpdated(int team0MatchScore, int team1MatchScore) {
     if (GameplayManager::Instance) GameplayManager::Instance->UpdateMatchScore(team0MatchScore, team1MatchScore);
+}
+
+void GameplayCallRouter::OnDealCommitment(int round, const std::string& commitment) {
+    deals.OnCommitment(round, commitment);
+}
+
+void GameplayCallRouter::OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
+    deals.OnSeedsRevealed(rounds, seeds);
 }
 
 }  // namespace client::match

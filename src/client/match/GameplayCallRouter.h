@@ -4,7 +4,8 @@
 // is the edge of the view: a call naming a seat, team, suit or card the view
 // cannot know (outside 0..3, 0..1, -1..51) is ignored, with one warning per
 // kind of call. The writes to GameplayLoadData happen in the player object
-// before the router hears the call.
+// before the router hears the call. It also hands the deal's calls, as they
+// came, to the match's deal check (`deals`), which the result panel reads.
 //
 // Lives on the match scene; attached to the local player object by the
 // scene's start routine and detached when removed. The player object may go
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "protocol/DealVerifier.h"
 #include "protocol/HokmPlayerListener.h"
 
 namespace client::match {
@@ -27,6 +29,8 @@ public:
     protocol::HokmPlayer* Attached() const { return player_; }
     // Calls ignored so far because they named something unknown.
     int ignoredCalls = 0;
+    // This match's check of the deals; reset when attached.
+    protocol::DealVerifier deals;
 
     void OnFrame() override;
     void OnRemoved() override;
@@ -51,6 +55,8 @@ public:
     void OnNewRoundStarted(int hakemIndex) override;
     void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
     void OnMatchScoreUpdated(int team0MatchScore, int team1MatchScore) override;
+    void OnDealCommitment(int round, const std::string& commitment) override;
+    void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) override;
 
 private:
     // True when the values fit; otherwise logs once for this call and counts it.

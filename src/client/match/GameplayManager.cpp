@@ -56,7 +56,17 @@ void GameplayManager::OnMatchFinished(int winnerTeamIndex, int team0Score, int t
     if (HokmGameplayAudio::Instance) HokmGameplayAudio::Instance->PlayFinalResult(iWon);
     if (winObject) winObject->SetActive(iWon);
     if (loseObject) loseObject->SetActive(!iWon);
+    ShowDealCheck();
     engine::Log::Info("Match Finished. Winner Team: " + std::to_string(winnerTeamIndex));
+}
+
+void GameplayManager::ShowDealCheck() {
+    using Outcome = protocol::DealVerifier::Outcome;
+    Outcome outcome = router ? router->deals.outcome : Outcome::Pending;
+    for (engine::SceneObject* o : dealVerifiedObjects)
+        if (o) o->SetActive(outcome == Outcome::Verified);
+    for (engine::SceneObject* o : dealWarningObjects)
+        if (o) o->SetActive(outcome == Outcome::Failed);
 }
 
 void GameplayManager::SetTableImage() {

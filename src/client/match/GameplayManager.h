@@ -34,6 +34,10 @@ public:
     int myTeamIndex = 0;
     engine::SceneObject* winObject = nullptr;
     engine::SceneObject* loseObject = nullptr;
+    // The end panels' deal-check lines (one of each per panel), shown by the
+    // outcome of the router's check: verified, or a plain warning.
+    std::vector<engine::SceneObject*> dealVerifiedObjects;
+    std::vector<engine::SceneObject*> dealWarningObjects;
     engine::ui::Text* myTeamMatchScoreText = nullptr;
     engine::ui::Text* enemyTeamMatchScoreText = nullptr;
     engine::ui::Image* table_img = nullptr;
@@ -48,6 +52,7 @@ public:
 
     void UpdateMatchScore(int team0Score, int team1Score);
     void OnMatchFinished(int winnerTeamIndex, int team0Score, int team1Score);
+    void ShowDealCheck();
     void SetTableImage();
     void SetCharacterImages();
     void setting_ui();
