@@ -8,6 +8,7 @@
 #include "backend/BackendConfig.h"
 #include "backend/BackendService.h"
 #include "backend/HttpServer.h"
+#include "backend/OverdueRefunds.h"
 #include "backend/Store.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -47,8 +48,12 @@ int main(int argc, char** argv) {
     engine::Log::Info("[Backend] serving " + config.basePath + " on " + config.address + ":" +
                       std::to_string(server.Port()) + " (" + store->Kind() + ")" +
                       (config.tlsCert.empty() ? "" : " over HTTPS"));
+    // Charges no game server settled in time are refunded here, once.
+    backend::OverdueRefunds overdue(service, static_cast<double>(config.settleSweepSeconds));
+    overdue.Start();
     server.StopOnSignals();
     server.Serve();
+    overdue.Stop();
     engine::Log::Info("[Backend] stopped");
     return 0;
 }

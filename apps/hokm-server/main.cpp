@@ -1,6 +1,8 @@
 // hokm-server: the headless game server. Listens for clients on the
 // configured address and port, runs matchmaking and every match on one main
-// loop, logs to stderr and stops cleanly on SIGINT or SIGTERM.
+// loop, logs to stderr. SIGINT or SIGTERM drains it (see server/ServerDrain.h):
+// no new matches, matches in play run on for up to server.drain_seconds, the
+// rest are refunded, owed settlements are waited for, and it exits 0.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -24,11 +26,13 @@
 #include "server/MatchEconomyService.h"
 #include "server/PrivateTableSettings.h"
 #include "server/ProcessGroup.h"
+#include "server/ServerDrain.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+// Stop signals received: the first drains, the second ends the drain's wait.
+volatile std::sig_atomic_t g_signals = 0;
+void OnSignal(int) { g_signals = g_signals + 1; }
 
 void DefineSettings(engine::Settings& s) {
     s.DefineString("server.address", "127.0.0.1", "address to listen on");
@@ -47,6 +51,13 @@ void DefineSettings(engine::Settings& s) {
     s.DefineInt("server.processes", 1,
                 "server processes started on the port, each pinned to a processor and with its own matchmaking");
     s.DefineInt("server.cpu", -1, "processor this process is pinned to (-1 = none; set by --server-processes)");
+    s.DefineInt("server.process_index", -1,
+                "place of this process in its --server-processes group (-1 = alone; names its settlement journal)");
+    s.DefineDouble("server.drain_seconds", 60.0,
+                   "on SIGTERM/SIGINT, matches in play may run on this long before the rest are refunded "
+                   "(a second signal ends the wait)");
+    s.DefineString("server.data_dir", "hokm-server-data",
+                   "the server's data folder: its settlement journal (what it owes the backend, kept across restarts)");
     s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
@@ -129,6 +140,7 @@ int RunProcessGroup(const engine::Settings& settings, int argc, char** argv, int
         // Later flags win over the earlier ones.
         for (std::string extra : {std::string("--server-processes=1"), std::string("--server-reuse-port=true"),
                                   "--server-port=" + std::to_string(port),
+                                  "--server-process-index=" + std::to_string(i),
                                   "--server-cpu=" + std::to_string(cpus[static_cast<size_t>(i) % cpus.size()])})
             args.push_back(extra);
         arguments.push_back(std::move(args));
@@ -141,13 +153,24 @@ int RunProcessGroup(const engine::Settings& settings, int argc, char** argv, int
     }
     Status("Started " + std::to_string(count) + " processes on " + address + ":" + std::to_string(port));
     engine::RealClock clock;
-    while (g_stop == 0) {
+    while (g_signals == 0) {
         group.Supervise(clock.Now());
         g_log->Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Each process drains on its own; a further signal here is passed on and
+    // ends their drain wait. Past the longest drain they are killed.
     Status("Stopping " + std::to_string(group.Running()) + " processes");
-    int status = group.Stop(SIGTERM, 5.0);
+    group.Signal(SIGTERM);
+    int passed = g_signals;
+    double longest = settings.GetDouble("server.drain_seconds") + 2 * settings.GetDouble("economy.timeout_seconds") + 5.0;
+    int status = group.Wait(longest, [&] {
+        if (g_signals > passed) {
+            passed = g_signals;
+            group.Signal(SIGTERM);
+        }
+        g_log->Flush();
+    });
     Status(status == 0 ? "Every process stopped" : "A process did not stop cleanly");
     return status;
 }
@@ -233,6 +256,17 @@ int main(int argc, char** argv) {
         economy->LoadSettings(settings);
         manager.economy = economy.get();
         Status("Entry fee " + std::to_string(economy->entryFee) + " coins through " + economy->phpCgiPath);
+        // What an earlier run of this process owed is settled from here on.
+        int index = static_cast<int>(settings.GetInt("server.process_index"));
+        std::string journal = settings.GetString("server.data_dir") + "/" +
+                              (index < 0 ? std::string("settlements.journal")
+                                         : "settlements-" + std::to_string(index) + ".journal");
+        if (!economy->Settlements().OpenJournal(journal, error)) {
+            engine::Log::Error("hokm-server: settlement journal: " + error);
+            return 1;
+        }
+        Status("Settlement journal " + journal + " (" + std::to_string(economy->Settlements().Pending()) +
+               " settlements owed from an earlier run)");
     }
 
     if (!manager.StartServer(settings.GetString("server.address"), static_cast<int>(settings.GetInt("server.port")),
@@ -262,7 +296,12 @@ int main(int argc, char** argv) {
                std::to_string(manager.RoomCount()) + ", matches finished " + std::to_string(manager.FinishedMatches()));
     });
 
-    transport.RunFrames(loop, static_cast<double>(settings.GetInt("server.frame_rate")), [] { return g_stop == 0; });
+    // The settlement wait is bounded by the interpreter time-out (and a second).
+    server::ServerDrain drain(manager, economy ? &economy->Settlements() : nullptr,
+                              std::max(0.0, settings.GetDouble("server.drain_seconds")),
+                              economy ? economy->timeoutSeconds + 1.0 : 0.0);
+    transport.RunFrames(loop, static_cast<double>(settings.GetInt("server.frame_rate")),
+                        [&] { return drain.Step(g_signals, loop.Time().realtime); });
 
     Status("Stopping");
     manager.StopServer();

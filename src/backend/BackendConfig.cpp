@@ -114,6 +114,10 @@ bool BackendConfig::Check(std::string& error) const {
         error = "reward amounts must not be negative";
         return false;
     }
+    if (settleDeadlineSeconds < 1 || settleSweepSeconds < 0) {
+        error = "economy.settle_deadline_seconds must be positive and economy.settle_sweep_seconds not negative";
+        return false;
+    }
     return true;
 }
 

@@ -70,6 +70,12 @@ struct BackendConfig {
     int64_t levelHpBase = 100;
     int64_t levelHpStep = 50;
     int maxSelectedEmotes = 8;
+    // A charge neither rewarded nor refunded this long after it was taken is
+    // refunded by the web service: longer than the longest match (five rounds
+    // of 52 six-second turns, about 35 minutes) with time for the game
+    // server's retries.
+    int64_t settleDeadlineSeconds = 7200;
+    int64_t settleSweepSeconds = 60;  // how often the web service looks for such charges
 
     // Season.
     int seasonNumber = 1;
@@ -139,6 +145,10 @@ struct BackendConfig {
         field("economy.level_hp_base", levelHpBase, "progress needed for level 2");
         field("economy.level_hp_step", levelHpStep, "extra progress needed per further level");
         field("economy.max_selected_emotes", maxSelectedEmotes, "most emotes selected at once");
+        field("economy.settle_deadline_seconds", settleDeadlineSeconds,
+              "a charged match neither rewarded nor refunded this long is refunded (last resort for a lost game server)");
+        field("economy.settle_sweep_seconds", settleSweepSeconds,
+              "seconds between the web service's looks for such charges (0 = never)");
         field("season.number", seasonNumber, "current season");
         field("season.leaderboard_size", leaderboardSize, "places in the season leaderboard");
         field("catalogue.tables", tablePrices, "gem prices of tables 1, 2, ...");

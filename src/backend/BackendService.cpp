@@ -70,6 +70,10 @@ Json BackendService::HandleMatch(const std::string& script, const Form& form) {
     return match_->FinishRewards(form);
 }
 
+int BackendService::RefundOverdueCharges() {
+    return match_->RefundOverdue(context_.config.settleDeadlineSeconds, kOverdueBatch);
+}
+
 Json BackendService::AccountAccess(const Form& form, const std::string& address) {
     std::string action = form.Get("action");
     if (action == "create_guest") return CreateGuest(form, address);

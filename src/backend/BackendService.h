@@ -29,6 +29,11 @@ public:
     // The game server's two match scripts, with the match key.
     engine::Json HandleMatch(const std::string& script, const Form& form);
 
+    // Refunds the charges left unsettled past economy.settle_deadline_seconds,
+    // at most kOverdueBatch of them; returns how many (-1: the store failed).
+    static constexpr int kOverdueBatch = 200;
+    int RefundOverdueCharges();
+
     static bool IsClientScript(const std::string& script);
     static bool IsMatchScript(const std::string& script);
     // Requests that compute a password hash (logins, saving an account).

@@ -143,29 +143,29 @@ Json MatchScripts::FinishRewards(const Form& form) {
     if (!InputRules::SplitList(form.Get("winner_tokens"), kMaxTokens, winners) ||
         !InputRules::SplitList(form.Get("loser_tokens"), kMaxTokens, losers))
         return Fail("too_many_tokens", "");
+    // A reward settles a charge, so it names the match that was charged.
     std::string matchId = form.Get("match_id");
-    if (form.Has("match_id") && !InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
+    if (!InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("finish_rewards", error);
-    auto earlier = [&](Json& reply) {
-        SqlResult first = c->Run("SELECT rewarded, skipped FROM match_rewards WHERE match_id = $1", {matchId});
-        if (!first.ok) reply = ServiceContext::ServerError("finish_rewards", first.error);
-        else if (!first.Empty()) reply = Rewarded(first.Int(0, 0), first.Int(0, 1));
-        return !first.ok || !first.Empty();
-    };
-    Json repeated;
-    if (!matchId.empty() && earlier(repeated)) return repeated;
+    Json settled;
+    if (Settled(*c, matchId, settled)) return settled;
 
-    // A player signed in elsewhere during the match still gets the reward,
-    // so any session the account had counts; unknown tokens are skipped.
+    // Only the players this match charged are paid. A player signed in
+    // elsewhere during the match still gets the reward, so any session the
+    // account had counts; unknown tokens and strangers to the match are skipped.
+    SqlResult charged = c->Run("SELECT player_id FROM match_charge_players WHERE match_id = $1", {matchId});
+    if (!charged.ok) return ServiceContext::ServerError("finish_rewards", charged.error);
+    std::set<int64_t> paid;
+    for (size_t i = 0; i < charged.rows.size(); ++i) paid.insert(charged.Int(i, 0));
     std::set<std::pair<int64_t, bool>> rewards;  // (player, winner), in id order
     std::set<int64_t> seen;
     int skipped = 0;
     auto collect = [&](const std::vector<std::string>& list, bool winner) {
         for (const SessionInfo& s : context_.records.ResolveTokens(*c, list, error)) {
             if (!error.empty()) return false;
-            if (s.state == SessionInfo::State::Unknown || !seen.insert(s.playerId).second) {
+            if (s.state == SessionInfo::State::Unknown || !paid.count(s.playerId) || !seen.insert(s.playerId).second) {
                 ++skipped;
                 continue;
             }
@@ -178,56 +178,116 @@ Json MatchScripts::FinishRewards(const Form& form) {
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("finish_rewards", tx.Error());
     int64_t now = context_.now();
-    if (!matchId.empty()) {
-        // Rewards of a match are paid once; a racing repeat waits here.
-        SqlResult claim = c->Run(
-            "INSERT INTO match_rewards (match_id, rewarded, skipped, created_at) VALUES ($1, $2, $3, $4)"
-            " ON CONFLICT (match_id) DO NOTHING",
-            {matchId, static_cast<int64_t>(rewards.size()), static_cast<int64_t>(skipped), now});
-        if (!claim.ok) return ServiceContext::ServerError("finish_rewards", claim.error);
-        if (claim.affected == 0) {
-            tx.Rollback();
-            if (earlier(repeated)) return repeated;
-            return ServiceContext::ServerError("finish_rewards", "claimed match id not found");
-        }
+    // The charge is settled once: a refund racing with this reward waits on
+    // the row and then finds it taken (and the other way round).
+    SqlResult claim = c->Run(
+        "UPDATE match_charges SET rewarded = 1, settled_at = $2 WHERE match_id = $1 AND rewarded = 0 AND refunded = 0",
+        {matchId, now});
+    if (!claim.ok) return ServiceContext::ServerError("finish_rewards", claim.error);
+    if (claim.affected == 0) {
+        tx.Rollback();
+        if (Settled(*c, matchId, settled)) return settled;
+        return ServiceContext::ServerError("finish_rewards", "charge of match " + matchId + " changed meanwhile");
     }
+    SqlResult record = c->Run("INSERT INTO match_rewards (match_id, rewarded, skipped, created_at) VALUES ($1, $2, $3, $4)",
+                              {matchId, static_cast<int64_t>(rewards.size()), static_cast<int64_t>(skipped), now});
+    if (!record.ok) return ServiceContext::ServerError("finish_rewards", record.error);
     for (const auto& [player, winner] : rewards)
         if (!Reward(*c, player, winner, now, error)) return ServiceContext::ServerError("finish_rewards", error);
     if (!tx.Commit()) return ServiceContext::ServerError("finish_rewards", tx.Error());
     return Rewarded(static_cast<int64_t>(rewards.size()), skipped);
 }
 
+bool MatchScripts::Settled(SqlConnection& c, const std::string& matchId, Json& reply) {
+    SqlResult charge = c.Run("SELECT refunded, rewarded FROM match_charges WHERE match_id = $1", {matchId});
+    if (!charge.ok) {
+        reply = ServiceContext::ServerError("finish_rewards", charge.error);
+        return true;
+    }
+    if (charge.Empty()) {
+        reply = Fail("unknown_match", "no entry fee was charged for match " + matchId);
+        return true;
+    }
+    if (charge.Int(0, 0) == 1) {
+        reply = Fail("match_refunded", "the entry fee of match " + matchId + " was refunded");
+        return true;
+    }
+    if (charge.Int(0, 1) == 0) return false;
+    // A repeat after a lost reply: nothing more, the first answer.
+    SqlResult first = c.Run("SELECT rewarded, skipped FROM match_rewards WHERE match_id = $1", {matchId});
+    if (!first.ok || first.Empty()) reply = ServiceContext::ServerError("finish_rewards", first.error);
+    else reply = Rewarded(first.Int(0, 0), first.Int(0, 1));
+    return true;
+}
+
 Json MatchScripts::RefundEntry(const Form& form) {
     std::string matchId = form.Get("match_id");
     if (!InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
+    return Refund(matchId, "");
+}
+
+Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("refund_entry", error);
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("refund_entry", tx.Error());
-    SqlResult charge = c->Run(std::string("SELECT charged, refunded FROM match_charges WHERE match_id = $1") +
-                                  PlayerRecords::ForUpdate(*c),
-                              {matchId});
-    SqlResult rewarded = c->Run("SELECT 1 FROM match_rewards WHERE match_id = $1", {matchId});
-    if (!charge.ok || !rewarded.ok) return ServiceContext::ServerError("refund_entry", charge.error + rewarded.error);
-    if (charge.Empty()) return Fail("unknown_match", "no entry fee was charged for match " + matchId);
-    if (charge.Int(0, 1) == 1) return Refunded(charge.Int(0, 0));  // refunded before: nothing more
-    // A match that paid its rewards was played; its fees stay.
-    if (!rewarded.Empty()) return Fail("match_rewarded", "match " + matchId + " was played and rewarded");
-    SqlResult mark = c->Run("UPDATE match_charges SET refunded = 1 WHERE match_id = $1 AND refunded = 0", {matchId});
+    int64_t now = context_.now();
+    SqlResult mark = c->Run(
+        "UPDATE match_charges SET refunded = 1, settled_at = $2 WHERE match_id = $1 AND refunded = 0 AND rewarded = 0",
+        {matchId, now});
+    if (!mark.ok) return ServiceContext::ServerError("refund_entry", mark.error);
+    if (mark.affected == 0) {
+        tx.Rollback();
+        SqlResult charge = c->Run("SELECT charged, refunded FROM match_charges WHERE match_id = $1", {matchId});
+        if (!charge.ok) return ServiceContext::ServerError("refund_entry", charge.error);
+        if (charge.Empty()) return Fail("unknown_match", "no entry fee was charged for match " + matchId);
+        if (charge.Int(0, 1) == 1) return Refunded(charge.Int(0, 0));  // refunded before: nothing more
+        // A match that paid its rewards was played; its fees stay.
+        return Fail("match_rewarded", "match " + matchId + " was played and rewarded");
+    }
     SqlResult paid = c->Run(
         "SELECT player_id, amount FROM match_charge_players WHERE match_id = $1 ORDER BY player_id", {matchId});
-    if (!mark.ok || !paid.ok) return ServiceContext::ServerError("refund_entry", mark.error + paid.error);
-    if (mark.affected != 1) return ServiceContext::ServerError("refund_entry", "refund raced with another");
-    int64_t now = context_.now();
-    for (size_t i = 0; i < paid.rows.size(); ++i)
+    if (!paid.ok) return ServiceContext::ServerError("refund_entry", paid.error);
+    for (size_t i = 0; i < paid.rows.size(); ++i) {
+        if (paid.Int(i, 1) == 0) continue;  // a free match took nothing
         if (context_.records.ChangeBalance(*c, paid.Int(i, 0), Currency::Coins, paid.Int(i, 1), "entry_fee_refund",
                                            now, error) == Step::Failed)
             return ServiceContext::ServerError("refund_entry", error);
+    }
     if (!tx.Commit()) return ServiceContext::ServerError("refund_entry", tx.Error());
-    engine::Log::Info("[Backend] entry fee of match " + matchId + " refunded to " +
-                      std::to_string(paid.rows.size()) + " players");
+    engine::Log::Info("[Backend] entry fee of match " + matchId + " refunded to " + std::to_string(paid.rows.size()) +
+                      " players" + why);
     return Refunded(static_cast<int64_t>(paid.rows.size()));
+}
+
+int MatchScripts::RefundOverdue(int64_t deadlineSeconds, int limit) {
+    std::vector<std::string> overdue;
+    {
+        std::string error;
+        Store::Lease c = context_.store.Acquire(error);
+        if (!c) {
+            engine::Log::Error("[Backend] overdue charges: " + error);
+            return -1;
+        }
+        SqlResult open = c->Run(
+            "SELECT match_id FROM match_charges WHERE refunded = 0 AND rewarded = 0 AND created_at <= $1"
+            " ORDER BY created_at LIMIT $2",
+            {context_.now() - deadlineSeconds, static_cast<int64_t>(limit)});
+        if (!open.ok) {
+            engine::Log::Error("[Backend] overdue charges: " + open.error);
+            return -1;
+        }
+        for (size_t i = 0; i < open.rows.size(); ++i) overdue.push_back(open.Text(i, 0));
+    }
+    int refunded = 0;
+    std::string why = ", unsettled " + std::to_string(deadlineSeconds) + " s after the charge";
+    for (const std::string& matchId : overdue) {
+        // A reward that lands first wins; the refund then changes nothing.
+        Json r = Refund(matchId, why);
+        if (r.value("message", std::string()) == "entry_fee_refunded") ++refunded;
+    }
+    return refunded;
 }
 
 }  // namespace backend

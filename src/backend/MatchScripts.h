@@ -3,13 +3,19 @@
 // match key). Replies carry "success", "message" and "error".
 //   match_charge_entry.php   entry_fee, tokens[, match_id]: charges the entry
 //                            fee of a room's players, all or nothing.
-//   match_finish_rewards.php winner_tokens, loser_tokens[, match_id]: pays
-//                            the rewards of a finished match.
+//   match_finish_rewards.php winner_tokens, loser_tokens, match_id: pays the
+//                            rewards of a finished match, only to the players
+//                            that match's charge took the fee from.
 //   match_refund_entry.php   match_id: gives back exactly what the charge
 //                            with that match id took, once ("refunded" is the
 //                            number of players paid back).
-// With a match_id a repeated charge or reward call changes nothing and
-// answers as the first did, so the game server may retry after a lost reply.
+// Every charged match is settled once, by its rewards or by its refund: a
+// reward for a match never charged is refused ("unknown_match"), a reward
+// after the refund ("match_refunded") and a refund after the rewards
+// ("match_rewarded") change nothing. A repeated charge, reward or refund
+// with the same match_id changes nothing and answers as the first did, so
+// the game server may retry after a lost reply. Charges left unsettled past
+// a deadline are refunded by the web service (RefundOverdue).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,12 +34,19 @@ public:
     engine::Json ChargeEntry(const Form& form);
     engine::Json FinishRewards(const Form& form);
     engine::Json RefundEntry(const Form& form);
+    // Refunds up to `limit` charges neither rewarded nor refunded
+    // deadlineSeconds after they were taken, oldest first; each is logged.
+    // Returns how many were refunded, -1 when the store failed.
+    int RefundOverdue(int64_t deadlineSeconds, int limit);
 
 private:
     engine::Json Fail(const std::string& message, const std::string& error) const;
     engine::Json Charged(int64_t charged) const;
     engine::Json Rewarded(int64_t rewarded, int64_t skipped) const;
     engine::Json Refunded(int64_t refunded) const;
+    engine::Json Refund(const std::string& matchId, const std::string& why);
+    // True (with the reply) when the match's charge is unknown or already settled.
+    bool Settled(SqlConnection& c, const std::string& matchId, engine::Json& reply);
     bool Reward(SqlConnection& c, int64_t player, bool winner, int64_t now, std::string& error);
 
     ServiceContext& context_;

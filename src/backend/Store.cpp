@@ -103,6 +103,13 @@ std::vector<std::string> SchemaSteps(const std::string& kind) {
         " rewarded INTEGER NOT NULL,"
         " skipped INTEGER NOT NULL,"
         " created_at BIGINT NOT NULL)",
+        // Each charge is settled once, by its rewards or by its refund; the
+        // flag on the charge row is what a reward and a refund race for.
+        "ALTER TABLE match_charges ADD COLUMN rewarded INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE match_charges ADD COLUMN settled_at BIGINT NOT NULL DEFAULT 0",
+        "UPDATE match_charges SET rewarded = 1 WHERE match_id IN (SELECT match_id FROM match_rewards)",
+        // The overdue-refund sweep reads only the charges still open.
+        "CREATE INDEX match_charges_open ON match_charges (created_at) WHERE rewarded = 0 AND refunded = 0",
     };
 }
 

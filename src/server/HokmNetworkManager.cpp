@@ -73,6 +73,11 @@ void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
     if (!CheckServerActive("JoinMatchmaking")) return;
     if (!player || player->IsInMatch() || player->IsInMatchmaking()) return;
     if (TryRejoin(player)) return;
+    if (draining_) {
+        // No match could start: the client hears it at once, as a closed connection.
+        if (net::Connection* c = player->OwnerConnection()) c->Close("the server is stopping: no new matches");
+        return;
+    }
     MatchRoom* room = FindOrCreateWaitingRoom();
     int seat = room->AddPlayer(player);
     if (seat < 0) {
@@ -149,6 +154,13 @@ engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {
     }
     if (!paid) {
         Log::Error("Entry fee failed: " + message);
+        ReleaseUnstartedRoom(room);
+        co_return;
+    }
+    if (draining_) {
+        // Paid, but the server is stopping: nobody plays, the fees go back.
+        Log::Info("[Matchmaking] Match " + room->matchId + " not started (the server is stopping); its fees go back");
+        if (economy) economy->RefundEntryFee(room->matchId);
         ReleaseUnstartedRoom(room);
         co_return;
     }
@@ -317,6 +329,53 @@ void HokmNetworkManager::DropSpentRooms() {
         Forget(room);
         it = rooms_.erase(it);
     }
+}
+
+void HokmNetworkManager::BeginDrain() {
+    draining_ = true;
+    std::vector<MatchRoom*> filling = waitingRooms;
+    for (MatchRoom* room : filling) {
+        if (room->entryFeePending) continue;
+        for (HokmPlayer* player : room->players) {
+            if (!player) continue;
+            playerRooms.erase(player);
+            room->RemovePlayer(player);
+            if (net::Connection* c = player->OwnerConnection()) c->Close("the server is stopping: no new matches");
+        }
+    }
+    waitingRooms.clear();
+}
+
+size_t HokmNetworkManager::MatchesInPlay() const {
+    size_t n = 0;
+    for (const auto& room : rooms_) n += room->state == MatchRoomState::Playing ? 1 : 0;
+    return n;
+}
+
+size_t HokmNetworkManager::ChargesPending() const {
+    size_t n = 0;
+    for (const auto& room : rooms_) n += room->entryFeePending ? 1 : 0;
+    return n;
+}
+
+size_t HokmNetworkManager::RefundUnfinishedMatches() {
+    size_t refunded = 0;
+    for (auto it = rooms_.begin(); it != rooms_.end();) {
+        MatchRoom* room = it->get();
+        if (room->state != MatchRoomState::Playing) {
+            ++it;
+            continue;
+        }
+        // The room goes first (its routines stop), so the match can no longer
+        // end and post rewards after its refund.
+        std::string matchId = room->matchId;
+        Forget(room);
+        it = rooms_.erase(it);
+        Log::Info("[Matchmaking] Match " + matchId + " stopped unfinished; its entry fees go back");
+        if (economy) economy->RefundEntryFee(matchId);
+        ++refunded;
+    }
+    return refunded;
 }
 
 void HokmNetworkManager::OnClientDisconnect() {

@@ -82,6 +82,18 @@ public:
     std::string GetRandomBotUsername();
     void RemovePlayerFromAnyRoom(protocol::HokmPlayer* player);
 
+    // Stopping the server. BeginDrain refuses every new search (the
+    // connection is closed with a logged reason), sends the players of rooms
+    // still filling back out, and lets matches in play run on; a charge that
+    // ends during the drain gives its fees back instead of starting.
+    // RefundUnfinishedMatches then stops every match still in play and gives
+    // its fees back; it returns how many.
+    void BeginDrain();
+    bool Draining() const { return draining_; }
+    size_t MatchesInPlay() const;
+    size_t ChargesPending() const;
+    size_t RefundUnfinishedMatches();
+
     // Every room the server holds, running or not (for status output).
     size_t RoomCount() const { return rooms_.size(); }
     size_t FinishedMatches() const { return finishedMatches_; }
@@ -119,6 +131,7 @@ private:
     int sweepHandler_ = 0;
     double lastSweep_ = -1.0;
     size_t finishedMatches_ = 0;
+    bool draining_ = false;
     std::unordered_map<std::string, DepartedSeat> departedSeats_;
     std::unique_ptr<PrivateTables> privateTables_;
     EmoteRelay emotes_;

@@ -23,6 +23,10 @@ public:
     // Reports nothing back; the caller does not wait for it.
     virtual engine::Routine SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                              std::vector<std::string> loserTokens) = 0;
+    // A charged match that will not be played to its end here (the server is
+    // stopping): its fees go back. An economy that takes no money has nothing
+    // to give back.
+    virtual void RefundEntryFee(const std::string& matchId) { (void)matchId; }
 };
 
 }  // namespace server

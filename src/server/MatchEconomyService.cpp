@@ -1,5 +1,6 @@
 #include "server/MatchEconomyService.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/ChildProcess.h"
@@ -9,11 +10,17 @@
 
 namespace server {
 
+using engine::Log;
+
 MatchEconomyService* MatchEconomyService::Instance = nullptr;
 
-MatchEconomyService::MatchEconomyService(engine::RoutineScheduler& routines) : routines_(routines) { Instance = this; }
+MatchEconomyService::MatchEconomyService(engine::RoutineScheduler& routines)
+    : routines_(routines), settlements_(std::make_unique<SettlementQueue>(routines, *this)) {
+    Instance = this;
+}
 
 MatchEconomyService::~MatchEconomyService() {
+    settlements_.reset();       // its routines wait on the service's
     routines_.StopAllOf(this);  // kills any child still running
     if (Instance == this) Instance = nullptr;
 }
@@ -25,11 +32,14 @@ void MatchEconomyService::DefineSettings(engine::Settings& settings) {
     settings.DefineString("economy.charge_entry_script", "", "full path of match_charge_entry.php");
     settings.DefineString("economy.finish_rewards_script", "", "full path of match_finish_rewards.php");
     settings.DefineString("economy.refund_entry_script", "",
-                          "full path of match_refund_entry.php, run when a charge may have taken fees the server "
-                          "then refused (empty = no refund)");
+                          "full path of match_refund_entry.php, run to give back the fees of a match that will not "
+                          "end here (empty: beside charge_entry_script)");
     settings.DefineInt("economy.entry_fee", 50, "coins charged per human player");
     settings.DefineDouble("economy.timeout_seconds", 10.0,
                           "real time the interpreter may take before it is killed (the time scale does not count)");
+    settings.DefineDouble("economy.retry_seconds", 2.0,
+                          "first delay before a failed reward or refund is tried again; each further failure doubles it");
+    settings.DefineDouble("economy.retry_max_seconds", 60.0, "longest delay between two tries of a reward or refund");
 }
 
 void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
@@ -40,6 +50,15 @@ void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
     refundEntryScriptPath = settings.GetString("economy.refund_entry_script");
     entryFee = static_cast<int>(settings.GetInt("economy.entry_fee"));
     timeoutSeconds = settings.GetDouble("economy.timeout_seconds");
+    settlements_->retrySeconds = std::max(0.01, settings.GetDouble("economy.retry_seconds"));
+    settlements_->maxRetrySeconds = std::max(settlements_->retrySeconds, settings.GetDouble("economy.retry_max_seconds"));
+}
+
+std::string MatchEconomyService::RefundScriptPath() const {
+    if (!refundEntryScriptPath.empty()) return refundEntryScriptPath;
+    size_t slash = chargeEntryScriptPath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : chargeEntryScriptPath.substr(0, slash + 1)) +
+           "match_refund_entry.php";
 }
 
 std::string JoinTokens(const std::vector<std::string>& tokens) {
@@ -77,8 +96,11 @@ std::string MatchEconomyService::ExtractBodyFromCgiOutput(const std::string& raw
     return body.substr(b, e - b + 1);
 }
 
-engine::Routine MatchEconomyService::RunLocalPhpCgi(
-    std::string scriptPath, FormData form, std::function<void(bool, std::string, std::string)> callback) {
+engine::Routine MatchEconomyService::RunMatchScript(std::string scriptPath, FormData form, ScriptCallback callback) {
+    co_await RunLocalPhpCgi(std::move(scriptPath), std::move(form), std::move(callback));
+}
+
+engine::Routine MatchEconomyService::RunLocalPhpCgi(std::string scriptPath, FormData form, ScriptCallback callback) {
     std::string body = BuildPostBody(form);
     engine::ChildProcess::Options options;
     options.program = phpCgiPath;
@@ -123,10 +145,8 @@ engine::Routine MatchEconomyService::RunLocalPhpCgi(
 }
 
 engine::Routine MatchEconomyService::RunAndWait(std::string scriptPath, FormData form,
-                                                std::shared_ptr<CgiResult> result) {
-    // The interpreter runs as its own routine; the result is shared so that
-    // neither routine points into the other's frame.
-    routines_.Start(RunLocalPhpCgi(std::move(scriptPath), std::move(form),
+                                                std::shared_ptr<ScriptResult> result) {
+    routines_.Start(RunMatchScript(std::move(scriptPath), std::move(form),
                                    [result](bool success, std::string output, std::string error) {
                                        result->reported = true;
                                        result->success = success;
@@ -139,13 +159,22 @@ engine::Routine MatchEconomyService::RunAndWait(std::string scriptPath, FormData
 
 engine::Routine MatchEconomyService::ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
                                                     ChargeCallback callback) {
+    // A charge that takes money is journaled first: if this process dies
+    // before the match is settled, its next start gives the fees back.
+    bool takesMoney = !realPlayerTokens.empty() && !matchId.empty();
+    std::string journalError;
+    if (takesMoney && !settlements_->Charging(matchId, journalError)) {
+        Log::Error("[Settlement] " + journalError);
+        callback(false, "settlement_journal_error: " + journalError);
+        co_return;
+    }
     FormData form = {
         {"api_key", apiKey},
         {"entry_fee", std::to_string(entryFee)},
         {"tokens", JoinTokens(realPlayerTokens)},
         {"match_id", matchId},
     };
-    auto result = std::make_shared<CgiResult>();
+    auto result = std::make_shared<ScriptResult>();
     co_await RunAndWait(chargeEntryScriptPath, std::move(form), result);
 
     // Every failure but the script's own clear refusal may come after the
@@ -153,9 +182,7 @@ engine::Routine MatchEconomyService::ChargeEntryFee(std::string matchId, std::ve
     // child killed at the time-out): the match will not start, so the fees
     // go back.
     auto refuseAndRefund = [&](const std::string& message) {
-        if (!refundEntryScriptPath.empty() && !matchId.empty()) {
-            routines_.Start(RefundEntryFee(matchId, realPlayerTokens), this);
-        }
+        if (takesMoney) settlements_->Refund(matchId);
         callback(false, message);
     };
     if (!result->error.empty()) {
@@ -182,43 +209,28 @@ engine::Routine MatchEconomyService::ChargeEntryFee(std::string matchId, std::ve
     engine::Log::Info("ENTRY FEE RAW RESPONSE: " + result->output);
     if (response.success) {
         callback(true, response.message);
-    } else {
-        std::string message = response.message;
-        if (!response.error.empty()) message += " | " + response.error;
-        callback(false, message);
+        co_return;
     }
+    std::string message = response.message;
+    if (!response.error.empty()) message += " | " + response.error;
+    // The backend's own failure may have come after the debit (a commit
+    // that failed late); only a clear refusal took nothing.
+    if (response.message == "server_error") {
+        refuseAndRefund(message);
+        co_return;
+    }
+    if (takesMoney) settlements_->ChargeRefused(matchId);
+    callback(false, message);
 }
 
 engine::Routine MatchEconomyService::SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                                       std::vector<std::string> loserTokens) {
-    FormData form = {
-        {"api_key", apiKey},
-        {"winner_tokens", JoinTokens(winnerTokens)},
-        {"loser_tokens", JoinTokens(loserTokens)},
-        {"match_id", matchId},
-    };
-    auto result = std::make_shared<CgiResult>();
-    co_await RunAndWait(finishRewardsScriptPath, std::move(form), result);
-    if (result->error.empty()) {
-        engine::Log::Info("MATCH REWARD RESPONSE: " + result->output);
-    } else {
-        engine::Log::Error("MATCH REWARD ERROR: " + result->error);
-    }
+    // A match without a paying player was never charged: nothing to settle.
+    if (!winnerTokens.empty() || !loserTokens.empty())
+        settlements_->Reward(matchId, std::move(winnerTokens), std::move(loserTokens));
+    co_return;
 }
 
-engine::Routine MatchEconomyService::RefundEntryFee(std::string matchId, std::vector<std::string> tokens) {
-    FormData form = {
-        {"api_key", apiKey},
-        {"match_id", matchId},
-        {"tokens", JoinTokens(tokens)},
-    };
-    auto result = std::make_shared<CgiResult>();
-    co_await RunAndWait(refundEntryScriptPath, std::move(form), result);
-    if (result->error.empty()) {
-        engine::Log::Info("ENTRY FEE REFUND RESPONSE: " + result->output);
-    } else {
-        engine::Log::Error("ENTRY FEE REFUND ERROR: " + result->error);
-    }
-}
+void MatchEconomyService::RefundEntryFee(const std::string& matchId) { settlements_->Refund(matchId); }
 
 }  // namespace server

@@ -1,10 +1,16 @@
 #pragma once
-// Charges entry fees and pays match rewards by running the backend's two
-// match scripts through the local CGI interpreter: a child process that gets
-// a form post on its standard input and answers with CGI headers and a JSON
-// body. Everything runs as routines on the server's main loop; the child is
-// polled once per frame and never waited on.
+// Charges entry fees, pays match rewards and refunds fees by running the
+// backend's match scripts through the local CGI interpreter: a child process
+// that gets a form post on its standard input and answers with CGI headers
+// and a JSON body. Every call goes through RunMatchScript. Everything runs as
+// routines on the server's main loop; the child is polled once per frame and
+// never waited on.
+//
+// Money is settled once per charged match, whatever fails on the way: the
+// SettlementQueue journals each step and retries rewards and refunds until
+// the backend answers clearly (see SettlementQueue.h, SettlementJournal.h).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "engine/RoutineScheduler.h"
 #include "engine/Settings.h"
 #include "server/MatchEconomy.h"
+#include "server/SettlementQueue.h"
 
 namespace server {
 
@@ -53,8 +60,10 @@ public:
     std::string phpCgiPath = "/usr/bin/php-cgi";
     std::string chargeEntryScriptPath;
     std::string finishRewardsScriptPath;
-    // Run with the match id and tokens when a charge failed in a way that may
-    // have taken the fees (anything but a clear refusal); empty = no refund.
+    // Run with the match id to give back a charge's fees: when a charge failed
+    // in a way that may have taken them (anything but a clear refusal), and
+    // for a match that will not end here. Empty: match_refund_entry.php
+    // beside the charge script.
     std::string refundEntryScriptPath;
     int entryFee = 50;
     double timeoutSeconds = 10.0;  // real time, whatever the time scale
@@ -63,30 +72,42 @@ public:
     // Calls callback(ok, message) exactly once, then ends.
     engine::Routine ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
                                    ChargeCallback callback) override;
-    // Posts the winners and losers; the outcome is only logged.
+    // Owes the winners' and losers' rewards and settles them (retried until
+    // the backend answers); ends at once, the caller does not wait.
     engine::Routine SendMatchRewards(std::string matchId, std::vector<std::string> winnerTokens,
                                      std::vector<std::string> loserTokens) override;
-    // Gives back the fees a charge of this match may have taken; the outcome
-    // is only logged.
-    engine::Routine RefundEntryFee(std::string matchId, std::vector<std::string> tokens);
-    // Runs the interpreter on one script; calls callback(success, body, error) exactly once.
-    engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form,
-                                   std::function<void(bool success, std::string output, std::string error)> callback);
+    // Gives back the fees this match's charge took (retried until the backend
+    // answers); nothing for a match that was not charged.
+    void RefundEntryFee(const std::string& matchId) override;
+
+    using ScriptCallback = std::function<void(bool success, std::string output, std::string error)>;
+    // The one way a match script is run: calls callback(success, body, error)
+    // exactly once. Today always through the local CGI interpreter.
+    engine::Routine RunMatchScript(std::string scriptPath, FormData form, ScriptCallback callback);
+    // The CGI transport of RunMatchScript: runs the interpreter on one script.
+    engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form, ScriptCallback callback);
+
+    struct ScriptResult {
+        bool reported = false;
+        bool success = false;
+        std::string output;
+        std::string error;
+    };
+    // Runs RunMatchScript as a routine of the service and waits for it; the
+    // result is shared so that neither routine points into the other's frame.
+    engine::Routine RunAndWait(std::string scriptPath, FormData form, std::shared_ptr<ScriptResult> result);
+    std::string RefundScriptPath() const;
+
+    // Rewards and refunds owed, with their journal (economy.data_dir).
+    SettlementQueue& Settlements() { return *settlements_; }
 
     // Fields in order, RFC 3986 percent-encoded, as a web form would post them.
     static std::string BuildPostBody(const FormData& form);
     static std::string ExtractBodyFromCgiOutput(const std::string& rawOutput);
 
 private:
-    struct CgiResult {
-        bool reported = false;
-        bool success = false;
-        std::string output;
-        std::string error;
-    };
-    engine::Routine RunAndWait(std::string scriptPath, FormData form, std::shared_ptr<CgiResult> result);
-
     engine::RoutineScheduler& routines_;
+    std::unique_ptr<SettlementQueue> settlements_;
 };
 
 std::string JoinTokens(const std::vector<std::string>& tokens);

@@ -77,8 +77,16 @@ size_t ProcessGroup::Running() const {
 }
 
 int ProcessGroup::Stop(int signal, double seconds) {
+    Signal(signal);
+    return Wait(seconds);
+}
+
+void ProcessGroup::Signal(int signal) {
     for (const Member& m : members_)
         if (m.pid > 0) kill(m.pid, signal);
+}
+
+int ProcessGroup::Wait(double seconds, const std::function<void()>& tick) {
     int result = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (Member& m : members_) {
@@ -97,6 +105,7 @@ int ProcessGroup::Stop(int signal, double seconds) {
                 result = 1;
                 break;
             }
+            if (tick) tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -6,6 +6,7 @@
 //
 // Lifetime: owned by the launcher's main. Not thread-safe; the launcher's
 // signal handler only sets a flag that its loop reads.
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,6 +29,12 @@ public:
     // Sends the signal to every process and waits up to `seconds` for them to
     // end, then kills what is left. Returns 0 when all exited with status 0.
     int Stop(int signal, double seconds);
+    // The two halves of Stop: Signal passes a signal on to every running
+    // process (a second SIGTERM ends their drain wait); Wait waits up to
+    // `seconds` for all to end, calling tick() every few milliseconds, then
+    // kills what is left. Wait returns as Stop does.
+    void Signal(int signal);
+    int Wait(double seconds, const std::function<void()>& tick = {});
     size_t Running() const;
     int restarts = 0;
 

@@ -108,16 +108,27 @@ bool BackendProcess::Rewards(const std::vector<std::string>& winners, const std:
         for (const std::string& t : list) out += (out.empty() ? "" : ",") + t;
         return out;
     };
-    std::string body = FormOf({{"api_key", kMatchKey}, {"winner_tokens", join(winners)}, {"loser_tokens", join(losers)}});
-    ProgramResult r = RunProgram(HOKM_BACKEND_CGI_BIN, {},
-                                 {{"HOKM_BACKEND_CONFIG", ConfigPath()},
-                                  {"REQUEST_METHOD", "POST"},
-                                  {"REDIRECT_STATUS", "200"},
-                                  {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
-                                  {"CONTENT_LENGTH", std::to_string(body.size())},
-                                  {"SCRIPT_FILENAME", "/srv/hokm/pelorin/api/match_finish_rewards.php"}},
-                                 body);
-    return r.exitCode == 0 && r.out.find("\"success\":true") != std::string::npos;
+    // A reward settles a charge: a free one (fee 0) under a match id of its own.
+    std::vector<std::string> all = winners;
+    all.insert(all.end(), losers.begin(), losers.end());
+    std::string matchId = engine::NewUuid4();
+    auto run = [&](const std::string& script, const std::string& body) {
+        ProgramResult r = RunProgram(HOKM_BACKEND_CGI_BIN, {},
+                                     {{"HOKM_BACKEND_CONFIG", ConfigPath()},
+                                      {"REQUEST_METHOD", "POST"},
+                                      {"REDIRECT_STATUS", "200"},
+                                      {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                      {"CONTENT_LENGTH", std::to_string(body.size())},
+                                      {"SCRIPT_FILENAME", "/srv/hokm/pelorin/api/" + script}},
+                                     body);
+        return r.exitCode == 0 && r.out.find("\"success\":true") != std::string::npos;
+    };
+    return run("match_charge_entry.php",
+               FormOf({{"api_key", kMatchKey}, {"entry_fee", "0"}, {"tokens", join(all)}, {"match_id", matchId}})) &&
+           run("match_finish_rewards.php", FormOf({{"api_key", kMatchKey},
+                                                   {"winner_tokens", join(winners)},
+                                                   {"loser_tokens", join(losers)},
+                                                   {"match_id", matchId}}));
 }
 
 ClientRig::ClientRig(const std::string& dataDir, const std::string& baseUrl, const std::string& apiKey) {

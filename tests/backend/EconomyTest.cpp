@@ -8,7 +8,20 @@ namespace {
 
 using engine::Json;
 
-class EconomyTest : public BackendTest {};
+class EconomyTest : public BackendTest {
+protected:
+    // A played match: a free charge (fee 0) of every live token, then the
+    // result. Returns the reward's reply.
+    Json PlayFreeMatch(const std::string& winners, const std::string& losers, const std::string& charged = "") {
+        std::string matchId = "free-" + std::to_string(++matches_);
+        std::string all = charged.empty() ? winners + (losers.empty() || winners.empty() ? "" : ",") + losers : charged;
+        Json c = backend->Match("match_charge_entry.php", {{"entry_fee", "0"}, {"tokens", all}, {"match_id", matchId}});
+        EXPECT_TRUE(c.value("success", false)) << c.dump();
+        return backend->Match("match_finish_rewards.php",
+                              {{"winner_tokens", winners}, {"loser_tokens", losers}, {"match_id", matchId}});
+    }
+    int matches_ = 0;
+};
 
 TEST_P(EconomyTest, BuyUsesTheCatalogueAndOwnership) {
     std::string t = backend->NewGuest("dev-shop");  // 100 gems
@@ -156,8 +169,7 @@ TEST_P(EconomyTest, RewardsPayWinnersAndLosersAndQueueLevelUps) {
     const backend::BackendConfig& cfg = backend->config;
     // Three wins: 3 x 40 progress passes level 2 (100).
     for (int i = 0; i < 3; ++i) {
-        Json r = backend->Match("match_finish_rewards.php",
-                                {{"winner_tokens", w1 + "," + w2}, {"loser_tokens", l1 + "," + l2 + ",unknown"}});
+        Json r = PlayFreeMatch(w1 + "," + w2, l1 + "," + l2 + ",unknown", w1 + "," + w2 + "," + l1 + "," + l2);
         ASSERT_TRUE(r.value("success", false)) << r.dump();
         EXPECT_NE(r.value("error", std::string()), "");
     }
@@ -183,8 +195,8 @@ TEST_P(EconomyTest, LeaderboardOfTheCurrentSeason) {
     std::vector<std::string> t;
     for (int i = 0; i < 4; ++i) t.push_back(backend->NewGuest("lb-" + std::to_string(i)));
     // Trophies: t0 10, t1 20, t2 20, t3 none.
-    backend->Match("match_finish_rewards.php", {{"winner_tokens", t[0] + "," + t[1] + "," + t[2]}});
-    backend->Match("match_finish_rewards.php", {{"winner_tokens", t[2] + "," + t[1]}});
+    PlayFreeMatch(t[0] + "," + t[1] + "," + t[2], "");
+    PlayFreeMatch(t[2] + "," + t[1], "");
     ASSERT_TRUE(backend->Action(t[2], "buy_character", {{"id", "2"}, {"price", "100"}}).value("success", false));
     ASSERT_TRUE(backend->Action(t[2], "select_character", {{"id", "2"}}).value("success", false));
 
@@ -208,7 +220,7 @@ TEST_P(EconomyTest, LeaderboardOfTheCurrentSeason) {
     EXPECT_EQ(lb2["season_number"], 2);
     EXPECT_EQ(lb2["players"].size(), 0u);
     EXPECT_EQ(backend->Profile(t[1])["trophies"], 0);
-    backend->Match("match_finish_rewards.php", {{"winner_tokens", t[0]}});
+    PlayFreeMatch(t[0], "");
     EXPECT_EQ(backend->Profile(t[0])["trophies"], next.winTrophies);
 }
 

@@ -82,7 +82,8 @@ protected:
 TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
     std::string a = backend->NewGuest("cgi-a"), b = backend->NewGuest("cgi-b");
     ProgramResult r = RunCgi("match_charge_entry.php",
-                           {{"api_key", backend->config.matchApiKey}, {"entry_fee", "50"}, {"tokens", a + "," + b}},
+                           {{"api_key", backend->config.matchApiKey}, {"entry_fee", "50"}, {"tokens", a + "," + b},
+                            {"match_id", "cgi-match-1"}},
                            {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -93,7 +94,8 @@ TEST_P(ProcessTest, CgiChargesTheEntryFeeLikeTheGameServerAsks) {
     EXPECT_EQ(backend->Profile(a)["coins"], backend->config.startCoins - 50);
 
     ProgramResult rewards = RunCgi("match_finish_rewards.php",
-                                 {{"api_key", backend->config.matchApiKey}, {"winner_tokens", a}, {"loser_tokens", b}},
+                                 {{"api_key", backend->config.matchApiKey}, {"winner_tokens", a}, {"loser_tokens", b},
+                                  {"match_id", "cgi-match-1"}},
                                  {{"REDIRECT_STATUS", "1"}});
     EXPECT_EQ(rewards.err, "");
     EXPECT_TRUE(BodyOf(rewards.out).value("success", false)) << rewards.out;

@@ -86,6 +86,11 @@ struct EconomyFixture : ::testing::Test {
         fs::permissions(path, fs::perms::owner_all);
         service.phpCgiPath = path.string();
     }
+    // A first line for FakeInterpreter: the refund script answers success.
+    static std::string RefundAnswers() {
+        return "if [ \"${SCRIPT_FILENAME##*/}\" = match_refund_entry.php ]; then "
+               "printf '\\r\\n\\r\\n{\"success\":true,\"message\":\"entry_fee_refunded\"}'; exit 0; fi\n";
+    }
     std::string Saved(const std::string& name) {
         std::ifstream f(dir / name);
         return std::string(std::istreambuf_iterator<char>(f), {});
@@ -177,8 +182,9 @@ TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.message.rfind("php_cgi_start_error: ", 0), 0u) << o.message;
 
-    // The interpreter notes its process id, then never ends on its own.
-    FakeInterpreter("echo $$ > \"" + (dir / "pid").string() + "\"; exec sleep 60");
+    // The interpreter notes its process id, then never ends on its own (the
+    // refund that follows the time-out answers at once).
+    FakeInterpreter(RefundAnswers() + "echo $$ > \"" + (dir / "pid").string() + "\"; exec sleep 60");
     double startedAt = loop.Time().realtime;
     o = Charge({"t1"}, 0.5);  // frames of 0.5 s on the manual clock: the 10 s time-out comes after 20
     EXPECT_FALSE(o.ok);
@@ -243,18 +249,22 @@ TEST_F(EconomyFixture, AChargeRefusedAfterTheScriptMayHaveTakenTheFeesIsRefunded
         RunUntil([&] { return loop.Routines().LiveCount() == 0; });
         EXPECT_EQ(fs::exists(dir / "refund"), c.refunded) << c.what;
         if (c.refunded) {
-            EXPECT_EQ(Saved("refund"), "api_key=server-secret&match_id=7f3c-match&tokens=t1%2Ct2") << c.what;
+            // The match id alone names the charge: no token is sent again.
+            EXPECT_EQ(Saved("refund"), "api_key=server-secret&match_id=7f3c-match") << c.what;
             EXPECT_EQ(capture.Count("ENTRY FEE REFUND RESPONSE: {\"success\":true"), 1) << c.what;
         }
+        // A paid match is owed its settlement when it ends; any other is settled.
+        EXPECT_EQ(service.Settlements().Open(), o.ok ? 1u : 0u) << c.what;
     }
-    // Without a refund script nothing more runs (the earlier behaviour).
+    // Without a refund script setting the one beside the charge script runs.
     service.refundEntryScriptPath.clear();
     fs::remove(dir / "refund");
     interpreter(reply + "; echo 'PHP Warning: x' >&2");
     Outcome o = Charge({"t1"});
     EXPECT_FALSE(o.ok);
     RunUntil([&] { return loop.Routines().LiveCount() == 0; });
-    EXPECT_FALSE(fs::exists(dir / "refund"));
+    EXPECT_TRUE(fs::exists(dir / "refund"));
+    EXPECT_NE(Saved("env").find("SCRIPT_FILENAME=" + (dir / "match_refund_entry.php").string() + "\n"), std::string::npos);
 }
 
 // The descriptors of a process that are sockets, as /proc shows them.
@@ -324,12 +334,58 @@ TEST_F(EconomyFixture, RewardsAreLoggedAsResponseOrError) {
     RunUntil([&] { return loop.Routines().LiveCount() == 0; });
     EXPECT_EQ(Saved("stdin"), "api_key=server-secret&winner_tokens=w1%2Cw2&loser_tokens=l1&match_id=m-2");
     EXPECT_EQ(capture.Count("MATCH REWARD RESPONSE: {\"success\":true}"), 1);
+    EXPECT_EQ(capture.Count("[Settlement] match m-2 settled: rewards paid"), 1) << capture.Joined();
 
+    // A failure is logged once per try and tried again later.
     FakeInterpreter("echo 'boom' >&2");
+    service.Settlements().retrySeconds = 5;
     loop.StartRoutine(service.SendMatchRewards("m-3", {}, {"l1"}), this);
-    RunUntil([&] { return loop.Routines().LiveCount() == 0; });
-    EXPECT_EQ(capture.Count("MATCH REWARD ERROR: boom"), 1);
+    RunUntil([&] { return capture.Count("MATCH REWARD ERROR: boom") == 1; });
+    EXPECT_EQ(capture.Count("MATCH REWARD ERROR: boom (match m-3, try 1)"), 1);
+    EXPECT_EQ(service.Settlements().Pending(), 1u);
     EXPECT_FALSE(capture.Contains("server-secret"));
+}
+
+// Each case: what the reward script does on its first tries; the reward is
+// tried again until the backend answers clearly, after 1, 2, 4, 4 ... s.
+TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackendAnswers) {
+    struct Case {
+        const char* what;
+        std::string failure;
+        std::string answer;  // the clear answer once the failures are over
+        const char* settled;
+    } cases[] = {
+        {"the interpreter writes to stderr", "echo 'database or disk is full' >&2",
+         "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
+        {"the backend reports its own failure", "printf 'X: y\\r\\n\\r\\n{\"success\":false,\"message\":\"server_error\"}'",
+         "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
+        {"an answer that is not clean JSON", "printf 'X: y\\r\\n\\r\\nWarning: x {'",
+         "{\"success\":false,\"message\":\"match_refunded\"}", "reward refused by the backend"},
+        {"a time-out", "exec sleep 60", "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
+    };
+    service.Settlements().retrySeconds = 1;
+    service.Settlements().maxRetrySeconds = 4;
+    service.timeoutSeconds = 0.5;
+    for (const Case& c : cases) {
+        // Four failing tries, counted in a file, then the clear answer.
+        FakeInterpreter("n=$(cat \"" + (dir / "tries").string() + "\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"" +
+                        (dir / "tries").string() + "\"; echo $n >> \"" + (dir / "times").string() +
+                        "\"\nif [ $n -le 4 ]; then " + c.failure + "; exit 0; fi\nprintf 'X: y\\r\\n\\r\\n" + c.answer + "'");
+        fs::remove(dir / "tries");
+        fs::remove(dir / "times");
+        engine::LogCapture capture;
+        double startedAt = loop.Time().realtime;
+        loop.StartRoutine(service.SendMatchRewards("m-retry", {"w1"}, {"l1"}), this);
+        RunUntil([&] { return service.Settlements().Pending() == 0; }, 0.05);
+        EXPECT_EQ(Saved("tries"), "5\n") << c.what << "\n" << capture.Joined();
+        for (const char* delay : {"next try in 1 s", "next try in 2 s", "next try in 4 s"})
+            EXPECT_GE(capture.Count(delay), 1) << c.what << ": " << delay;
+        EXPECT_EQ(capture.Count("next try in 4 s"), 2) << c.what << ": the delay stops at its cap";
+        // The delays alone take 11 s of the manual clock.
+        EXPECT_GE(loop.Time().realtime - startedAt, 11.0) << c.what;
+        EXPECT_EQ(capture.Count(std::string("[Settlement] match m-retry settled: ") + c.settled), 1) << c.what;
+        EXPECT_EQ(capture.Count("[Settlement] reward of match m-retry not settled"), 4) << c.what;
+    }
 }
 
 }  // namespace

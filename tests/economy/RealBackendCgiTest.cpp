@@ -93,11 +93,12 @@ TEST_P(RealCgiTest, FourHumansPayTheFeeAndTheResultPaysOut) {
     std::vector<std::string> t;
     for (int i = 0; i < 4; ++i) t.push_back(backend->NewGuest("economy-seat-" + std::to_string(i)));
     int64_t start = Coins(t[0]);
-    auto [ok, message] = Charge(t);
+    std::string matchId = engine::NewUuid4();
+    auto [ok, message] = Charge(t, matchId);
     ASSERT_TRUE(ok) << message;
     for (const std::string& token : t) EXPECT_EQ(Coins(token), start - 50);
 
-    loop.StartRoutine(service.SendMatchRewards(engine::NewUuid4(), {t[0], t[2]}, {t[1], t[3]}), this);
+    loop.StartRoutine(service.SendMatchRewards(matchId, {t[0], t[2]}, {t[1], t[3]}), this);
     RunToEnd();
     const backend::BackendConfig& c = backend->config;
     EXPECT_EQ(Coins(t[0]), start - 50 + c.winCoins);
