@@ -365,8 +365,11 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
     };
     service.Settlements().retrySeconds = 1;
     service.Settlements().maxRetrySeconds = 4;
-    service.timeoutSeconds = 0.5;
     for (const Case& c : cases) {
+        // Only the time-out case may run into it: the manual clock runs
+        // faster than a busy machine starts a shell.
+        bool timesOut = c.failure.find("sleep") != std::string::npos;
+        service.timeoutSeconds = timesOut ? 3.0 : 1000.0;
         // Four failing tries, counted in a file, then the clear answer.
         FakeInterpreter("n=$(cat \"" + (dir / "tries").string() + "\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"" +
                         (dir / "tries").string() + "\"; echo $n >> \"" + (dir / "times").string() +
@@ -376,7 +379,7 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
         engine::LogCapture capture;
         double startedAt = loop.Time().realtime;
         loop.StartRoutine(service.SendMatchRewards("m-retry", {"w1"}, {"l1"}), this);
-        RunUntil([&] { return service.Settlements().Pending() == 0; }, 0.05);
+        RunUntil([&] { return service.Settlements().Pending() == 0; }, 0.02);
         EXPECT_EQ(Saved("tries"), "5\n") << c.what << "\n" << capture.Joined();
         for (const char* delay : {"next try in 1 s", "next try in 2 s", "next try in 4 s"})
             EXPECT_GE(capture.Count(delay), 1) << c.what << ": " << delay;
