@@ -6,11 +6,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "engine/sdl/RepeatedImage.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Screen.h"
@@ -161,3 +164,156 @@ TEST_F(FrameCost, KeptLayersDrawTheSamePixelsAsDrawingEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of one command each, drawn alone with nothing kept, read back.
+class OneCommand : public FrameCost {
+protected:
+    std::vector<uint8_t> Shot(engine::ui::DrawList list, const std::string& name, bool kept) {
+        engine::sdl::SdlRenderer& r = window.Renderer();
+        r.cacheLayers = kept;
+        std::string path = std::string(HOKM_TEST_OUTPUT_DIR) + "/frame-cost-" + name + ".png";
+        for (int f = 0; f < 3; ++f) {
+            if (f == 2) r.RequestScreenshot(path);
+            r.Draw(list);
+        }
+        EXPECT_TRUE(r.lastScreenshotOk) << r.lastScreenshotError;
+        return Load(path);
+    }
+    engine::ui::DrawList Empty() {
+        engine::ui::DrawList list;
+        list.screenWidth = 540;
+        list.screenHeight = 960;
+        list.clearColor = {0.2f, 0.3f, 0.4f, 1};
+        return list;
+    }
+    // The pattern's 32-texel tiles shown at 32 pixels over [x, x + w), cut
+    // where the tiles meet and scrolled by `scroll` pixels, as a repeating
+    // image comes from the UI: in one command, or one command per piece.
+    std::vector<engine::ui::DrawCommand> Pieces(float x, float y, float w, float h, float scroll, bool oneCommand) {
+        std::vector<engine::ui::DrawCommand> out(1);
+        engine::ui::Color32 tint{255, 200, 120, 90};
+        for (float px = x; px < x + w;) {
+            float u0 = std::fmod(px - x + scroll, 32.0f) / 32;
+            float pw = std::min(32 - u0 * 32, x + w - px);
+            for (float py = y; py < y + h;) {
+                float ph = std::min(32.0f, y + h - py);
+                engine::ui::DrawCommand q = Quad(px, py, pw, ph, tint, tint, pattern);
+                for (engine::ui::DrawVertex& v : q.vertices) {
+                    v.u = v.x == px ? u0 : u0 + pw / 32;
+                    v.v = v.y == py ? 1 : 1 - ph / 32;
+                }
+                if (oneCommand) out[0].vertices.insert(out[0].vertices.end(), q.vertices.begin(), q.vertices.end());
+                else out.push_back(q);
+                py += ph;
+            }
+            px += pw;
+        }
+        if (oneCommand) out[0].texture = pattern;
+        else out.erase(out.begin());
+        return out;
+    }
+};
+
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 256;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+}  // namespace
+
+// A repeated image in one command is drawn with one copy of its tiles laid
+// out once: the same picture as its pieces drawn one by one (the tint is
+// applied before the copy, so a channel may round one or two steps apart).
+TEST_F(OneCommand, RepeatedImageIsOneCopyOfItsPiecesPicture) {
+    std::filesystem::create_directories(HOKM_TEST_OUTPUT_DIR);
+    engine::ui::DrawList whole = Empty(), pieces = Empty();
+    whole.commands = Pieces(20, 40, 500, 300, 11, true);
+    pieces.commands = Pieces(20, 40, 500, 300, 11, false);
+    engine::sdl::Repeat repeat;
+    ASSERT_TRUE(engine::sdl::RepeatOf(whole.commands[0], 32, 32, repeat));
+    EXPECT_FLOAT_EQ(repeat.tileW, 32);
+    EXPECT_FLOAT_EQ(repeat.w, 500);
+    EXPECT_NEAR(repeat.originX, 32 - 11 + 20 - 32, 0.01f) << "a tile starts 11 pixels left of the area";
+    EXPECT_LE(LargestDifference(Shot(whole, "repeat-whole", false), Shot(pieces, "repeat-pieces", false)), 2);
+}
+
+// It counts as changed when its grid moves a whole pixel, not before.
+TEST_F(OneCommand, RepeatedImageChangesWhenItsGridMovesAPixel) {
+    engine::sdl::SdlRenderer& r = window.Renderer();
+    struct Step {
+        float scroll;
+        bool drawn;
+    } steps[] = {{5, true}, {5.3f, false}, {5.45f, false}, {6, true}, {6, false}, {7.1f, true}};
+    for (const Step& s : steps) {
+        engine::ui::DrawList list = Empty();
+        list.commands = Pieces(0, 0, 540, 960, s.scroll, true);
+        EXPECT_EQ(r.DrawIfChanged(list, false), s.drawn) << s.scroll;
+    }
+}
+
+// Meshes that are not one repeated image: drawn as before.
+TEST(RepeatOfTest, RefusesWhatIsNotOneGrid) {
+    auto quad = [](float x, float w, float u0, float u1, uint8_t alpha) {
+        engine::ui::DrawCommand c = Quad(x, 0, w, 32, {255, 255, 255, alpha}, {255, 255, 255, alpha}, 7);
+        for (engine::ui::DrawVertex& v : c.vertices) v.u = v.x == x ? u0 : u1;
+        return c.vertices;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<engine::ui::DrawVertex>> pieces;
+        bool repeat;
+    } cases[] = {
+        {"two pieces of one grid", {quad(0, 16, 0.5f, 1, 9), quad(16, 32, 0, 1, 9)}, true},
+        {"one piece", {quad(0, 32, 0, 1, 9)}, false},
+        {"two tints", {quad(0, 16, 0.5f, 1, 9), quad(16, 32, 0, 1, 8)}, false},
+        {"second piece off the grid", {quad(0, 16, 0.5f, 1, 9), quad(20, 32, 0, 1, 9)}, false},
+        {"second piece at another scale", {quad(0, 16, 0.5f, 1, 9), quad(16, 64, 0, 1, 9)}, false},
+    };
+    for (const Case& c : cases) {
+        engine::ui::DrawCommand command;
+        command.texture = 7;
+        for (const auto& p : c.pieces) command.vertices.insert(command.vertices.end(), p.begin(), p.end());
+        engine::sdl::Repeat r;
+        EXPECT_EQ(engine::sdl::RepeatOf(command, 32, 32, r), c.repeat) << c.what;
+    }
+}
+
+// A turned card that holds still is drawn once into a texture of its own
+// and copied: the same picture (within two steps a channel) as drawing its
+// triangles every frame, and kept only while it holds still.
+TEST_F(OneCommand, TurnedImageHeldStillIsCopiedFromAKeptDrawing) {
+    std::filesystem::create_directories(HOKM_TEST_OUTPUT_DIR);
+    std::vector<uint8_t> face(64 * 90 * 4);
+    for (size_t i = 0; i < face.size(); i += 4) {
+        size_t p = i / 4;
+        face[i] = uint8_t(p * 7), face[i + 1] = uint8_t(p / 64 * 3), face[i + 2] = 200;
+        face[i + 3] = p % 64 < 4 ? 90 : 255;  // a soft left edge
+    }
+    engine::ui::TextureId card = engine::ui::TextureStore::Global().Add("test/frame-cost-card", 64, 90, face);
+    engine::ui::DrawList list = Empty();
+    list.commands = Frame(0, 0).commands;
+    engine::ui::DrawCommand turned = Quad(200, 300, 128, 180, {255, 255, 255, 230}, {255, 255, 255, 230}, card);
+    for (engine::ui::DrawVertex& v : turned.vertices) {  // 20 degrees about (264, 390)
+        float dx = v.x - 264, dy = v.y - 390;
+        v.x = 264 + dx * 0.9397f - dy * 0.3420f;
+        v.y = 390 + dx * 0.3420f + dy * 0.9397f;
+    }
+    list.commands.push_back(turned);
+    engine::sdl::SdlRenderer& r = window.Renderer();
+    size_t before = r.KeptMeshes();
+    std::vector<uint8_t> kept = Shot(list, "turned-kept", true);
+    EXPECT_EQ(r.KeptMeshes(), before + 2) << "the gradient and the card";
+    std::vector<uint8_t> plain = Shot(list, "turned-plain", false);
+    EXPECT_LE(LargestDifference(kept, plain), 2);
+    // Moving every frame, it is drawn directly and nothing more is kept.
+    r.cacheLayers = true;
+    size_t held = r.KeptMeshes();
+    for (int f = 1; f < 4; ++f) {
+        for (engine::ui::DrawVertex& v : list.commands.back().vertices) v.x += 3;
+        r.Draw(list);
+    }
+    EXPECT_EQ(r.KeptMeshes(), held);
+}

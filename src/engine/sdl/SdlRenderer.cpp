@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/Log.h"
+#include "engine/sdl/RepeatedImage.h"
 #include "engine/sdl/SdlText.h"
 #include "engine/ui/TextureStore.h"
 
@@ -46,7 +48,8 @@ int VerticalOf(ui::TextAlignment a) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, ui::TextureStore& textures)
-    : renderer_(renderer), text_(text), textures_(textures) {}
+    : renderer_(renderer), text_(text), textures_(textures),
+      repeats_(std::make_unique<RepeatedImageCache>(renderer, textures)) {}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& entry : uploaded_) SDL_DestroyTexture(entry.second.texture);
@@ -54,6 +57,20 @@ SdlRenderer::~SdlRenderer() {
     for (auto& entry : meshes_) SDL_DestroyTexture(entry.second.texture);
     if (layer_) SDL_DestroyTexture(layer_);
     for (auto& entry : labels_) SDL_DestroyTexture(entry.second.texture);
+}
+
+uint32_t SdlRenderer::LayerFormat() {
+    // The window's own format where the renderer can draw into it: copying
+    // the layer to the window is then a plain copy, not a conversion.
+    if (layerFormat_ != 0) return layerFormat_;
+    layerFormat_ = SDL_PIXELFORMAT_RGBA32;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    Uint32 own = window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+    SDL_RendererInfo info{};
+    if (own != SDL_PIXELFORMAT_UNKNOWN && SDL_GetRendererInfo(renderer_, &info) == 0)
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == own) layerFormat_ = own;
+    return layerFormat_;
 }
 
 SDL_Texture* SdlRenderer::TextureOf(ui::TextureId id) {
@@ -111,6 +128,15 @@ SDL_Texture* SdlRenderer::ScaledTextureOf(ui::TextureId id, int w, int h) {
 
 void SdlRenderer::DropStaleScaled() {
     if (frame_ % 30 != 0) return;
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        auto next = std::next(it);
+        if (frame_ - it->second.lastFrame > 120) DropMesh(it);
+        it = next;
+    }
+    for (auto it = stillSeen_.begin(); it != stillSeen_.end();) {
+        if (frame_ - it->second > 2) it = stillSeen_.erase(it);
+        else ++it;
+    }
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second.lastFrame > 60) {
             SDL_DestroyTexture(it->second.texture);
@@ -140,67 +166,6 @@ bool ShownTextureSize(const ui::DrawVertex* t, float& width, float& height) {
     width = std::sqrt(dxu * dxu + dyu * dyu);
     height = std::sqrt(dxv * dxv + dyv * dyv);
     return width >= 0.5f && height >= 0.5f;
-}
-
-// When the six vertices from `first` are two triangles covering an
-// axis-aligned rectangle in one colour, with uvs that map it straight (u by x
-// only, v by y only), fills the rectangle and its uv corners. Such quads are
-// most of a UI, and the software renderer copies them many times faster than
-// it rasterises triangles.
-bool PlainQuad(const std::vector<ui::DrawVertex>& v, size_t first, SDL_FRect& dst, float uv[4], bool& flipX,
-               bool& flipY) {
-    const ui::DrawVertex* q = &v[first];
-    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-    for (int i = 0; i < 6; ++i) {
-        if (q[i].color.r != q[0].color.r || q[i].color.g != q[0].color.g || q[i].color.b != q[0].color.b ||
-            q[i].color.a != q[0].color.a)
-            return false;
-        x0 = std::min(x0, q[i].x);
-        x1 = std::max(x1, q[i].x);
-        y0 = std::min(y0, q[i].y);
-        y1 = std::max(y1, q[i].y);
-    }
-    if (x1 - x0 <= 0 || y1 - y0 <= 0) return false;
-    // Every vertex on a corner, each corner with one uv, and the uv a function
-    // of x alone (u) and y alone (v).
-    float uAtX0 = 0, uAtX1 = 0, vAtY0 = 0, vAtY1 = 0;
-    bool seenX0 = false, seenX1 = false, seenY0 = false, seenY1 = false;
-    int corners = 0;
-    bool seen[4] = {false, false, false, false};
-    for (int i = 0; i < 6; ++i) {
-        bool left = q[i].x == x0, right = q[i].x == x1, top = q[i].y == y0, bottom = q[i].y == y1;
-        if ((!left && !right) || (!top && !bottom)) return false;
-        int corner = (right ? 1 : 0) + (bottom ? 2 : 0);
-        if (!seen[corner]) {
-            seen[corner] = true;
-            ++corners;
-        }
-        auto match = [](bool& seenIt, float& value, float v) {
-            if (!seenIt) {
-                seenIt = true;
-                value = v;
-                return true;
-            }
-            return value == v;
-        };
-        if (!match(left ? seenX0 : seenX1, left ? uAtX0 : uAtX1, q[i].u)) return false;
-        if (!match(top ? seenY0 : seenY1, top ? vAtY0 : vAtY1, 1 - q[i].v)) return false;
-    }
-    if (corners != 4) return false;
-    // The two triangles must cover the rectangle, not fold over one half.
-    auto area = [&](int a, int b, int c) {
-        return (q[b].x - q[a].x) * (q[c].y - q[a].y) - (q[c].x - q[a].x) * (q[b].y - q[a].y);
-    };
-    float covered = std::fabs(area(0, 1, 2)) + std::fabs(area(3, 4, 5));
-    if (std::fabs(covered - 2 * (x1 - x0) * (y1 - y0)) > 0.01f * (x1 - x0) * (y1 - y0)) return false;
-    dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
-    flipX = uAtX1 < uAtX0;
-    flipY = vAtY1 < vAtY0;
-    uv[0] = std::min(uAtX0, uAtX1);
-    uv[1] = std::min(vAtY0, vAtY1);
-    uv[2] = std::max(uAtX0, uAtX1);
-    uv[3] = std::max(vAtY0, vAtY1);
-    return true;
 }
 
 }  // namespace
@@ -242,6 +207,13 @@ bool IsCachedGradient(const ui::DrawCommand& c, int screenW, int screenH) {
     return varied && (x1 - x0) * (y1 - y0) * 8 >= float(screenW) * screenH;
 }
 
+bool IsPlainQuad(const ui::DrawCommand& c) {
+    SDL_FRect dst;
+    float uv[4];
+    bool flipX = false, flipY = false;
+    return PlainQuad(c.vertices, 0, dst.x, dst.y, dst.w, dst.h, uv, flipX, flipY);
+}
+
 }  // namespace
 
 uint64_t SdlRenderer::CommandHash(const ui::DrawCommand& c) {
@@ -254,6 +226,15 @@ uint64_t SdlRenderer::CommandHash(const ui::DrawCommand& c) {
             // quarter of a texel a frame is the same picture for a few frames.
             int texW = 4096, texH = 4096;
             if (c.texture != 0) textures_.Size(c.texture, texW, texH);
+            // A repeated image: what it shows, and its grid to the pixel.
+            Repeat repeat;
+            if (c.texture != 0 && !textures_.IsScalable(c.texture) && RepeatOf(c, texW, texH, repeat)) {
+                const ui::TextureData* d = textures_.Get(c.texture);
+                h = Mix(h, RepeatedImageCache::LookKey(c.texture, d ? d->version : 0, repeat));
+                h = MixFloat(MixFloat(h, repeat.x), repeat.y);
+                h = MixFloat(MixFloat(h, repeat.x - repeat.originX), repeat.y - repeat.originY);
+                break;
+            }
             if (c.texture != 0) {
                 if (textures_.IsScalable(c.texture)) {
                     float w = 0, hh = 0;
@@ -297,7 +278,7 @@ size_t SdlRenderer::BalancedPrefix(const ui::DrawList& list, size_t length) {
     return best;
 }
 
-bool SdlRenderer::DrawGradientCached(const ui::DrawCommand& c, uint64_t hash) {
+bool SdlRenderer::DrawMeshCached(const ui::DrawCommand& c, uint64_t hash, SDL_Texture* source) {
     auto it = meshes_.find(hash);
     if (it == meshes_.end()) {
         float x0 = c.vertices[0].x, x1 = x0, y0 = c.vertices[0].y, y1 = y0;
@@ -310,6 +291,14 @@ bool SdlRenderer::DrawGradientCached(const ui::DrawCommand& c, uint64_t hash) {
         int left = int(std::floor(x0)), top = int(std::floor(y0));
         int w = int(std::ceil(x1)) - left, h = int(std::ceil(y1)) - top;
         if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+        size_t bytes = size_t(w) * size_t(h) * 4;
+        if (bytes > kMaxMeshBytes / 4) return false;
+        while (!meshes_.empty() && (meshes_.size() >= kMaxMeshes || meshBytes_ + bytes > kMaxMeshBytes)) {
+            auto oldest = meshes_.begin();
+            for (auto m = meshes_.begin(); m != meshes_.end(); ++m)
+                if (m->second.lastFrame < oldest->second.lastFrame) oldest = m;
+            DropMesh(oldest);
+        }
         SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!texture) return false;
         SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -321,19 +310,18 @@ bool SdlRenderer::DrawGradientCached(const ui::DrawCommand& c, uint64_t hash) {
         size_t count = c.vertices.size() - c.vertices.size() % 3;
         for (size_t i = 0; i < count; ++i) {
             const ui::DrawVertex& v = c.vertices[i];
-            batch.push_back(SDL_Vertex{{v.x - left, v.y - top}, {v.color.r, v.color.g, v.color.b, v.color.a}, {0, 0}});
+            batch.push_back(SDL_Vertex{{v.x - left, v.y - top}, {v.color.r, v.color.g, v.color.b, v.color.a},
+                                       {source ? v.u : 0, source ? 1 - v.v : 0}});
         }
-        SDL_RenderGeometry(renderer_, nullptr, batch.data(), int(batch.size()), nullptr, 0);
+        // The texels go in as they are (their alpha included), so copying the
+        // result over the frame blends them once, as drawing them there would.
+        if (source) SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(renderer_, source, batch.data(), int(batch.size()), nullptr, 0);
+        if (source) SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
         SDL_SetRenderTarget(renderer_, target);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        if (meshes_.size() >= 8) {
-            auto oldest = meshes_.begin();
-            for (auto m = meshes_.begin(); m != meshes_.end(); ++m)
-                if (m->second.lastFrame < oldest->second.lastFrame) oldest = m;
-            SDL_DestroyTexture(oldest->second.texture);
-            meshes_.erase(oldest);
-        }
-        it = meshes_.emplace(hash, CachedMesh{texture, 0, float(left), float(top), float(w), float(h)}).first;
+        it = meshes_.emplace(hash, CachedMesh{texture, 0, float(left), float(top), float(w), float(h), bytes}).first;
+        meshBytes_ += bytes;
         // The clip of the target drawn to was reset above; restore it.
         if (!clips_.empty()) {
             const ui::Rect& r = clips_.back();
@@ -348,13 +336,33 @@ bool SdlRenderer::DrawGradientCached(const ui::DrawCommand& c, uint64_t hash) {
     return true;
 }
 
+void SdlRenderer::DropMesh(std::unordered_map<uint64_t, CachedMesh>::iterator it) {
+    SDL_DestroyTexture(it->second.texture);
+    meshBytes_ -= it->second.bytes;
+    meshes_.erase(it);
+}
+
+bool SdlRenderer::HeldStill(uint64_t hash) {
+    auto [it, added] = stillSeen_.try_emplace(hash, frame_);
+    bool held = !added && it->second + 1 >= frame_;
+    it->second = frame_;
+    return held || meshes_.count(hash) != 0;
+}
+
 void SdlRenderer::DrawMesh(const ui::DrawCommand& c) {
     if (c.vertices.size() < 3) return;
     int sw = 0, sh = 0;
     SDL_GetRendererOutputSize(renderer_, &sw, &sh);
     if (cacheLayers && currentCommand_ < hashes_.size() && IsCachedGradient(c, sw, sh) &&
-        DrawGradientCached(c, hashes_[currentCommand_]))
+        DrawMeshCached(c, hashes_[currentCommand_], nullptr))
         return;
+    if (c.texture != 0 && c.vertices.size() >= 12 && !textures_.IsScalable(c.texture)) {
+        int texW = 0, texH = 0;
+        Repeat repeat;
+        if (textures_.Size(c.texture, texW, texH) && RepeatOf(c, texW, texH, repeat) &&
+            repeats_->Draw(c.texture, repeat, frame_))
+            return;
+    }
     SDL_Texture* texture = nullptr;
     float shownW = 0, shownH = 0;
     if (c.texture != 0 && textures_.IsScalable(c.texture) && ShownTextureSize(c.vertices.data(), shownW, shownH))
@@ -362,6 +370,12 @@ void SdlRenderer::DrawMesh(const ui::DrawCommand& c) {
     else
         texture = TextureOf(c.texture);
     if (c.texture != 0 && !texture) return;
+    // A turned image (a fanned card) is drawn triangle by triangle, many
+    // times slower than a straight copy: once it holds still for a frame it
+    // is drawn once into a texture of its own and copied from then on.
+    if (cacheLayers && texture && currentCommand_ < hashes_.size() && c.vertices.size() == 6 && !IsPlainQuad(c) &&
+        HeldStill(hashes_[currentCommand_]) && DrawMeshCached(c, hashes_[currentCommand_], texture))
+        return;
     int tw = 0, th = 0;
     if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     std::vector<SDL_Vertex> batch;
@@ -375,7 +389,7 @@ void SdlRenderer::DrawMesh(const ui::DrawCommand& c) {
         SDL_FRect dst;
         float uv[4];
         bool flipX = false, flipY = false;
-        if (i + 6 <= count && PlainQuad(c.vertices, i, dst, uv, flipX, flipY)) {
+        if (i + 6 <= count && PlainQuad(c.vertices, i, dst.x, dst.y, dst.w, dst.h, uv, flipX, flipY)) {
             flush();
             const ui::Color32& col = c.vertices[i].color;
             if (texture) {
@@ -550,7 +564,7 @@ void SdlRenderer::Draw(const ui::DrawList& list) {
                     SDL_DestroyTexture(layer_);
                     layer_ = nullptr;
                 }
-                if (!layer_) layer_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+                if (!layer_) layer_ = SDL_CreateTexture(renderer_, LayerFormat(), SDL_TEXTUREACCESS_TARGET, w, h);
                 layerW_ = w;
                 layerH_ = h;
                 have = 0;

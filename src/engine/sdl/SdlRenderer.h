@@ -11,13 +11,16 @@
 // (positions to the pixel) need not be drawn at all (DrawIfChanged); the
 // leading commands that stayed the same since the last frame (backgrounds)
 // are kept in a texture and copied at once; a large opaque colour mesh (a
-// gradient) is drawn once into a texture and copied from then on.
+// gradient) is drawn once into a texture and copied from then on; a repeated
+// image (a scrolling pattern) is one copy from its tiles laid out once
+// (RepeatedImage.h), and counts as changed only when its grid moves a pixel.
 //
 // Scalable textures (card decks) are drawn at the pixel size they are shown:
 // the size comes from the mesh's own geometry, and a new size is drawn once
 // it has held for two frames (an animation in between uses the nearest kept
 // size), at most a few new drawings a frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +37,7 @@ class TextureStore;
 namespace engine::sdl {
 
 class SdlText;
+class RepeatedImageCache;
 
 class SdlRenderer : public ui::Renderer {
 public:
@@ -54,6 +58,8 @@ public:
     uint64_t FramesDrawn() const { return framesDrawn_; }
     uint64_t FramesSkipped() const { return framesSkipped_; }
     uint64_t LayerBuilds() const { return layerBuilds_; }
+    // Meshes kept as textures of their own (gradients, turned images held still).
+    size_t KeptMeshes() const { return meshes_.size(); }
 
     // Saves the next drawn frame to a PNG file.
     void RequestScreenshot(const std::string& path) { screenshotPath_ = path; }
@@ -89,6 +95,7 @@ private:
     SDL_Renderer* renderer_;
     SdlText& text_;
     ui::TextureStore& textures_;
+    std::unique_ptr<RepeatedImageCache> repeats_;
     struct ScaledUpload {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
@@ -100,14 +107,26 @@ private:
     // Whether [0, length) opens and closes its clips; the longest such
     // length not over `length`.
     static size_t BalancedPrefix(const ui::DrawList& list, size_t length);
-    bool DrawGradientCached(const ui::DrawCommand& c, uint64_t hash);
+    // Draws the mesh (with `source`, or in its vertex colours) from a texture
+    // it was drawn into once; false when that cannot be made.
+    bool DrawMeshCached(const ui::DrawCommand& c, uint64_t hash, SDL_Texture* source);
+    // Whether a command of this hash was drawn in the last frame too (or is kept).
+    bool HeldStill(uint64_t hash);
     struct CachedMesh {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
         float x = 0, y = 0, w = 0, h = 0;  // where it is drawn, window pixels
+        size_t bytes = 0;
     };
+    static constexpr size_t kMaxMeshes = 64;
+    static constexpr size_t kMaxMeshBytes = 96u * 1024 * 1024;
+    void DropMesh(std::unordered_map<uint64_t, CachedMesh>::iterator it);
+    size_t meshBytes_ = 0;
+    std::unordered_map<uint64_t, uint64_t> stillSeen_;  // mesh hash -> last frame drawn
     std::vector<uint64_t> hashes_, previousHashes_, layerHashes_;
     SDL_Texture* layer_ = nullptr;
+    uint32_t layerFormat_ = 0;
+    uint32_t LayerFormat();
     int layerW_ = 0, layerH_ = 0;
     uint64_t lastSignature_ = 0;
     bool drewOnce_ = false;
