@@ -60,9 +60,20 @@ void SearchPool::Work() {
             if (queue_.empty()) return;  // stopping
             job = std::move(queue_.front());
             queue_.pop_front();
+            ++running_;
         }
         Run(job);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --running_;
+        }
+        idle_.notify_all();
     }
+}
+
+void SearchPool::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
 }
 
 void SearchPool::Run(Job& job) {

@@ -57,13 +57,20 @@ public:
 
     int Threads() const { return static_cast<int>(workers_.size()); }
 
+    // Blocks until every submitted job has been decided. For programs and
+    // tests on a manual clock, whose game time must not run on while a
+    // worker is still deciding.
+    void WaitIdle();
+
 private:
     void Work();
     static void Run(Job& job);
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Job> queue_;
+    int running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

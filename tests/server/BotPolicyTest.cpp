@@ -65,6 +65,10 @@ TEST_F(BotPolicyTest, EachUseReachesTheSearchOnlyWhenSetToIt) {
         std::unique_ptr<rules::SearchPool> pool;
         if (c.threads > 0) pool = std::make_unique<rules::SearchPool>(c.threads);
         policy.searchPool = pool.get();
+        rules::SearchPool* workers = pool.get();
+        beforeStep = [workers] {
+            if (workers) workers->WaitIdle();
+        };
         server::MatchRoom* room = StartRoom(policy, c.oneLeaves);
         ASSERT_NE(room->SeatPolicy(), nullptr);
         auto searched = [room] { return room->SeatPolicy()->Stats().decisions >= 5; };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,7 @@ protected:
         while (clock.Now() < end - 1e-9) {
             double next = std::min(loop.NextWakeClockTime(0.02), end);
             if (next <= clock.Now() + 1e-9) next = clock.Now() + 1e-6;
+            if (beforeStep) beforeStep();
             clock.Set(next);
             Settle();
         }
@@ -175,6 +177,7 @@ protected:
         while (!pred() && clock.Now() < end) {
             double next = std::min(loop.NextWakeClockTime(0.02), end);
             if (next <= clock.Now() + 1e-9) next = clock.Now() + 1e-6;
+            if (beforeStep) beforeStep();
             clock.Set(next);
             Settle();
         }
@@ -237,6 +240,10 @@ protected:
     net::Transport transport;
     std::unique_ptr<server::HokmNetworkManager> manager;
     int port = 0;
+    // Run before each step of game time (Advance, AdvanceUntil): a test with
+    // search workers waits for them here, so the manual clock never runs on
+    // while a decision is still being made on another thread.
+    std::function<void()> beforeStep;
     std::vector<std::unique_ptr<TestClient>> clients;
     std::vector<std::unique_ptr<loadtest::HeadlessBot>> bots;
 };
