@@ -64,6 +64,8 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("bot_names", "Bot Ali,Bot Reza,Bot Sara,Bot Mina", "comma-separated names drawn for bots");
     s.DefineInt("bot_character_min", 1, "lowest character number for a bot");
     s.DefineInt("bot_character_max", 6, "highest character number for a bot");
+    s.DefineDouble("bot_join_seconds", 0,
+                   "seconds before each test bot takes its seat in a new room, one after another (0: at once)");
     s.DefineString("log_level", "info", "lowest level logged: info, warning or error");
     s.DefineInt("status_interval", 10, "seconds between status lines (0 = none)");
     s.DefineBool("stamp_batches", false, "precede each write with a time stamp (for hokm-loadtest latency figures)");
@@ -248,6 +250,7 @@ int main(int argc, char** argv) {
     manager.minRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_min"));
     manager.maxRandomBotCharacter = static_cast<int>(settings.GetInt("bot_character_max"));
     manager.ConfigurePrivateTables(server::PrivateTableSettings::Load(settings));
+    manager.botJoinSeconds = std::max(0.0, settings.GetDouble("bot_join_seconds"));
 
     // Entry fees and rewards go through the backend's match scripts, run by
     // the local CGI interpreter; without it every fee counts as paid.

@@ -67,6 +67,13 @@ bool GameDeltaAwaiter::await_suspend(Routine::Handle h) noexcept {
 
 double GameDeltaAwaiter::await_resume() const noexcept { return scheduler ? scheduler->GameDeltaTime() : 0.0; }
 
+bool GameTimeAwaiter::await_suspend(Routine::Handle h) noexcept {
+    scheduler = h.promise().state ? h.promise().state->scheduler : nullptr;
+    return false;
+}
+
+double GameTimeAwaiter::await_resume() const noexcept { return scheduler ? scheduler->GameTime() : 0.0; }
+
 void WaitUntilAwaiter::await_suspend(Routine::Handle h) {
     RoutineState* state = h.promise().state;
     state->leaf = h;

@@ -110,12 +110,22 @@ struct GameDeltaAwaiter {
     double await_resume() const noexcept;
 };
 
+// Reads the game time of the current frame (seconds, scaled) without waiting:
+//   double now = co_await GameTimeNow();
+struct GameTimeAwaiter {
+    RoutineScheduler* scheduler = nullptr;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle h) noexcept;  // never suspends
+    double await_resume() const noexcept;
+};
+
 // Game-time wait (scaled by the time scale).
 inline WaitAwaiter Wait(double seconds) { return {seconds, false}; }
 // Real-time wait (ignores the time scale).
 inline WaitAwaiter WaitRealtime(double seconds) { return {seconds, true}; }
 inline NextFrameAwaiter NextFrame() { return {}; }
 inline GameDeltaAwaiter GameDeltaTime() { return {}; }
+inline GameTimeAwaiter GameTimeNow() { return {}; }
 inline WaitUntilAwaiter WaitUntil(std::function<bool()> predicate) { return {std::move(predicate)}; }
 
 }  // namespace engine

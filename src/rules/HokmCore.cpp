@@ -191,10 +191,13 @@ Routine HokmCore::StartHokmSelection() {
         co_await SelectHokmByServer(pending);
         co_return;
     }
-    // A frame-time countdown, so the choice can arrive on any frame.
-    double countdown = TurnTimeLimit;
-    while (countdown > 0 && !hokmSelected) {
-        countdown -= co_await engine::GameDeltaTime();
+    // Checked every frame, so the choice can arrive on any frame. The time
+    // counts from the moment the choice opened, not from the start of the
+    // frame it opened in (that frame's length went to the deal).
+    const double opened = co_await engine::GameTimeNow();
+    while (!hokmSelected) {
+        double now = co_await engine::GameTimeNow();
+        if (now - opened >= TurnTimeLimit - 1e-9) break;
         co_await engine::NextFrame();
     }
     if (!hokmSelected) co_await SelectHokmByServer(BeginServerTrump());

@@ -90,6 +90,10 @@ void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
         return;
     }
     playerRooms[player] = room;
+    StartIfFull(room);
+}
+
+void HokmNetworkManager::StartIfFull(MatchRoom* room) {
     if (!room->IsFull()) return;
     waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
     StartFullRoom(room);
@@ -121,22 +125,70 @@ MatchRoom* HokmNetworkManager::FindOrCreateWaitingRoom() {
 
 void HokmNetworkManager::AddTestBotsToRoom(MatchRoom& room) {
     if (!enableTestBots) return;
-    int lo = std::max(1, minRandomBotCharacter);
-    int hi = std::max(lo, maxRandomBotCharacter);
+    if (botJoinSeconds > 0) {
+        // Owned by the room: a room dropped before its bots came stops it.
+        loop_.StartRoutine(SeatBotsLater(&room), &room);
+        return;
+    }
     for (const TestBotPlayerConfig& bot : testBots) {
         if (!bot.enabled) continue;
         if (room.IsFull()) break;
-        std::string name = GetRandomBotUsername();
-        room.AddBotPlayer(name, lo + random_.Range(0, hi - lo + 1));
+        SeatOneBot(room);
     }
 }
 
-std::string HokmNetworkManager::GetRandomBotUsername() {
+namespace {
+
+// The values used least often in `taken` (a value missing there first), so a
+// table repeats one only when every value is in use.
+template <class T>
+std::vector<T> LeastUsed(const std::vector<T>& values, const std::vector<T>& taken) {
+    std::vector<T> best;
+    long fewest = -1;
+    for (const T& v : values) {
+        long n = static_cast<long>(std::count(taken.begin(), taken.end(), v));
+        if (fewest < 0 || n < fewest) {
+            fewest = n;
+            best.clear();
+        }
+        if (n == fewest) best.push_back(v);
+    }
+    return best;
+}
+
+}  // namespace
+
+void HokmNetworkManager::SeatOneBot(MatchRoom& room) {
+    std::vector<std::string> names(room.usernames.begin(), room.usernames.end());
+    std::string name = DrawBotUsername(names);
+    int lo = std::max(1, minRandomBotCharacter);
+    int hi = std::max(lo, maxRandomBotCharacter);
+    std::vector<int> range;
+    for (int c = lo; c <= hi; ++c) range.push_back(c);
+    std::vector<int> pool = LeastUsed(range, std::vector<int>(room.selectedCharacters.begin(), room.selectedCharacters.end()));
+    room.AddBotPlayer(name, pool[static_cast<size_t>(random_.Range(0, static_cast<int>(pool.size())))]);
+}
+
+engine::Routine HokmNetworkManager::SeatBotsLater(MatchRoom* room) {
+    for (const TestBotPlayerConfig& bot : testBots) {
+        if (!bot.enabled) continue;
+        co_await engine::WaitRealtime(botJoinSeconds);
+        bool waiting = std::find(waitingRooms.begin(), waitingRooms.end(), room) != waitingRooms.end();
+        if (!waiting || room->state != MatchRoomState::Waiting || room->IsFull()) co_return;
+        SeatOneBot(*room);
+        StartIfFull(room);
+    }
+}
+
+std::string HokmNetworkManager::GetRandomBotUsername() { return DrawBotUsername({}); }
+
+std::string HokmNetworkManager::DrawBotUsername(const std::vector<std::string>& taken) {
     std::vector<std::string> names;
     for (const std::string& n : randomBotUsernames)
-        if (!protocol::IsBlank(n)) names.push_back(protocol::Trim(n));
+        if (!protocol::IsBlank(n)) names.push_back(MatchRoom::SanitizeUsername(n));
     if (names.empty()) return "Test Bot";
-    return names[static_cast<size_t>(random_.Range(0, static_cast<int>(names.size())))];
+    std::vector<std::string> pool = LeastUsed(names, taken);
+    return pool[static_cast<size_t>(random_.Range(0, static_cast<int>(pool.size())))];
 }
 
 engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {

@@ -37,6 +37,10 @@ public:
     std::vector<std::string> randomBotUsernames{"Bot Ali", "Bot Reza", "Bot Sara", "Bot Mina"};
     int minRandomBotCharacter = 1;
     int maxRandomBotCharacter = 6;
+    // Seconds (real time) before each test bot takes its seat in a new room,
+    // one after the other; 0 seats them all when the room is made. A delay
+    // lets a searching player see the room fill.
+    double botJoinSeconds = 0;
     // A player whose connection dropped during a match and who joins again
     // with the same session token within this many seconds (real time) takes
     // its seat back; 0 = never (a join is always a new search).
@@ -79,6 +83,8 @@ public:
     MatchRoom* GetRoomByMatchId(const std::string& matchId) const;
     MatchRoom* FindOrCreateWaitingRoom();
     void AddTestBotsToRoom(MatchRoom& room);
+    // One of the names drawn uniformly (trimmed, blanks left out; "Test Bot"
+    // when none is left).
     std::string GetRandomBotUsername();
     void RemovePlayerFromAnyRoom(protocol::HokmPlayer* player);
 
@@ -119,6 +125,13 @@ private:
     void RememberDepartedSeat(protocol::HokmPlayer* player, MatchRoom* room);
     bool TryRejoin(protocol::HokmPlayer* player);
     engine::Routine StartMatchAfterEntryFee(MatchRoom* room);
+    // A full room leaves the waiting list and starts once its fee is paid.
+    void StartIfFull(MatchRoom* room);
+    // One bot into the room's lowest free seat, with a name and a character
+    // nobody at the table has while the lists allow it.
+    void SeatOneBot(MatchRoom& room);
+    std::string DrawBotUsername(const std::vector<std::string>& taken);
+    engine::Routine SeatBotsLater(MatchRoom* room);
     void ReleaseUnstartedRoom(MatchRoom* room);
     // Drops finished rooms and rooms nobody can use any more (LateUpdate).
     void DropSpentRooms();

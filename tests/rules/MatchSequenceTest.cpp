@@ -141,6 +141,33 @@ TEST(MatchSequence, ASilentHumanHakemIsChosenForAfterAboutSixSeconds) {
     EXPECT_EQ(room.core.hokmSuit, judge.CalculateBestSuitForHakem());
 }
 
+// The silent human hakem's full six seconds count from the frame the choice
+// opened, whatever the frame length: the frame before it (spent on the deal)
+// is never taken off the hakem's time.
+TEST(MatchSequence, AHumanHakemGetsTheWholeSixSecondsAtAnyFrameLength) {
+    for (double step : {0.01, 0.1, 0.33, 0.0}) {  // 0: from wake-up to wake-up, as hokm-sim runs
+        SCOPED_TRACE("frame step " + std::to_string(step));
+        RecordingRoom room;
+        room.human = {true, false, false, false};
+        room.core.deckArranger = DeckStartingWith({AceOfSpades});
+        room.Start();
+        if (step > 0) {
+            for (int i = 0; i < 100000 && room.core.phase != HokmGamePhase::Playing; ++i) room.Run(step, step);
+        } else {
+            for (int i = 0; i < 100000 && room.core.phase != HokmGamePhase::Playing; ++i) {
+                room.clock.Set(room.loop.NextWakeClockTime(1.0 / 60));
+                room.loop.RunFrame();
+            }
+        }
+        const Event* opened = room.First("HokmSelectionStarted");
+        const Event* chosen = room.First("HokmSelected");
+        ASSERT_TRUE(opened && chosen);
+        double waited = chosen->time - opened->time;
+        EXPECT_GE(waited, 6.0 - 1e-6);
+        EXPECT_LE(waited, 6.0 + std::max(step, 1.0 / 60) + 1e-6);
+    }
+}
+
 TEST(MatchSequence, HumanTurnTicksSixtyOneTimesThenTheServerPlays) {
     RecordingRoom room;
     room.human = {true, false, false, false};

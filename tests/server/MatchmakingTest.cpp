@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "engine/Log.h"
 #include "engine/PlatformBridge.h"
@@ -158,6 +159,68 @@ TEST_F(MatchmakingTest, BotNameAndCharacterRules) {
     EXPECT_EQ(room->selectedCharacters[0], 1);
     manager->randomBotUsernames.clear();
     EXPECT_EQ(manager->GetRandomBotUsername(), "Test Bot");
+}
+
+// Bots of one room draw names and characters without repeats while the lists
+// have enough of them; after that a value comes back at most once more.
+TEST_F(MatchmakingTest, BotsOfARoomShareNoNameOrCharacterWhileTheListsAllow) {
+    struct Case {
+        std::vector<std::string> names;
+        int lo, hi, bots, mostRepeats;
+    } cases[] = {
+        {{"Bot Ali", "Bot Reza", "Bot Sara", "Bot Mina"}, 1, 6, 4, 1},
+        {{"Bot Ali", " Bot Reza ", "", "Bot Sara"}, 3, 5, 3, 1},
+        {{"Bot Ali", "Bot Reza"}, 1, 2, 4, 2},
+    };
+    for (const Case& c : cases) {
+        EnableBots(c.bots);
+        manager->randomBotUsernames = c.names;
+        manager->minRandomBotCharacter = c.lo;
+        manager->maxRandomBotCharacter = c.hi;
+        for (int r = 0; r < 500; ++r) {
+            server::MatchRoom room(loop, nullptr);
+            manager->AddTestBotsToRoom(room);
+            ASSERT_EQ(room.PlayerCount(), c.bots);
+            std::map<std::string, int> names;
+            std::map<int, int> characters;
+            for (int seat = 0; seat < c.bots; ++seat) {
+                ++names[room.usernames[seat]];
+                ++characters[room.selectedCharacters[seat]];
+                ASSERT_GE(room.selectedCharacters[seat], c.lo);
+                ASSERT_LE(room.selectedCharacters[seat], c.hi);
+            }
+            for (const auto& [name, n] : names) ASSERT_LE(n, c.mostRepeats) << name << " in room " << r;
+            for (const auto& [id, n] : characters) ASSERT_LE(n, c.mostRepeats) << "character " << id << " in room " << r;
+        }
+    }
+}
+
+// With a join delay the searching player sees the room fill one bot at a
+// time; the last bot starts the match.
+TEST_F(MatchmakingTest, DelayedBotsTakeTheirSeatsOneAfterAnother) {
+    EnableBots(3);
+    manager->botJoinSeconds = 0.5;
+    TestClient& a = Join("A");
+    ASSERT_EQ(manager->waitingRooms.size(), 1u);
+    server::MatchRoom* room = manager->waitingRooms[0];
+    EXPECT_EQ(a.Player()->PlayerIndex(), 0);
+    EXPECT_EQ(room->PlayerCount(), 1);
+    for (int seated = 2; seated <= 3; ++seated) {
+        Advance(0.5);
+        EXPECT_EQ(room->PlayerCount(), seated);
+        EXPECT_EQ(a.recorder.statuses.back().count, seated);
+        EXPECT_EQ(room->state, MatchRoomState::Waiting);
+    }
+    Advance(0.5);
+    EXPECT_EQ(room->state, MatchRoomState::Playing);
+    EXPECT_EQ(a.recorder.matchFoundSeat, 0);
+
+    // A player who cancels before the bots came leaves no room behind for them.
+    TestClient& b = Join("B");
+    b.Player()->RequestCancelMatchmaking();
+    Settle();
+    Advance(2);
+    EXPECT_TRUE(manager->waitingRooms.empty());
 }
 
 TEST_F(MatchmakingTest, FourBotsFillEveryRoomSoNoHumanIsSeated) {

@@ -53,13 +53,20 @@ engine::Routine PlayMatch(script::ScriptPlayer& p, const script::ScriptStep& ste
         return InMatch(p);
     };
     if (!inMatch()) co_await engine::WaitUntil(inMatch);
+    // With a name, the step ends as soon as that object is seen (the match goes on).
+    std::string until = step.args.size() > 1 ? step.args[1] : "";
+    auto seen = [&p, until] {
+        engine::SceneObject* o = until.empty() ? nullptr : p.FindTarget(until);
+        return o && p.WhyNotVisible(o).empty();
+    };
     int taps = 0;
-    while (!Ended()) {
+    while (!Ended() && !seen()) {
         if (!InMatch(p)) {
             p.Fail("the match scene was left before the match ended");
             co_return;
         }
-        p.SetWaitingFor("the win or lose panel (" + std::to_string(taps) + " taps so far)");
+        p.SetWaitingFor((until.empty() ? std::string("the win or lose panel") : "\"" + until + "\" to be seen") + " (" +
+                        std::to_string(taps) + " taps so far)");
         engine::ui::Vector2 point;
         if (engine::SceneObject* target = NextMatchTapTarget(); target && TapPoint(p.Scenes(), target, point)) {
             co_await p.Tap(point);

@@ -8,11 +8,15 @@
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/HitTest.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/TouchInput.h"
+#include "engine/ui/UiTree.h"
 
 namespace client::script {
 
@@ -206,7 +210,8 @@ std::string ScriptPlayer::CheckArguments(const ScriptStep& step) {
     };
     static const Usage usages[] = {
         {"wait-scene", 1, 2, 1}, {"wait", 1, 1, 0},        {"tap", 1, 1, -1},        {"type", 2, 1000, -1},
-        {"swipe", 1, 1, 0},      {"play-match", 0, 1, 0}, {"expect-text", 2, 1000, -1}, {"screenshot", 1, 1, -1},
+        {"swipe", 1, 1, 0},      {"play-match", 0, 2, 0}, {"expect-text", 2, 1000, -1}, {"screenshot", 1, 1, -1},
+        {"drag", 3, 3, 1},       {"expect-visible", 1, 1, -1}, {"expect-hidden", 1, 1, -1},
     };
     for (const Usage& u : usages) {
         if (step.verb != u.verb) continue;
@@ -217,8 +222,10 @@ std::string ScriptPlayer::CheckArguments(const ScriptStep& step) {
         if (u.numberAt >= 0 && size_t(u.numberAt) < step.args.size()) {
             double value = 0;
             if (!ParseNumber(step.args[u.numberAt], value)) return "\"" + step.args[u.numberAt] + "\" is not a number";
-            if (step.verb != "swipe" && value < 0) return "a time cannot be negative";
+            if (step.verb != "swipe" && step.verb != "drag" && value < 0) return "a time cannot be negative";
         }
+        double dy = 0;
+        if (step.verb == "drag" && !ParseNumber(step.args[2], dy)) return "\"" + step.args[2] + "\" is not a number";
     }
     return "";
 }
@@ -275,6 +282,49 @@ std::string ScriptPlayer::WhyNotReachable(engine::SceneObject* object) {
         return control ? "nothing of it takes a finger at its centre" : "";
     }
     if (!InSubtree(hits.front().object, object)) return "it is covered by \"" + hits.front().object->Name() + "\"";
+    return "";
+}
+
+namespace {
+
+// The elements drawn at a window point, in drawing order (back to front):
+// live, enabled, not fully transparent, inside their rectangle and every
+// clipping ancestor.
+void CollectDrawn(engine::SceneObject& object, engine::ui::Vector2 point, std::vector<engine::SceneObject*>& drawn) {
+    if (!object.ActiveSelf()) return;
+    auto* rt = engine::ui::RectTransform::Of(&object);
+    bool inside = false;
+    if (rt) {
+        engine::ui::Matrix2D inverse;
+        if (rt->LocalToScreen().Inverse(inverse)) inside = rt->LocalRect().Contains(inverse.Apply(point));
+    }
+    for (size_t i = 0; inside && i < object.ComponentCount(); ++i) {
+        auto* graphic = dynamic_cast<engine::ui::Graphic*>(object.ComponentAt(i));
+        if (graphic && graphic->Enabled() && graphic->color.a * graphic->tint.a > 0.02f) drawn.push_back(&object);
+    }
+    auto* mask = object.GetComponent<engine::ui::RectMask>();
+    if (mask && mask->Enabled() && rt && !inside) return;
+    for (size_t i = 0; i < object.ChildCount(); ++i) CollectDrawn(*object.Child(i), point, drawn);
+}
+
+}  // namespace
+
+std::string ScriptPlayer::WhyNotVisible(engine::SceneObject* object) {
+    if (!object || !object->IsLive() || object->MarkedForDestroy() || !object->ActiveInHierarchy())
+        return "it is hidden";
+    engine::ui::Vector2 centre;
+    if (!ScreenCentre(object, centre)) return "it has no rectangle on the screen";
+    if (centre.x < 0 || centre.y < 0 || centre.x > engine::ui::Screen::Width() || centre.y > engine::ui::Screen::Height())
+        return "its centre is off the screen";
+    std::vector<engine::SceneObject*> drawn;
+    std::vector<engine::ui::Canvas*> canvases = engine::ui::RootCanvases(scenes_);
+    for (engine::ui::Canvas* canvas : canvases) CollectDrawn(*canvas->Object(), centre, drawn);
+    int last = -1;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (InSubtree(drawn[i], object)) last = static_cast<int>(i);
+    if (last < 0) return "nothing of it is drawn at its centre";
+    for (size_t i = size_t(last) + 1; i < drawn.size(); ++i)
+        if (!InSubtree(drawn[i], object)) return "it is covered by \"" + drawn[i]->Name() + "\"";
     return "";
 }
 

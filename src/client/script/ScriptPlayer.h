@@ -10,9 +10,15 @@
 //                               else the live scene object named NAME, tapped at its centre
 //   type NAME TEXT              tap the input field NAME, then type TEXT
 //   swipe DX                    a horizontal drag of DX pixels across the screen centre
+//   drag NAME DX DY             a finger down on NAME's centre, moved by DX, DY window
+//                               pixels (y up), then lifted
+//   expect-visible NAME         NAME is shown: live, its centre on the screen and
+//                               nothing drawn over it there
+//   expect-hidden NAME          NAME is not shown (missing, hidden, off the screen or covered)
 //   expect-text NAME TEXT       the object NAME shows TEXT
 //   screenshot FILE             the next drawn frame saved as PNG
-//   play-match [SECONDS]        play the match scene to its end (registered by the match code)
+//   play-match [SECONDS] [NAME] play the match scene to its end, or until NAME is seen
+//                               (registered by the match code)
 //
 // Blank lines and lines starting with '#' are skipped. Arguments are split on
 // spaces; "double quotes" keep spaces in one argument; TEXT is the rest of the
@@ -126,6 +132,10 @@ public:
     // Why a finger at the object's centre would not reach it (covered by
     // another element, not interactable); empty when it would.
     std::string WhyNotReachable(engine::SceneObject* object);
+    // Why the object is not seen at its centre (hidden, off the screen,
+    // nothing of it drawn there, covered by another element); empty when it
+    // is. Elements that draw nothing (fully transparent) cover nothing.
+    std::string WhyNotVisible(engine::SceneObject* object);
     // Text typed on the keyboard.
     void Type(const std::string& utf8);
     // A finger press and release at the point, one frame apart.

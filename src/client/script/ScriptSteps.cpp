@@ -105,6 +105,34 @@ engine::Routine SwipeStep(ScriptPlayer& p, const ScriptStep& step) {
     co_await p.Drag(from, {from.x + dx, from.y}, 12);
 }
 
+engine::Routine DragStep(ScriptPlayer& p, const ScriptStep& step) {
+    engine::ui::Vector2 from;
+    co_await WaitReachable(p, step.args[0], from);
+    engine::ui::Vector2 to{from.x + float(Number(step.args[1])), from.y + float(Number(step.args[2]))};
+    p.SetWaitingFor("the drag to end");
+    co_await p.Drag(from, to, 12);
+}
+
+// Waits until the object is seen (want true) or not seen.
+engine::Routine ExpectVisibility(ScriptPlayer& p, const std::string& name, bool want) {
+    std::function<bool()> done = [&p, name, want] {
+        engine::SceneObject* target = p.FindTarget(name);
+        std::string why = target ? p.WhyNotVisible(target) : "there is no such object";
+        p.SetWaitingFor(Quoted(name) + (want ? " to be seen: " + why : " to be out of sight: it is seen") +
+                        ActiveSceneNote(p));
+        return why.empty() == want;
+    };
+    if (!done()) co_await engine::WaitUntil(done);
+}
+
+engine::Routine ExpectVisibleStep(ScriptPlayer& p, const ScriptStep& step) {
+    co_await ExpectVisibility(p, step.args[0], true);
+}
+
+engine::Routine ExpectHiddenStep(ScriptPlayer& p, const ScriptStep& step) {
+    co_await ExpectVisibility(p, step.args[0], false);
+}
+
 // The text an object shows: its own text or input, else the first live text
 // below it.
 bool ShownText(engine::SceneObject* o, std::string& out) {
@@ -172,6 +200,9 @@ void RegisterBuiltInSteps() {
     ScriptPlayer::RegisterStep("tap", TapStep);
     ScriptPlayer::RegisterStep("type", TypeStep);
     ScriptPlayer::RegisterStep("swipe", SwipeStep);
+    ScriptPlayer::RegisterStep("drag", DragStep);
+    ScriptPlayer::RegisterStep("expect-visible", ExpectVisibleStep);
+    ScriptPlayer::RegisterStep("expect-hidden", ExpectHiddenStep);
     ScriptPlayer::RegisterStep("expect-text", ExpectTextStep);
     ScriptPlayer::RegisterStep("screenshot", ScreenshotStep);
     ScriptPlayer::RegisterStep("play-match", PlayMatchMissing);

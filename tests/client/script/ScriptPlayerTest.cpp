@@ -147,6 +147,9 @@ TEST_F(ScriptPlayerTest, BadScriptsAreRefusedWithTheirLine) {
         {"# a comment\n\ntype Name \"unclosed\n", "test.script:3: a quote is not closed"},
         {"expect-text Greeting\n", "takes 2 or more arguments"},
         {"swipe 1e999\n", "is not a number"},
+        {"drag Surface 100\n", "takes 3 arguments"},
+        {"drag Surface 100 down\n", "\"down\" is not a number"},
+        {"expect-hidden\n", "takes 1 arguments"},
     };
     for (const Case& c : cases) {
         client::script::ScriptPlayer p(loop, scenes);
@@ -195,6 +198,9 @@ TEST_F(ScriptPlayerTest, StepsThatCannotCompleteEndTheScriptWithTheirLineAndCode
         {"play-match 5", 5, "did not complete in 5 s: waited for the match scene \"Gameplay\""},
         {"type Greeting abc", 0, "\"type Greeting abc\" failed: \"Greeting\" is not an input field"},
         {"screenshot shot.png", 0, "failed: there is no window to take a screenshot of (headless)"},
+        {"expect-visible Covered", 30, "waited for \"Covered\" to be seen: it is covered by \"Curtain\""},
+        {"expect-visible Ghost", 30, "waited for \"Ghost\" to be seen: there is no such object"},
+        {"expect-hidden Greeting", 30, "waited for \"Greeting\" to be out of sight: it is seen"},
     };
     for (const Case& c : cases) {
         scenes.LoadScene("menu");  // a fresh menu scene and player for each case
@@ -253,6 +259,26 @@ TEST_F(ScriptPlayerTest, SwipesAreHorizontalDragsOfTheirLength) {
         EXPECT_EQ(recorder->drags, c.drags) << c.script;
     }
     EXPECT_EQ(playClicks, 0) << "a drag is not a click";
+}
+
+TEST_F(ScriptPlayerTest, DragsStartOnTheirObjectAndMoveByTheirOffset) {
+    EXPECT_EQ(Play("drag Surface 200 -50\n"), 0) << player.FailureLine();
+    EXPECT_NEAR(recorder->dragged, 200, 0.5f);
+    EXPECT_EQ(recorder->drags, 1);
+    EXPECT_EQ(playClicks, 0);
+}
+
+// Seen: shown, centre on the screen, nothing drawn over it (a label that takes
+// no finger counts; a control under a curtain does not).
+TEST_F(ScriptPlayerTest, ExpectVisibleAndHiddenLookAtWhatIsDrawn) {
+    loop.AddHandler(engine::FramePhase::Update, [&] {
+        if (loop.Time().realtime >= 1.0) scenes.FindObject("Greeting")->SetActive(false);
+    });
+    EXPECT_EQ(Play("expect-visible Play\nexpect-visible Name\nexpect-hidden Covered\nexpect-hidden Ghost\n"
+                   "expect-hidden Greeting\n"),
+              0)
+        << player.FailureLine();
+    EXPECT_GE(finishedAt, 1.0);
 }
 
 TEST_F(ScriptPlayerTest, WaitLetsTheAppRunForItsTime) {
