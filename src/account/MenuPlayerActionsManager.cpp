@@ -7,6 +7,7 @@
 #include "account/PlayerData.h"
 #include "account/PlayerDataManager.h"
 #include "account/TextTrim.h"
+#include "engine/ui/Digits.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "engine/PreferencesStore.h"
@@ -62,7 +63,7 @@ void MenuPlayerActionsManager::OnFirstFrame() {
     instance_ = this;
     for (engine::SceneObject* o : {loadingObject, levelUpAnimationObject, saveAccountPanel, alreadySavedAccountObject,
                                    saveAccountErrorObject, changeUsernamePanel, secondChangeInfoObject,
-                                   notEnoughGemsObject, usernameChangeLimitObject})
+                                   notEnoughGemsObject, usernameChangeLimitObject, logoutConfirmObject})
         Show(o, false);
     auto bind = [this](engine::ui::Button* button, void (MenuPlayerActionsManager::*handler)()) {
         if (!button) return;
@@ -228,7 +229,7 @@ engine::Routine MenuPlayerActionsManager::CheckServerLevelUpsAfterSceneLoaded() 
 }
 
 engine::Routine MenuPlayerActionsManager::ShowOneLevel(int level) {
-    if (levelUpText) levelUpText->text = std::to_string(level);
+    if (levelUpText) levelUpText->text = engine::ui::Digits::Of(level);
     // Off and on again restarts the display's animation.
     Show(levelUpAnimationObject, false);
     Show(levelUpAnimationObject, true);
@@ -317,6 +318,23 @@ void MenuPlayerActionsManager::ConfirmChangeUsername() {
         else if (message == "username_change_limit") Show(usernameChangeLimitObject, true);
     }));
 }
+
+void MenuPlayerActionsManager::RequestLogout() {
+    PlayerDataManager* profile = PlayerDataManager::Instance();
+    bool saved = profile && profile->isPlayerLoaded && profile->Player.account_saved == 1;
+    if (saved || !logoutConfirmObject) {
+        LogoutAndRestart();
+        return;
+    }
+    Show(logoutConfirmObject, true);
+}
+
+void MenuPlayerActionsManager::ConfirmLogout() {
+    Show(logoutConfirmObject, false);
+    LogoutAndRestart();
+}
+
+void MenuPlayerActionsManager::CancelLogout() { Show(logoutConfirmObject, false); }
 
 void MenuPlayerActionsManager::LogoutAndRestart() {
     if (engine::PreferencesStore* prefs = engine::PreferencesStore::Current()) {

@@ -71,6 +71,9 @@ public:
     engine::SceneObject* secondChangeInfoObject = nullptr;
     engine::SceneObject* notEnoughGemsObject = nullptr;
     engine::SceneObject* usernameChangeLimitObject = nullptr;
+    // Asks a guest that never saved its account before logging out: logging
+    // out deletes the only keys to it.
+    engine::SceneObject* logoutConfirmObject = nullptr;
 
     // The shop panels' redraws (tables, characters, cards), each optional:
     // the menu's shop sets them when it is built.
@@ -106,6 +109,11 @@ public:
     void OpenChangeUsernamePanel();
     void ConfirmChangeUsername();
     void LogoutAndRestart();
+    // The logout button: a saved account logs out at once; a guest that never
+    // saved its account is asked first (logoutConfirmObject).
+    void RequestLogout();
+    void ConfirmLogout();
+    void CancelLogout();
     void OnPlayerDataRefreshedAfterAction();
 
     void OnFirstFrame() override;

@@ -1,6 +1,7 @@
 #include "account/ProfileHeader.h"
 
 #include "account/PlayerDataManager.h"
+#include "engine/ui/Digits.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
@@ -19,11 +20,11 @@ void ProfileHeader::Refresh() {
     if (!m) return;
     const PlayerData& p = m->Player;
     Set(username, p.username);
-    Set(coins, std::to_string(p.coins));
-    Set(gems, std::to_string(p.gems));
-    Set(trophies, std::to_string(p.trophies));
-    Set(level, std::to_string(p.level));
-    Set(hpText, p.hp_text.empty() ? std::to_string(p.hp_level) + " / " + std::to_string(p.hp_max) : p.hp_text);
+    Set(coins, engine::ui::Digits::Of(p.coins));
+    Set(gems, engine::ui::Digits::Of(p.gems));
+    Set(trophies, engine::ui::Digits::Of(p.trophies));
+    Set(level, engine::ui::Digits::Of(p.level));
+    Set(hpText, p.hp_text.empty() ? engine::ui::Digits::Of(p.hp_level) + " / " + engine::ui::Digits::Of(p.hp_max) : engine::ui::Digits::In(p.hp_text));
     if (hpBar) {
         hpBar->minValue = 0;
         hpBar->maxValue = float(p.hp_max > 0 ? p.hp_max : 1);

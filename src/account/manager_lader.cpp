@@ -2,6 +2,7 @@
 
 #include "account/PlayerDataManager.h"
 #include "account/SeasonLeaderboardManager.h"
+#include "engine/ui/Digits.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -26,6 +27,9 @@ void manager_lader::setting_lader() {
     for (size_t i = 0; i < content->ChildCount(); ++i) content->Child(i)->SetActive(false);
     if (!SeasonLeaderboardManager) return;
     const auto& players = SeasonLeaderboardManager->topPlayers;
+    bool delivered = SeasonLeaderboardManager->lastRequestSuccess;
+    if (emptyObject) emptyObject->SetActive(delivered && players.empty());
+    if (delivered && players.empty() && loading) loading->SetActive(false);
     for (size_t i = 0; i < players.size() && i < content->ChildCount(); ++i) {
         const LeaderboardPlayerData& p = players[i];
         engine::SceneObject* row = content->Child(i);
@@ -44,8 +48,8 @@ void manager_lader::setting_lader() {
                         image->sprite = chara[k];
                     }
         SetText(row->Child(2), p.username);
-        SetText(row->Child(3), std::to_string(p.trophies));
-        if (i >= 3) SetText(row->Child(0), std::to_string(i + 1));
+        SetText(row->Child(3), engine::ui::Digits::Of(p.trophies));
+        if (i >= 3) SetText(row->Child(0), engine::ui::Digits::Of(static_cast<long long>(i) + 1));
         row->SetActive(true);
         if (loading) loading->SetActive(false);
         if (scrol) scrol->SetActive(true);

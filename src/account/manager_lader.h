@@ -4,7 +4,9 @@
 // of list_sprite for the local player's own row, recognised by account id,
 // entry 0 for the others), the portrait of the player's character, the name
 // and the trophies; the first three rows keep their rank marks, later rows
-// show their place number. Places beyond the prepared rows are not shown; a
+// show their place number. A delivered list with nobody in it hides the
+// loading indicator and shows the empty notice instead (a failed fetch never
+// reaches the view, so its indicator stays). Places beyond the prepared rows are not shown; a
 // character id without a portrait shows the first one.
 //
 // Each prepared row: child 0 rank label, child 1 a frame whose first child's
@@ -39,6 +41,8 @@ public:
     engine::ui::Text* onvan = nullptr;
     engine::SceneObject* scrol = nullptr;
     engine::SceneObject* loading = nullptr;
+    // Shown in place of the rows when a fetch delivered a list with nobody in it.
+    engine::SceneObject* emptyObject = nullptr;
 
     void setting_lader();
 };

@@ -121,6 +121,13 @@ void MainMenuUI::JoinMatchmaking() {
     player->RequestJoinMatchmaking(profile.username, profile.selected_character, profile.id, token);
 }
 
+int MainMenuUI::OwnSeat() const {
+    ClientNetwork* net = Network();
+    protocol::HokmPlayer* player = net ? net->LocalPlayer() : nullptr;
+    int seat = player && player->IsInMatchmaking() ? player->PlayerIndex() : -1;
+    return seat >= 0 && seat <= 3 ? seat : -1;
+}
+
 void MainMenuUI::LeaveMatchmaking() {
     if (!isSearching && !isInMatchmaking) return;
     isSearching = false;
@@ -148,7 +155,7 @@ void MainMenuUI::UpdateMatchmakingPlayers(const std::vector<std::string>* userna
     size_t n = std::min(usernames->size(), selectedCharacters->size());
     for (size_t i = 0; i < n; ++i) {
         if ((*usernames)[i].empty()) continue;
-        matchmakingPlayers.push_back({(*usernames)[i], (*selectedCharacters)[i]});
+        matchmakingPlayers.push_back({(*usernames)[i], (*selectedCharacters)[i], static_cast<int>(i)});
     }
     isInMatchmaking = !matchmakingPlayers.empty();
 }

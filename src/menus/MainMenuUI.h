@@ -31,6 +31,7 @@ class MenuAccount;
 struct MatchmakingQueuePlayerInfo {
     std::string username;
     int selectedCharacter = 0;
+    int seat = -1;  // the entry's place in the report: the server's seat index
 };
 
 class MainMenuUI : public engine::Component, public protocol::HokmPlayerListener {
@@ -65,6 +66,8 @@ public:
     void JoinMatchmaking();
     engine::Routine WaitForConnectionThenJoin();
     bool ConnectionWaitRunning() const;
+    // The local player's seat in the waiting room (0..3), -1 while not seated.
+    int OwnSeat() const;
 
     MainMenuUI() = default;
     std::unique_ptr<engine::Component> Clone() const override;

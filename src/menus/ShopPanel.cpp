@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/ui/Digits.h"
 #include "engine/ObjectMap.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -107,7 +108,7 @@ void ShopPanel::setting_unlok() {
 void ShopPanel::setting_price() {
     for (size_t i = 0; i < tabels.size() && i < price_table.size(); ++i) {
         engine::SceneObject* label = ChildOf(ChildOf(Markers(tabels[i]), 0), 0);
-        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = std::to_string(price_table[i]);
+        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = engine::ui::Digits::Of(price_table[i]);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "menus/manager_menu.h"
 
+#include "engine/ui/Digits.h"
 #include "engine/Log.h"
 #include "engine/ObjectMap.h"
 #include "engine/PlatformBridge.h"
+#include "engine/SceneObject.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/MenuAccount.h"
@@ -24,32 +26,45 @@ void manager_menu::setting_info() {
     const MenuPlayer* p = a ? a->Player() : nullptr;
     if (!p) return;
     SetText(username, p->username);
-    SetText(coin, std::to_string(p->coins));
-    SetText(gem, std::to_string(p->gems));
-    SetText(cup, std::to_string(p->trophies));
-    SetText(level, std::to_string(p->level));
-    SetText(hp, p->hp_text);
+    SetText(coin, engine::ui::Digits::Of(p->coins));
+    SetText(gem, engine::ui::Digits::Of(p->gems));
+    SetText(cup, engine::ui::Digits::Of(p->trophies));
+    SetText(level, engine::ui::Digits::Of(p->level));
+    SetText(hp, engine::ui::Digits::In(p->hp_text));
     if (level_slider) {
         level_slider->maxValue = static_cast<float>(p->hp_max);
         level_slider->SetValueWithoutNotify(static_cast<float>(p->hp_level));
     }
 }
 
-void manager_menu::telegram() { Bridge().OpenUrl(links.telegramLink); }
-void manager_menu::instagram() { Bridge().OpenUrl(links.instagramLink); }
-void manager_menu::rubika() { Bridge().OpenUrl(links.rubikaLink); }
+void manager_menu::Opened(bool ok) {
+    if (ok || !linkNotice) return;
+    linkNotice->SetActive(true);
+    if (!noticeTimer_.Empty()) StopRoutine(noticeTimer_);
+    noticeTimer_ = StartRoutine(HideNoticeLater());
+}
+
+engine::Routine manager_menu::HideNoticeLater() {
+    co_await engine::WaitRealtime(noticeSeconds);
+    if (linkNotice) linkNotice->SetActive(false);
+}
+
+void manager_menu::telegram() { Opened(!links.telegramLink.empty() && Bridge().OpenUrl(links.telegramLink)); }
+void manager_menu::instagram() { Opened(!links.instagramLink.empty() && Bridge().OpenUrl(links.instagramLink)); }
+void manager_menu::rubika() { Opened(!links.rubikaLink.empty() && Bridge().OpenUrl(links.rubikaLink)); }
 
 void manager_menu::OpenBazaarComments() {
     // The bridge reports an activity that cannot be started; nothing more here.
     std::string uri = links.bazaarDetailsPrefix + AppPackageId + "&showAllReviews=true";
-    Bridge().StartIntent("android.intent.action.EDIT", uri, BazaarPackage);
+    Opened(Bridge().StartIntent("android.intent.action.EDIT", uri, BazaarPackage));
 }
 
 void manager_menu::OpenMyketRating() {
     std::string uri = links.myketCommentPrefix + AppPackageId;
     // No package: the system picks the app that handles Myket's scheme.
-    if (!Bridge().StartIntent("android.intent.action.VIEW", uri, ""))
-        engine::Log::Error("Error opening Myket rating page: no app takes " + uri);
+    bool ok = Bridge().StartIntent("android.intent.action.VIEW", uri, "");
+    if (!ok) engine::Log::Error("Error opening Myket rating page: no app takes " + uri);
+    Opened(ok);
 }
 
 void manager_menu::RemapReferences(const engine::ObjectMap& map) {
@@ -60,6 +75,7 @@ void manager_menu::RemapReferences(const engine::ObjectMap& map) {
     level = map.Map(level);
     hp = map.Map(hp);
     level_slider = map.Map(level_slider);
+    linkNotice = map.Map(linkNotice);
 }
 
 }  // namespace menus

@@ -5,10 +5,12 @@
 // a notification; without a profile holder the labels keep their texts. The
 // five link operations hand the configured links to the platform bridge: the
 // three social links to the system's link opener, the review and rating pages
-// as intents to the Cafe Bazaar and Myket store apps.
+// as intents to the Cafe Bazaar and Myket store apps. A link that cannot be
+// opened shows the link notice for a moment.
 //
 // Lives with the menu scene; main loop only. Pointers are scene references.
 #include "engine/Component.h"
+#include "engine/RoutineScheduler.h"
 #include "menus/MenuSettings.h"
 
 namespace engine {
@@ -42,6 +44,9 @@ public:
     MenuAccount* account = nullptr;
     // The bridge used; the process's bridge when null.
     engine::PlatformBridge* bridge = nullptr;
+    // Shown for noticeSeconds when a link or store page could not be opened.
+    engine::SceneObject* linkNotice = nullptr;
+    float noticeSeconds = 2.5f;
 
     void setting_info();
     void telegram();
@@ -56,6 +61,9 @@ public:
 
 private:
     engine::PlatformBridge& Bridge() const;
+    void Opened(bool ok);
+    engine::Routine HideNoticeLater();
+    engine::RoutineHandle noticeTimer_;
 };
 
 }  // namespace menus

@@ -11,7 +11,9 @@ namespace menus {
 
 void matching_manager::OnFrame() {
     MainMenuUI* ui = mainMenuUI ? mainMenuUI : MainMenuUI::Instance();
-    bool waiting = ui && ui->isInMatchmaking;
+    // From the moment the search starts (the connection wait included), so
+    // its cancel button is always at hand.
+    bool waiting = ui && (ui->isSearching || ui->isInMatchmaking);
     if (matching_obj && matching_obj->ActiveSelf() != waiting) matching_obj->SetActive(waiting);
 
     MenuAccount* a = account ? account : MenuAccount::Current();
@@ -20,6 +22,16 @@ void matching_manager::OnFrame() {
     FillSlot(0, self, p ? p->selected_character : 0);
     for (int j = 1; j < static_cast<int>(players.size()); ++j) EmptySlot(j);
     if (!ui) return;
+    // Seated: each player sits where the table will put them (slot k is the
+    // k-th seat after the own one in play order: 1 the next opponent, 2 the
+    // partner, 3 the other opponent).
+    if (int own = ui->OwnSeat(); own >= 0) {
+        for (const MatchmakingQueuePlayerInfo& info : ui->matchmakingPlayers) {
+            if (info.seat < 0 || info.seat > 3 || info.seat == own) continue;
+            FillSlot((info.seat - own + 4) % 4, info.username, info.selectedCharacter);
+        }
+        return;
+    }
     int j = 1;
     for (const MatchmakingQueuePlayerInfo& info : ui->matchmakingPlayers) {
         if (j >= static_cast<int>(players.size())) break;

@@ -1,9 +1,12 @@
 #pragma once
-// The waiting panel of the matchmaking screen: shown while MainMenuUI reports
-// the player in matchmaking, with four player slots redrawn every frame from
-// its list. Slot 0 is always the local player; the others show the reported
-// players in order (the local name skipped), and empty slots are drawn as
-// black silhouettes without a name plate.
+// The waiting panel of the matchmaking screen: shown from the moment a
+// search starts (the connection wait included, so it can be cancelled) while
+// MainMenuUI searches or reports the player in matchmaking, with four player
+// slots redrawn every frame from its list. Slot 0 is always the local player.
+// Once the own seat is known, slot k shows the seat k places after it in play
+// order, as the match table will; before that the others show in report
+// order (the local name skipped). Empty slots are drawn as black silhouettes
+// without a name plate.
 //
 // A slot has an Image (the character) and, as its child 1, a name plate whose
 // child 0 is the name label. Lives with the menu scene; main loop only.

@@ -11,6 +11,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HitTest.h"
+#include "engine/ui/PointerHandler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -233,6 +234,12 @@ void menu_bar::HandleTouch() {
     const engine::ui::Touch& touch = touches.GetTouch(0);
     switch (touch.phase) {
         case engine::ui::TouchPhase::Began:
+            // A drag that starts on a control that takes drags (a volume
+            // slider) belongs to that control: the pages stay where they are.
+            if (DragControlUnder(touch.position)) {
+                isDragging = false;
+                break;
+            }
             currentScroll = ScrollUnder(touch.position);
             scrollIsBlocking = false;
             scrollCheckDirectionDone = false;
@@ -259,6 +266,23 @@ engine::ui::ScrollRect* menu_bar::ScrollUnder(engine::ui::Vector2 point) const {
         if (auto* scroll = hit.object->GetComponentInParent<engine::ui::ScrollRect>()) return scroll;
     }
     return nullptr;
+}
+
+bool menu_bar::DragControlUnder(engine::ui::Vector2 point) const {
+    engine::Scene* scene = Object()->GetScene();
+    engine::SceneManager* manager = scene ? scene->Manager() : nullptr;
+    if (!manager) return false;
+    std::vector<engine::ui::UiHit> hits = engine::ui::RaycastAll(*manager, point);
+    if (hits.empty()) return false;
+    for (engine::SceneObject* o = hits.front().object; o; o = o->Parent()) {
+        for (size_t i = 0; i < o->ComponentCount(); ++i) {
+            engine::Component* c = o->ComponentAt(i);
+            auto* handler = dynamic_cast<engine::ui::PointerHandler*>(c);
+            if (!handler || !c->IsActiveAndEnabled() || dynamic_cast<engine::ui::ScrollRect*>(c)) continue;
+            if (handler->TakesDrags()) return true;
+        }
+    }
+    return false;
 }
 
 void menu_bar::BeginDrag(engine::ui::Vector2 p) {

@@ -107,6 +107,9 @@ private:
     void AdvanceAnimation(float frameSeconds);
     void PlaceAt(int page);
     engine::ui::ScrollRect* ScrollUnder(engine::ui::Vector2 point) const;
+    // True when the element under the finger (or one of its parents) takes
+    // drags itself, a slider for one; scrolling lists are handled apart.
+    bool DragControlUnder(engine::ui::Vector2 point) const;
     void BeginDrag(engine::ui::Vector2 p);
     void Drag(engine::ui::Vector2 p);
     void EndDrag(engine::ui::Vector2 p);

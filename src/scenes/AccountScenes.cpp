@@ -135,7 +135,7 @@ void BuildProfile(MenuSceneParts& parts) {
     };
     view->coins = pill("Coins", {250, 45}, 240, icons.Coin());
     view->gems = pill("Gems", {250, -45}, 240, icons.Gem());
-    view->trophies = pill("Trophies", {455, 0}, 170, icons.Trophy());
+    view->trophies = pill("Trophies", {455, 45}, 170, icons.Trophy());  // on the coins' row
 }
 
 // One prepared leaderboard row (see manager_lader for its children).
@@ -202,6 +202,11 @@ void BuildLeaderboard(MenuSceneParts& parts) {
     view->onvan = title;
     view->scrol = list;
     view->loading = K::Spinner(page, "Loading", {0, 0}, 160);
+    engine::ui::Image* empty = K::Box(page, "leaderboard_empty", {0, 0}, {900, 200}, K::kPanel, 48);
+    empty->raycastTarget = false;
+    K::Label(empty->Object(), "Text", "هنوز کسی در این فصل جام نگرفته است", {0, 0}, {860, 180}, 46, K::kWhite, true);
+    empty->Object()->SetActive(false);
+    view->emptyObject = empty->Object();
     if (list) list->SetActive(false);
     manager->onLeaderboardUpdated.AddListener([view] { view->setting_lader(); });
     engine::ui::Button* refresh = K::Button(page, "Refresh", "⟳", {445, 650}, {110, 100}, K::kBlue, "RefreshLeaderboard", 56);
@@ -262,7 +267,20 @@ void BuildAccountCard(SceneObject* page, account::MenuPlayerActionsManager* a) {
     a->changeUsernameOpenButton = K::Button(c, "ChangeUsernameOpen", "تغییر نام کاربری", {0, -30}, {800, 130}, K::kBlue,
                                             "OpenChangeUsernamePanel", 46);
     engine::ui::Button* logout = K::Button(c, "Logout", "خروج از حساب", {0, -190}, {800, 130}, K::kRed, "LogoutAndRestart", 46);
-    logout->onClick.AddListener([a] { a->LogoutAndRestart(); });
+    logout->onClick.AddListener([a] { a->RequestLogout(); });
+}
+
+// The question before an unsaved guest logs out for good.
+void BuildLogoutConfirm(SceneObject* overlay, account::MenuPlayerActionsManager* a) {
+    SceneObject* card = nullptr;
+    SceneObject* panel = K::Modal(overlay, "logout_confirm", {920, 600}, card);
+    K::Label(card, "Text", "اگر حساب را ذخیره نکنی، این حساب مهمان برای همیشه از دست می‌رود", {0, 110}, {840, 240},
+             46, K::kWhite, true);
+    engine::ui::Button* leave = K::Button(card, "Leave", "خروج", {-210, -170}, {360, 120}, K::kRed, "ConfirmLogout", 54);
+    leave->onClick.AddListener([a] { a->ConfirmLogout(); });
+    engine::ui::Button* stay = K::Button(card, "Stay", "انصراف", {210, -170}, {360, 120}, K::kGreen, "CancelLogout", 54);
+    stay->onClick.AddListener([a] { a->CancelLogout(); });
+    a->logoutConfirmObject = panel;
 }
 
 void BuildLevelUp(SceneObject* overlay, account::MenuPlayerActionsManager* a) {
@@ -288,6 +306,7 @@ void BuildAccount(MenuSceneParts& parts) {
     BuildLevelUp(parts.overlay, a);
     BuildSaveAccount(parts.overlay, a);
     BuildChangeName(parts.overlay, a);
+    BuildLogoutConfirm(parts.overlay, a);
     SceneObject* waitCard = nullptr;
     SceneObject* waiting = K::Modal(parts.overlay, "ActionWaiting", {520, 380}, waitCard);
     K::Spinner(waitCard, "Spinner", {0, 40}, 160);

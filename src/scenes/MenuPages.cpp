@@ -4,6 +4,7 @@
 
 #include "account/MenuPlayerActionsManager.h"
 #include "art/ArtLibrary.h"
+#include "engine/ui/Digits.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
@@ -22,6 +23,7 @@
 #include "scenes/SceneKit.h"
 #include "ui/background_sezer.h"
 #include "menus/MainMenuUI.h"
+#include "menus/HomeLook.h"
 #include "menus/MenuArt.h"
 #include "menus/costomize_panel_manager.h"
 #include "menus/manager_menu.h"
@@ -52,8 +54,9 @@ const Color kTile{0.12f, 0.19f, 0.33f, 1};
 const Color kGreen{0.18f, 0.72f, 0.35f, 1};
 const Color kRed{0.86f, 0.2f, 0.25f, 1};
 
-// The card shown on a card-design tile: the ace of spades.
-constexpr int kShowcaseCard = 13 * 3 + 12;
+// The card shown on a card-design tile: the king of hearts, whose court
+// shows each design's style (an ace looks alike in most decks).
+constexpr int kShowcaseCard = 13 * 2 + 11;
 // The menu's music: the intro's tune at this length, looped.
 constexpr double kMusicSeconds = 16;
 
@@ -121,7 +124,7 @@ void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings
     header->hp = K::Label(h, "HpText", "", {-170, -20}, {380, 34}, 26, kWhite, true);
     header->coin = b.Pill(h, "Coins", {230, 45}, 240, b.icons.Coin());
     header->gem = b.Pill(h, "Gems", {230, -45}, 240, b.icons.Gem());
-    header->cup = b.Pill(h, "Trophies", {445, 0}, 170, b.icons.Trophy());
+    header->cup = b.Pill(h, "Trophies", {445, 45}, 170, b.icons.Trophy());  // on the coins' row
     out.header = header;
 }
 
@@ -228,17 +231,26 @@ void BuildLeaderboard(Builder& b, SceneObject* page, MenuPagesObjects& out) {
 void BuildHome(Builder& b, SceneObject* page, MenuPagesObjects& out) {
     K::Label(page, "Title", "حکم", {0, 610}, {900, 200}, 170, kGold, true);
     K::Label(page, "Subtitle", "بازی آنلاین چهار نفره", {0, 470}, {900, 80}, 46, kWhite);
-    b.Picture(page, "Table", {0, 40}, {780, 780}, b.art.Table(1));
+    // The player's own table and card design, redrawn when the selection changes.
+    auto* look = page->AddComponent<menus::HomeLook>();
+    look->table = b.Picture(page, "Table", {0, 40}, {780, 780}, {});
     const Vector2 fan[] = {{-150, 20}, {-50, 45}, {50, 45}, {150, 20}};
     for (int i = 0; i < 4; ++i) {
-        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, b.art.CardFace(1, 13 * i + 12));
+        auto* card = b.Picture(page, "Card" + std::to_string(i), fan[i], {200, 280}, {});
         card->GetRectTransform()->rotation = 18.0f - 12.0f * i;
+        look->cards.push_back(card);
+        look->cardIds.push_back(13 * i + 12);
     }
+    look->designCount = MenuPages::ItemCount;
+    art::ArtLibrary* library = &b.art;
+    look->tableSprite = [library](int id) { return library->Table(id); };
+    look->cardSprite = [library](int design, int cardId) { return library->CardFace(design, cardId); };
+    look->OnFrame();
     engine::ui::Button* play = b.Button(page, "Play", "شروع بازی", {0, -470}, {640, 170}, kGreen, "OnStartSearchClicked", 72);
     engine::ui::Image* fee = K::Box(page, "Fee", {0, -610}, {300, 70}, {0, 0, 0, 0.45f}, 35);
     fee->raycastTarget = false;
     b.Picture(fee->Object(), "Coin", {-105, 0}, {56, 56}, b.icons.Coin());
-    K::Label(fee->Object(), "Amount", "ورودی 50", {25, 0}, {200, 60}, 36, kWhite, true);
+    K::Label(fee->Object(), "Amount", engine::ui::Digits::In("ورودی 50"), {25, 0}, {200, 60}, 36, kWhite, true);
     auto* search = page->AddComponent<menus::MainMenuUI>();
     play->onClick.AddListener([search] { search->OnStartSearchClicked(); });
     SceneObject* weak = K::Box(page, "WeakConnection", {0, -700}, {700, 60}, {0.9f, 0.5f, 0.1f, 0.9f}, 30)->Object();
@@ -304,13 +316,23 @@ void BuildLinks(Builder& b, SceneObject* page, menus::manager_menu* header) {
         {"نظر در کافه‌بازار", "OpenBazaarComments", {0.2f, 0.7f, 0.4f, 1}, &menus::manager_menu::OpenBazaarComments},
         {"امتیاز در مایکت", "OpenMyketRating", {0.1f, 0.45f, 0.85f, 1}, &menus::manager_menu::OpenMyketRating},
     };
+    // A social link the deployment left empty has no button; the others close up.
+    const std::string* addresses[] = {&header->links.telegramLink, &header->links.instagramLink,
+                                      &header->links.rubikaLink, nullptr, nullptr};
+    int shown = 0;
     for (int i = 0; i < 5; ++i) {
         const Link& l = links[i];
-        engine::ui::Button* button = b.Button(page, l.operation, l.caption, {0, 400 - 190.0f * i}, {760, 150}, l.colour,
-                                          l.operation, 52);
+        if (addresses[i] && addresses[i]->empty()) continue;
+        engine::ui::Button* button = b.Button(page, l.operation, l.caption, {0, 400 - 190.0f * shown++}, {760, 150},
+                                          l.colour, l.operation, 52);
         auto open = l.open;
         button->onClick.AddListener([header, open] { (header->*open)(); });
     }
+    engine::ui::Image* notice = K::Box(page, "link_notice", {0, -560}, {760, 110}, {0.55f, 0.1f, 0.14f, 0.95f}, 55);
+    notice->raycastTarget = false;
+    K::Label(notice->Object(), "Text", "باز کردن پیوند ممکن نشد", {0, 0}, {740, 100}, 44, kWhite, true);
+    notice->Object()->SetActive(false);
+    header->linkNotice = notice->Object();
 }
 
 // The bottom bar: highlight, separator lines and the five buttons, drawn
@@ -361,7 +383,10 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
     auto* waiting = overlay->AddComponent<menus::matching_manager>();
     waiting->matching_obj = panel;
     waiting->mainMenuUI = out.search;
-    const Vector2 at[] = {{0, -190}, {-300, 90}, {0, 300}, {300, 90}};  // me at the bottom, then around the table
+    // Me at the bottom, then the seats in play order as the match table has
+    // them: the next opponent on the right, the partner on top, the other
+    // opponent on the left.
+    const Vector2 at[] = {{0, -190}, {300, 90}, {0, 300}, {-300, 90}};
     b.Picture(card, "Table", {0, 40}, {560, 560}, art.Table(1))->color = {1, 1, 1, 0.6f};
     for (int i = 0; i < 4; ++i) {
         // A seat card behind the figure: a filled seat shows the character on
@@ -435,7 +460,7 @@ MenuPagesObjects MenuPages::Build(const MenuFrame& frame, art::ArtLibrary& art, 
     BuildBar(b, frame.bottomBar, bar);
 
     out.noGem = Notice(b, frame.overlay, "NoGem", "جواهر کافی ندارید", "CloseNoGem");
-    out.noCoin = Notice(b, frame.overlay, "NoCoin", "برای بازی دست‌کم 50 سکه لازم است", "CloseNoCoin");
+    out.noCoin = Notice(b, frame.overlay, "NoCoin", engine::ui::Digits::In("برای بازی دست‌کم 50 سکه لازم است"), "CloseNoCoin");
     BuildShop(b, out.page[0], out.noGem, out);
     BuildLeaderboard(b, out.page[1], out);
     BuildHome(b, out.page[2], out);

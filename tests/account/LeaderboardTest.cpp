@@ -178,11 +178,29 @@ TEST_F(LeaderboardReplies, TheViewMarksTheOwnRowByIdAndWritesRanksFromTheFourthP
     EXPECT_EQ(Row(*c, 21), nullptr) << "places beyond the prepared rows are not shown";
 }
 
-TEST_F(LeaderboardReplies, AnEmptyListShowsTheTitleOnlyAndKeepsTheIndicator) {
-    Fetch({200, R"({"success":true,"season_number":4,"players":[]})"});
-    EXPECT_FALSE(Row(*c, 1)->ActiveSelf());
-    EXPECT_TRUE(c->Shown("Loading"));
-    EXPECT_FALSE(c->Shown("List"));
+// A list that arrived empty says so instead of spinning on; a failed fetch
+// keeps the indicator (and, after a delivered list, the view it drew).
+TEST_F(LeaderboardReplies, AnEmptyListSaysNobodyHasTrophiesAndAFailureKeepsTheIndicator) {
+    struct Step {
+        OddServer::Reply reply;
+        bool loading, empty;
+    } steps[] = {
+        {{200, R"({"success":false,"message":"not_ready"})"}, true, false},
+        {{500, ""}, true, false},
+        {{200, R"({"success":true,"season_number":4,"players":[]})"}, false, true},
+        {{200, "not json"}, false, true},
+        {{200, R"({"success":true,"season_number":4,"players":[{"rank":1,"user_id":3,"username":"Sara","selected_character":2,"trophies":30}]})"},
+         false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.reply.body);
+        Fetch(step.reply);
+        EXPECT_EQ(c->Shown("Loading"), step.loading);
+        EXPECT_EQ(c->Shown("leaderboard_empty"), step.empty);
+        if (step.empty)
+            EXPECT_EQ(TextOf(c->Find("leaderboard_empty")->Find("Text")), "هنوز کسی در این فصل جام نگرفته است");
+    }
+    EXPECT_TRUE(Row(*c, 1)->ActiveSelf());
     EXPECT_EQ(TextOf(c->scenes.ActiveScene().Find("Canvas/PageArea/Strip/LeaderboardPage/Title")),
               "نفرات برتر فصل 4 تا به این لحظه");
 }

@@ -274,10 +274,26 @@ TEST_F(PlayerActions, TheSaveAccountDialogChecksAndNamesEachRefusal) {
     EXPECT_FALSE(c->Shown("SaveAccountPanel"));
 }
 
+// A guest that never saved its account is asked first: "انصراف" keeps
+// everything, "خروج" logs out.
 TEST_F(PlayerActions, LogoutWipesEverySettingAndSignsInAfresh) {
     std::string device = c->prefs->GetString("device_id");
     c->prefs->SetFloat("music_volume", 0.25f);
     ASSERT_TRUE(c->Tap("LogoutAndRestart"));
+    ASSERT_TRUE(c->Shown("logout_confirm"));
+    EXPECT_EQ(TextOf(c->Find("logout_confirm")->Find("Card/Text")),
+              "اگر حساب را ذخیره نکنی، این حساب مهمان برای همیشه از دست می‌رود");
+    EXPECT_EQ(TextOf(c->Find("logout_confirm")->Find("Card/Leave/Caption")), "خروج");
+    EXPECT_EQ(TextOf(c->Find("logout_confirm")->Find("Card/Stay/Caption")), "انصراف");
+    ASSERT_TRUE(c->Tap("CancelLogout"));
+    c->RunUntil([] { return false; }, 0.5);
+    EXPECT_FALSE(c->Shown("logout_confirm"));
+    EXPECT_EQ(c->scenes.ActiveScene().Name(), "Menu");
+    EXPECT_TRUE(c->prefs->HasKey("auth_token"));
+    EXPECT_TRUE(c->prefs->HasKey("music_volume"));
+
+    ASSERT_TRUE(c->Tap("LogoutAndRestart"));
+    ASSERT_TRUE(c->Tap("ConfirmLogout"));
     ASSERT_TRUE(c->RunUntilScene("load", 2));
     EXPECT_FALSE(c->prefs->HasKey("music_volume"));
     EXPECT_FALSE(c->prefs->HasKey("auth_token"));
@@ -286,6 +302,20 @@ TEST_F(PlayerActions, LogoutWipesEverySettingAndSignsInAfresh) {
     ASSERT_TRUE(c->RunUntil([&] { return c->Shown("SignIn"); }));
     EXPECT_FALSE(c->prefs->GetString("device_id").empty());
     EXPECT_NE(c->prefs->GetString("device_id"), device);
+}
+
+TEST_F(PlayerActions, ASavedAccountLogsOutWithoutBeingAsked) {
+    ASSERT_TRUE(c->Tap("OpenSaveAccountPanel"));
+    c->Type("SaveUsername", "Nima");
+    c->Type("SavePhone", "09127770002");
+    c->Type("SavePassword", "pw-2");
+    ASSERT_TRUE(c->Tap("SaveAccount"));
+    Settle();
+    ASSERT_EQ(Shown().account_saved, 1);
+    ASSERT_TRUE(c->Tap("LogoutAndRestart"));
+    EXPECT_FALSE(c->Shown("logout_confirm"));
+    ASSERT_TRUE(c->RunUntilScene("load", 2));
+    EXPECT_FALSE(c->prefs->HasKey("auth_token"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "MenuFixture.h"
 #include "engine/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Digits.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "menus/manager_menu.h"
@@ -83,6 +84,82 @@ TEST_F(HeaderLinksTest, MissingMyketLogsOneErrorAndTheMenuStaysUsable) {
     EXPECT_EQ(lines, 1);
     Swipe({0, 150}, {-300, 150});
     EXPECT_EQ(menu.bar->index_menu, 4);
+}
+
+// Links the deployment left empty have no button (the others close up); a
+// link that cannot be opened says so for a moment.
+TEST_F(HeaderLinksTest, EmptyLinksAreHiddenAndALinkThatFailsShowsANotice) {
+    settings.instagramLink = "https://instagram.com/example";
+    BuildMenu();
+    menu.bar->ChangeMenu(5);
+    Settle();
+    std::vector<std::string> shown;
+    for (engine::ui::Button* b : menu.page[4]->GetComponentsInChildren<engine::ui::Button>()) shown.push_back(b->operation);
+    EXPECT_EQ(shown, (std::vector<std::string>{"instagram", "OpenBazaarComments", "OpenMyketRating"}));
+    engine::SceneObject* notice = menu.page[4]->Find("link_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->ActiveSelf());
+
+    struct Case {
+        const char* operation;
+        bool urlWorks, intentWorks, noticeShown;
+    } cases[] = {
+        {"instagram", true, true, false},
+        {"instagram", false, true, true},
+        {"OpenBazaarComments", true, false, true},
+        {"OpenMyketRating", true, false, true},
+        {"OpenMyketRating", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.noticeShown ? " failing" : " working"));
+        bridge.urlResult = c.urlWorks;
+        bridge.intentResult = c.intentWorks;
+        engine::SceneObject* button = nullptr;
+        for (engine::ui::Button* b : menu.page[4]->GetComponentsInChildren<engine::ui::Button>())
+            if (b->operation == c.operation) button = b->Object();
+        ASSERT_NE(button, nullptr);
+        TapOn(button);
+        EXPECT_EQ(notice->ActiveSelf(), c.noticeShown);
+        if (c.noticeShown)
+            EXPECT_EQ(notice->Find("Text")->GetComponent<engine::ui::Text>()->text, "باز کردن پیوند ممکن نشد");
+        Frame(3.0);  // the notice goes after a moment
+        Frame();
+        EXPECT_FALSE(notice->ActiveSelf());
+    }
+    EXPECT_EQ(menu.bar->index_menu, 5);
+}
+
+// Numbers the app formats come in Persian digits when the setting asks for
+// them; the fixed texts around them stay as they are.
+TEST_F(HeaderLinksTest, PersianDigitsForTheNumbersTheAppFormats) {
+    struct Case {
+        bool persian;
+        const char* coins;
+        const char* level;
+        const char* price;
+    } cases[] = {
+        {false, "1250", "6", "100"},
+        {true, "۱۲۵۰", "۶", "۱۰۰"},
+    };
+    account.player.coins = 1250;
+    account.player.level = 6;
+    BuildMenu();
+    for (const Case& c : cases) {
+        engine::ui::Digits::persian = c.persian;
+        Frame();
+        menu.cards->setting_koli();
+        EXPECT_EQ(menu.header->coin->text, c.coins);
+        EXPECT_EQ(menu.header->level->text, c.level);
+        engine::SceneObject* price = menu.cards->tabels[1]->Find("Button/State/Locked/Price");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->GetComponent<engine::ui::Text>()->text, c.price);
+    }
+    engine::ui::Digits::persian = false;
+    EXPECT_EQ(engine::ui::Digits::Of(-907), "-907");
+    engine::ui::Digits::persian = true;
+    EXPECT_EQ(engine::ui::Digits::Of(-907), "-۹۰۷");
+    EXPECT_EQ(engine::ui::Digits::In("ورودی 50"), "ورودی ۵۰");
+    engine::ui::Digits::persian = false;
 }
 
 }  // namespace

@@ -119,18 +119,17 @@ TEST_F(MatchmakingTest, SearchJoinsWithTheProfileAndTheSlotsShowTheServersReport
     const auto& names = recorder.names.back();
     EXPECT_TRUE(menu.waitingPanel->ActiveSelf());
     EXPECT_EQ(SlotName(0), "Sara");
-    // The others in report order, the local name skipped.
-    int j = 1;
-    for (const std::string& n : names) {
-        if (n.empty() || n == "Sara") continue;
-        EXPECT_EQ(SlotName(j), n) << "slot " << j;
-        EXPECT_FLOAT_EQ(SlotColour(j).r, 1) << "slot " << j;
-        ++j;
+    // The bots took seats 0 and 1, the player seat 2: each sits where the
+    // table will put it (the seat k places after the own one in slot k).
+    ASSERT_EQ(mine->PlayerIndex(), 2);
+    for (int seat : {0, 1}) {
+        int slot = (seat - 2 + 4) % 4;
+        EXPECT_EQ(SlotName(slot), names[size_t(seat)]) << "seat " << seat;
+        EXPECT_FLOAT_EQ(SlotColour(slot).r, 1) << "seat " << seat;
     }
-    EXPECT_EQ(j, 3);  // two bots
-    EXPECT_EQ(SlotName(3), "");
-    EXPECT_FLOAT_EQ(SlotColour(3).r, 0);
-    EXPECT_FLOAT_EQ(SlotColour(3).a, 1);
+    EXPECT_EQ(SlotName(1), "");  // seat 3, the next opponent's, is still free
+    EXPECT_FLOAT_EQ(SlotColour(1).r, 0);
+    EXPECT_FLOAT_EQ(SlotColour(1).a, 1);
 
     // A second click while searching sends nothing more.
     size_t reports = recorder.names.size();
@@ -283,7 +282,15 @@ TEST_F(MatchmakingTest, SearchCancelledBeforeTheConnectionIsUpNeverJoins) {
     Bots(2);
     BuildAndListen();
     ASSERT_TRUE(Press("OnStartSearchClicked"));
-    search->OnCancelSearchClicked();
+    // The waiting panel and its cancel button are there from the start of the
+    // connection wait; a finger on the button cancels.
+    Frame();
+    ASSERT_TRUE(search->ConnectionWaitRunning());
+    ASSERT_TRUE(menu.waitingPanel->ActiveSelf());
+    EXPECT_EQ(SlotName(0), "Sara");
+    TapOn(menu.waitingPanel->Find("Card/Cancel"));
+    EXPECT_FALSE(search->isSearching);
+    EXPECT_FALSE(search->ConnectionWaitRunning());
     // The connection still comes up (a later search uses it) but nobody joins.
     ASSERT_TRUE(PumpUntil([] { return menus::ClientNetwork::Instance()->LocalPlayer() != nullptr; }));
     Pump(30);

@@ -7,7 +7,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "menus/menu_bar.h"
+#include "menus/music_manager.h"
 
 namespace menutest {
 namespace {
@@ -30,6 +32,30 @@ struct SwipeCase {
     float dx;
     int expected;
 };
+
+// A drag that starts on a volume slider moves the slider, never the pages:
+// 300 px is far past the swipe sensitivity.
+TEST_F(MenuBarTest, ADragOnAVolumeSliderKeepsTheSettingsPage) {
+    bar->ChangeMenu(4);
+    Settle();
+    for (engine::ui::Slider* slider : {menu.music->music_slider, menu.music->sound_slider}) {
+        float before = slider->Value();
+        engine::ui::Vector2 from = CanvasCentre(slider->Object());
+        Down(from);
+        for (int i = 1; i <= 6; ++i) {
+            Move({from.x - 50.0f * i, from.y});
+            EXPECT_FLOAT_EQ(StripX(), -1080) << "the strip stays put during the drag";
+        }
+        Up({from.x - 300, from.y});
+        Settle();
+        EXPECT_EQ(bar->index_menu, 4);
+        EXPECT_FLOAT_EQ(StripX(), -1080);
+        EXPECT_LT(slider->Value(), before) << "the slider took the drag";
+    }
+    // The same drag beside the sliders still changes the page.
+    Swipe(open, {open.x + 300, open.y});
+    EXPECT_EQ(bar->index_menu, 3);
+}
 
 TEST_F(MenuBarTest, SwipeChangesPageOnlyFromTheSensitivityOnAndNeverPastTheEnds) {
     const SwipeCase cases[] = {

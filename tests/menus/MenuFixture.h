@@ -190,6 +190,18 @@ protected:
     // Window pixels of a canvas point (units from the canvas centre).
     static engine::ui::Vector2 Px(engine::ui::Vector2 canvasPoint) { return {540 + canvasPoint.x, 960 + canvasPoint.y}; }
 
+    // The canvas point at the centre of an object's rectangle (for Down/Up).
+    static engine::ui::Vector2 CanvasCentre(engine::SceneObject* o) {
+        engine::ui::Rect r = engine::ui::RectTransform::Of(o)->ScreenBounds();
+        return {r.x + r.width / 2 - 540, r.y + r.height / 2 - 960};
+    }
+    // A finger put down and lifted on the object's centre.
+    void TapOn(engine::SceneObject* o) {
+        engine::ui::Vector2 at = CanvasCentre(o);
+        Down(at);
+        Up(at);
+    }
+
     void Down(engine::ui::Vector2 p) {
         input.FeedFingerDown(1, Px(p));
         Frame();

@@ -22,6 +22,7 @@
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Digits.h"
 #include "engine/ui/TouchInput.h"
 #include "engine/ui/UiRenderer.h"
 #include "menus/MenuSettings.h"
@@ -63,6 +64,8 @@ void DefineShellSettings(engine::Settings& s) {
                    "comma-separated fonts for characters the main font lacks");
     s.DefineBool("audio.enabled", true, "play sound (the game runs silent when no device opens)");
     s.DefineString("link_opener", "xdg-open", "program that opens links and store pages");
+    s.DefineBool("ui.persian_digits", false,
+                 "show the numbers the app formats (coins, prices, scores, seconds, ranks...) in Persian digits");
 }
 
 // Every subsystem's settings, one line each, in the order they are defined.
@@ -174,6 +177,7 @@ bool ClientApp::Start() {
     p.frames = s.GetInt("frames");
     p.screenshot = s.GetString("screenshot");
     p.loop.SetMaxDeltaTime(s.GetDouble("max_frame_delta"));
+    engine::ui::Digits::persian = s.GetBool("ui.persian_digits");
 
     engine::DataFolder folder = engine::DataFolder::FromSettings(s);
     if (!folder.Ensure()) engine::Log::Warning("[Client] data folder " + folder.Path() + " could not be made");

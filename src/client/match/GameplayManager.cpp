@@ -3,6 +3,7 @@
 #include "client/match/GameplayCallRouter.h"
 #include "client/match/GameplayLinks.h"
 #include "client/match/HokmGameplayAudio.h"
+#include "engine/ui/Digits.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
@@ -46,8 +47,8 @@ engine::Routine GameplayManager::StartScene() {
 void GameplayManager::UpdateMatchScore(int team0Score, int team1Score) {
     int own = myTeamIndex != 0 ? team1Score : team0Score;
     int enemy = myTeamIndex != 0 ? team0Score : team1Score;
-    if (myTeamMatchScoreText) myTeamMatchScoreText->text = std::to_string(own);
-    if (enemyTeamMatchScoreText) enemyTeamMatchScoreText->text = std::to_string(enemy);
+    if (myTeamMatchScoreText) myTeamMatchScoreText->text = engine::ui::Digits::Of(own);
+    if (enemyTeamMatchScoreText) enemyTeamMatchScoreText->text = engine::ui::Digits::Of(enemy);
 }
 
 void GameplayManager::OnMatchFinished(int winnerTeamIndex, int team0Score, int team1Score) {

@@ -5,6 +5,7 @@
 #include "client/match/GameplayLinks.h"
 #include "client/match/HokmGameplayAudio.h"
 #include "client/match/HokmGameplayUI.h"
+#include "engine/ui/Digits.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Image.h"
@@ -26,7 +27,7 @@ void SetActive(engine::SceneObject* o, bool active) {
 void HokmGameplayUI::SetInitialCountdown(int value) {
     if (!initialCountdownText) return;
     initialCountdownText->Object()->SetActive(true);
-    initialCountdownText->text = std::to_string(value);
+    initialCountdownText->text = engine::ui::Digits::Of(value);
 }
 
 void HokmGameplayUI::HideInitialCountdown() {
