@@ -321,6 +321,9 @@ void AccountScenes::Release() {
     backendClient.reset();
     if (menus::MenuAccount::Current() == &menuLink) menus::MenuAccount::Install(nullptr);
     client::match::GameplayLinks::onLeaveMatch = nullptr;
+    client::match::GameplayLinks::profile = nullptr;
+    client::match::GameplayLinks::refreshProfile = nullptr;
+    client::match::GameplayLinks::profileRefreshing = nullptr;
 }
 
 void AccountScenes::Install(const ClientServices& services) {
@@ -337,6 +340,22 @@ void AccountScenes::Install(const ClientServices& services) {
     client::match::GameplayLinks::onLeaveMatch = [] {
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         if (m && m->isPlayerLoaded) m->RefreshPlayerData();
+    };
+    // The result panel's rewards line reads the balances before and after.
+    client::match::GameplayLinks::profile = [] {
+        client::match::MatchProfile p;
+        account::PlayerDataManager* m = account::PlayerDataManager::Instance();
+        if (!m || !m->isPlayerLoaded) return p;
+        p = {true, m->Player.coins, m->Player.trophies, m->Player.level, m->Player.hp_level, m->Player.hp_max};
+        return p;
+    };
+    client::match::GameplayLinks::refreshProfile = [] {
+        account::PlayerDataManager* m = account::PlayerDataManager::Instance();
+        if (m && m->isPlayerLoaded) m->RefreshPlayerData();
+    };
+    client::match::GameplayLinks::profileRefreshing = [] {
+        account::PlayerDataManager* m = account::PlayerDataManager::Instance();
+        return m && m->isRefreshingPlayerData;
     };
     MenuScene::AddBuilder("session", 5, BuildSession);
     MenuScene::AddBuilder("profile", 10, BuildProfile);

@@ -13,7 +13,10 @@
 #include "client/match/GameplayLinks.h"
 #include "client/match/GameplayManager.h"
 #include "client/match/HokmGameplayAudio.h"
+#include "client/match/HandCardMotion.h"
 #include "client/match/HokmGameplayUI.h"
+#include "client/match/MatchRewardsLine.h"
+#include "client/match/RoundResultBanner.h"
 #include "client/match/PlayMatchStep.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/AudioSource.h"
@@ -346,6 +349,15 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
         view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
     }
+    // The own turn's seconds, on a disc beside the own bar.
+    {
+        Vector2 bar{kCharacterAt[0].x, kCharacterAt[0].y - 162 / 2.0f - 30 - 42};
+        engine::ui::Image* disc = SceneKit::Box(seats, "turn_seconds", {bar.x + 135, bar.y}, {64, 64}, kPanel, 32);
+        disc->raycastTarget = false;
+        view->turnSecondsText = Label(disc->Object(), "Text", "", {0, 0}, {60, 60}, 36, kGold, true);
+        disc->Object()->SetActive(false);
+        view->turnSecondsObject = disc->Object();
+    }
 
     // ---- the face-down hands, table cards and own hand ----
     SceneObject* hands = Element(canvas, "Hands", {0, 0}, kReference);
@@ -387,7 +399,8 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     auto* faceButton = faceUp->AddComponent<engine::ui::Button>();
     faceButton->targetGraphic = face;
     faceButton->operation = "PlayCard";
-    faceButton->disabledColor = {0.86f, 0.86f, 0.86f, 1};  // a card that may not be played is dimmed a little
+    faceButton->disabledColor = view->restingTint;  // off turn; on the own turn the view darkens the unplayable ones
+    faceUp->AddComponent<client::match::HandCardMotion>();
     view->faceUpCardTemplate = faceUp;
     view->faceDownCardTemplate = Picture(templates, "FaceDownCard", {0, 0}, kSmallCard, art.CardBack())->Object();
     for (int design = 1; design <= 5; ++design) {
@@ -447,8 +460,14 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
 
     // ---- trump choice for the hakem, a waiting note for the others ----
     SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
-    SceneObject* choosePanel = SceneKit::Box(choose, "Panel", {0, -120}, {900, 520}, kPanel, 40)->Object();
+    // Opaque, so nothing of the table (the next seat's cards) shows through its edge.
+    SceneObject* choosePanel =
+        SceneKit::Box(choose, "Panel", {0, -120}, {900, 520}, {kPanel.r, kPanel.g, kPanel.b, 1}, 40)->Object();
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
+    // The seconds the hakem has left.
+    engine::ui::Image* hokmDisc = SceneKit::Box(choosePanel, "hokm_seconds", {370, 190}, {90, 90}, {0.15f, 0.2f, 0.28f, 1}, 45);
+    hokmDisc->raycastTarget = false;
+    view->hokmSecondsText = Label(hokmDisc->Object(), "Text", "", {0, 0}, {86, 86}, 48, kGold, true);
     const char* operations[4] = {"SelectHokmClubs", "SelectHokmDiamonds", "SelectHokmHearts", "SelectHokmSpades"};
     for (int suit = 0; suit < 4; ++suit) {
         engine::ui::Button* b = MakeButton(choosePanel, operations[suit], operations[suit], {-315.0f + 210 * suit, -75},
@@ -461,18 +480,39 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
     view->waitingForHakemRoot = waiting;
 
+    // ---- a refused tap on a card: why ----
+    engine::ui::Image* hint = SceneKit::Box(canvas, "hand_hint", {0, -420}, {660, 90}, {0.45f, 0.08f, 0.08f, 0.92f}, 45);
+    hint->raycastTarget = false;
+    Label(hint->Object(), "Text", "باید خال زمین را بازی کنی", {0, 0}, {640, 84}, 40, {1, 1, 1, 1}, true);
+    hint->Object()->SetActive(false);
+    view->handHint = hint->Object();
+
+    // ---- the end of a round ----
+    engine::ui::Image* round = SceneKit::Box(canvas, "round_result", {0, 40}, {640, 130}, {0.08f, 0.4f, 0.2f, 0.95f}, 65);
+    round->raycastTarget = false;
+    auto* banner = round->Object()->AddComponent<client::match::RoundResultBanner>();
+    banner->banner = round->Object();
+    banner->background = round;
+    banner->text = Label(round->Object(), "Text", "", {0, 0}, {620, 120}, 54, kGold, true);
+    round->Object()->SetActive(false);
+    manager->roundBanner = banner;
+
     // ---- countdown before the start ----
     engine::ui::Text* countdown = Label(canvas, "initialCountdownText", "", {0, 40}, {400, 300}, 220, kGold, true);
     countdown->Object()->SetActive(false);
     view->initialCountdownText = countdown;
 
     // ---- end of the match ----
+    auto* rewards = controllerObject->AddComponent<client::match::MatchRewardsLine>();
+    manager->rewards = rewards;
     auto endPanel = [&](const std::string& name, const std::string& title, const std::string& line, Color color) {
         SceneObject* panel = Overlay(canvas, name, {0, 0, 0, 0.7f});
         SceneObject* card = SceneKit::Box(panel, "Card", {0, 60}, {880, 760}, color, 48)->Object();
         Label(card, "Title", title, {0, 220}, {840, 170}, 110, kGold, true);
         Label(card, "Line", line, {0, 60}, {840, 90}, 44);
         AddDealCheckLines(*manager, card);
+        // What the match paid, between the line and the deal check.
+        rewards->labels.push_back(Label(card, "match_rewards", "", {0, -4}, {840, 64}, 40, kGold, true));
         engine::ui::Button* back = MakeButton(card, "ReturnToMenu", "ReturnToMenu", {0, -220}, {560, 130}, kGold, 40);
         Label(back->Object(), "Text", "بازگشت به منو", {0, 0}, {540, 120}, 48, {0.1f, 0.08f, 0.05f, 1}, true);
         back->onClick.AddListener([manager] {

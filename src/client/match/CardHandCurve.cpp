@@ -6,6 +6,7 @@
 #include "engine/MainLoop.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "client/match/HandCardMotion.h"
 
 namespace client::match {
 
@@ -31,13 +32,23 @@ CardHandCurve::Target CardHandCurve::TargetOf(int index, int count) const {
     return {{x, -curveStrength * x * x}, x * rotationStrength * -0.01f};
 }
 
+namespace {
+
+// A card's own lift (a playable card stands out) added to its fan target.
+CardHandCurve::Target Lifted(CardHandCurve::Target t, engine::SceneObject* card) {
+    if (auto* motion = card->GetComponent<HandCardMotion>()) t.position.y += motion->lift;
+    return t;
+}
+
+}  // namespace
+
 void CardHandCurve::SnapToTargets() {
     int n = static_cast<int>(Object()->ChildCount());
     lastChildCount = n;
     for (int i = 0; i < n; ++i) {
         auto* rt = engine::ui::RectTransform::Of(Object()->Child(i));
         if (!rt) continue;
-        Target t = TargetOf(i, n);
+        Target t = Lifted(TargetOf(i, n), Object()->Child(i));
         rt->anchoredPosition = t.position;
         rt->rotation = t.rotation;
     }
@@ -48,13 +59,21 @@ void CardHandCurve::Step(float deltaTime) {
     if (n != lastChildCount) lastChildCount = n;
     if (n == 0) return;
     float f = std::clamp(deltaTime * moveSpeed, 0.0f, 1.0f);
+    double now = Time().time;
     for (int i = 0; i < n; ++i) {
-        auto* rt = engine::ui::RectTransform::Of(Object()->Child(i));
+        engine::SceneObject* card = Object()->Child(i);
+        auto* rt = engine::ui::RectTransform::Of(card);
         if (!rt) continue;
-        Target t = TargetOf(i, n);
-        engine::ui::Vector2 p = rt->anchoredPosition;
-        rt->anchoredPosition = {p.x + (t.position.x - p.x) * f, p.y + (t.position.y - p.y) * f};
+        Target t = Lifted(TargetOf(i, n), card);
+        auto* motion = card->GetComponent<HandCardMotion>();
+        // The shake rides on top of the glide: last frame's offset comes off
+        // first, so the card settles where the fan wants it.
+        float shake = motion ? motion->ShakeOffset(now) : 0;
+        float applied = motion ? motion->appliedShake : 0;
+        engine::ui::Vector2 p{rt->anchoredPosition.x - applied, rt->anchoredPosition.y};
+        rt->anchoredPosition = {p.x + (t.position.x - p.x) * f + shake, p.y + (t.position.y - p.y) * f};
         rt->rotation = InterpolateRotation(rt->rotation, t.rotation, f);
+        if (motion) motion->appliedShake = shake;
     }
 }
 

@@ -3,7 +3,8 @@
 // cards, centred on the parent, in child order. Every frame each card glides
 // a share of the way to its place (an exponential approach), so adding,
 // removing or reordering cards needs no call and a change mid-glide simply
-// redirects the cards. Main loop only.
+// redirects the cards. A card's HandCardMotion, when it has one, lifts it
+// above its place and shakes it sideways. Main loop only.
 #include "engine/Component.h"
 #include "engine/ui/UiTypes.h"
 

@@ -3,6 +3,8 @@
 #include "client/match/GameplayCallRouter.h"
 #include "client/match/GameplayLinks.h"
 #include "client/match/HokmGameplayAudio.h"
+#include "client/match/MatchRewardsLine.h"
+#include "client/match/RoundResultBanner.h"
 #include "engine/ui/Digits.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -49,6 +51,7 @@ void GameplayManager::UpdateMatchScore(int team0Score, int team1Score) {
     int enemy = myTeamIndex != 0 ? team0Score : team1Score;
     if (myTeamMatchScoreText) myTeamMatchScoreText->text = engine::ui::Digits::Of(own);
     if (enemyTeamMatchScoreText) enemyTeamMatchScoreText->text = engine::ui::Digits::Of(enemy);
+    if (roundBanner) roundBanner->OnMatchScore(own, enemy);
 }
 
 void GameplayManager::OnMatchFinished(int winnerTeamIndex, int team0Score, int team1Score) {
@@ -58,6 +61,7 @@ void GameplayManager::OnMatchFinished(int winnerTeamIndex, int team0Score, int t
     if (winObject) winObject->SetActive(iWon);
     if (loseObject) loseObject->SetActive(!iWon);
     ShowDealCheck();
+    if (rewards) rewards->OnMatchFinished();
     engine::Log::Info("Match Finished. Winner Team: " + std::to_string(winnerTeamIndex));
 }
 

@@ -24,6 +24,8 @@ class Text;
 namespace client::match {
 
 class GameplayCallRouter;
+class MatchRewardsLine;
+class RoundResultBanner;
 
 class GameplayManager : public engine::CopyableComponent<GameplayManager> {
 public:
@@ -46,6 +48,10 @@ public:
     std::vector<engine::ui::Sprite> character_sprite;  // by character id - 1
     // Hears the player object's calls; attached before the scene reports itself loaded.
     GameplayCallRouter* router = nullptr;
+    // Told every match score (the end of a round) and the end of the match;
+    // each optional.
+    RoundResultBanner* roundBanner = nullptr;
+    MatchRewardsLine* rewards = nullptr;
 
     // True once the start routine found the player object and reported the scene loaded.
     bool Started() const { return started_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/match/GameplayLinks.h"
+#include "client/match/HandCardMotion.h"
 #include "client/match/HokmGameplayAudio.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 
@@ -100,6 +102,8 @@ void HokmGameplayUI::ResetUI() {
     ResetTurnSliders();
     SetActive(hakemChooseHokmRoot, false);
     SetActive(waitingForHakemRoot, false);
+    SetActive(handHint, false);
+    if (hokmSecondsText) hokmSecondsText->text.clear();
     ResetTrickScoreObjects();
 }
 
@@ -129,6 +133,8 @@ void HokmGameplayUI::SpawnCardImmediate(int ownerServerPlayerIndex, int visibleC
     if (button) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([this, visibleCardId] { OnMyHandCardClicked(visibleCardId); });
+        button->onRefusedClick.RemoveAllListeners();
+        button->onRefusedClick.AddListener([this, visibleCardId] { OnRefusedCardTap(visibleCardId); });
         button->interactable = false;
     }
     if (k != 0) return;
@@ -172,18 +178,28 @@ void HokmGameplayUI::SortMyHandCards() {
 }
 
 void HokmGameplayUI::UpdateMyHandButtonInteractables() {
-    for (HandCardView& card : myHandCards)
-        if (card.button) card.button->interactable = legalCardsThisTurn.count(card.cardId) > 0;
+    for (HandCardView& card : myHandCards) {
+        bool playable = legalCardsThisTurn.count(card.cardId) > 0;
+        if (card.button) card.button->interactable = playable;
+        SetCardLook(card, playable);
+    }
 }
 
 void HokmGameplayUI::DisableAllMyHandButtons() {
-    for (HandCardView& card : myHandCards)
+    for (HandCardView& card : myHandCards) {
         if (card.button) card.button->interactable = false;
+        if (card.button) card.button->disabledColor = restingTint;
+        if (auto* motion = card.cardObject ? card.cardObject->GetComponent<HandCardMotion>() : nullptr) motion->lift = 0;
+    }
 }
 
 void HokmGameplayUI::OnMyHandCardClicked(int cardId) {
     if (!legalCardsThisTurn.count(cardId)) {
+        // The sound, and for a player without sound the card shakes and,
+        // on the own turn, the hint says why.
         if (HokmGameplayAudio::Instance) HokmGameplayAudio::Instance->PlayInvalidCardClick();
+        ShakeCard(cardId);
+        if (!legalCardsThisTurn.empty()) ShowHandHint();
         return;
     }
     protocol::HokmPlayer* player = GameplayLinks::LocalPlayer();
@@ -201,6 +217,7 @@ void HokmGameplayUI::OnCardPlayedToGround(int playedByServerPlayerIndex, int car
     SetActive(groundObjects[k], true);
     if (groundAnimators[k]) groundAnimators[k]->SetTrigger(groundCardTriggerName);
     SetTurnSlider(k, 1, 1);
+    if (k == 0) HideTurnSeconds();
     DisableAllMyHandButtons();
 }
 

@@ -28,6 +28,7 @@
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
+#include "engine/RoutineScheduler.h"
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
@@ -123,6 +124,22 @@ public:
     engine::SceneObject* myTeamTrickScoreRoot = nullptr;
     engine::SceneObject* enemyTeamTrickScoreRoot = nullptr;
 
+    // ---- what a player is told (HokmGameplayUIFeedback.cpp) ----
+    // A refused tap on an own card shakes it (and plays the invalid sound);
+    // on the own turn the hint line says why, for hintSeconds.
+    engine::SceneObject* handHint = nullptr;
+    float hintSeconds = 1.0f;
+    // On the own turn the playable cards stand out by playableLift; the
+    // others are tinted unplayableTint; off turn every card has restingTint.
+    float playableLift = 70;
+    engine::ui::Color unplayableTint{0.5f, 0.5f, 0.5f, 1};
+    engine::ui::Color restingTint{0.86f, 0.86f, 0.86f, 1};
+    // The seconds left of the own turn, beside the own bar, and of the own
+    // trump choice, on its panel (shown while each runs).
+    engine::SceneObject* turnSecondsObject = nullptr;  // shown while the own turn runs
+    engine::ui::Text* turnSecondsText = nullptr;
+    engine::ui::Text* hokmSecondsText = nullptr;
+
     // ---- cards: operations ----
     void SetupReferences();
     void ResetUI();
@@ -174,6 +191,11 @@ public:
     void UpdateRoundTrickScores(int team0Score, int team1Score);
     static void SetScoreRoot(engine::SceneObject* root, int score);
     void ResetTrickScoreObjects();
+    // A tap on an own card that its button refused (not playable now).
+    void OnRefusedCardTap(int cardId);
+    void ShowHandHint();
+    void ShowTurnSeconds(float remaining);
+    void HideTurnSeconds();
 
     // Server seat (0..3) to local seat, from GameplayLoadData.playerIndex.
     static int ConvertServerPlayerIndexToLocalSeat(int serverPlayerIndex);
@@ -188,6 +210,12 @@ private:
     engine::Routine PlayDealAnimationThenSpawn(DealCardAnimationData data);
     void ResetDealAnimation();
     void SetTurnSlider(int localSeat, float max, float value);
+    void ShakeCard(int cardId);
+    void SetCardLook(const HandCardView& card, bool playable);
+    engine::Routine HideHintLater();
+    engine::Routine CountHokmSeconds(float seconds);
+    engine::RoutineHandle hintTimer_;
+    engine::RoutineHandle hokmCountdown_;
     // The running deal queue; stopped by a reset so that a card still in
     // flight from before it never lands in the new hands.
     engine::RoutineHandle dealRoutine_;

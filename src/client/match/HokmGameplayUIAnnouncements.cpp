@@ -144,10 +144,14 @@ void HokmGameplayUI::ResetDealAnimation() {
 // ---- trump choice ----
 
 void HokmGameplayUI::ShowHokmSelectionState(int hakemServerIndex, int timeLimit) {
-    (void)timeLimit;  // the server chooses when the hakem runs out of time
+    // The server chooses when the hakem runs out of time; the hakem sees the
+    // seconds it has left, counted from the server's limit.
     bool mine = hakemServerIndex == GameplayLoadData::playerIndex;
     SetActive(hakemChooseHokmRoot, mine);
     SetActive(waitingForHakemRoot, !mine);
+    if (!hokmCountdown_.Empty()) StopRoutine(hokmCountdown_);
+    hokmCountdown_ = {};
+    if (mine) hokmCountdown_ = StartRoutine(CountHokmSeconds(static_cast<float>(timeLimit)));
 }
 
 void HokmGameplayUI::SendHokmSelection(int suit) {
@@ -158,6 +162,8 @@ void HokmGameplayUI::SendHokmSelection(int suit) {
 }
 
 void HokmGameplayUI::HideHokmSelectionState() {
+    if (!hokmCountdown_.Empty()) StopRoutine(hokmCountdown_);
+    hokmCountdown_ = {};
     SetActive(hakemChooseHokmRoot, false);
     SetActive(waitingForHakemRoot, false);
     SortMyHandCards();
@@ -189,6 +195,7 @@ void HokmGameplayUI::OnTurnStarted(int turnServerPlayerIndex, float duration, co
     int k = ConvertServerPlayerIndexToLocalSeat(turnServerPlayerIndex);
     ResetTurnSliders();
     SetTurnSlider(k, duration, duration);
+    if (k == 0) ShowTurnSeconds(duration);
     if (k != 0 || legalCards.empty()) return;
     legalCardsThisTurn.insert(legalCards.begin(), legalCards.end());
     UpdateMyHandButtonInteractables();
@@ -196,6 +203,7 @@ void HokmGameplayUI::OnTurnStarted(int turnServerPlayerIndex, float duration, co
 
 void HokmGameplayUI::OnTurnTimer(int turnServerPlayerIndex, float remaining, float max) {
     int k = ConvertServerPlayerIndexToLocalSeat(turnServerPlayerIndex);
+    if (k == 0) ShowTurnSeconds(remaining);
     engine::ui::Slider* slider = turnSliders[k];
     if (!slider) return;
     slider->Object()->SetActive(true);
@@ -205,6 +213,7 @@ void HokmGameplayUI::OnTurnTimer(int turnServerPlayerIndex, float remaining, flo
 
 void HokmGameplayUI::ResetTurnSliders() {
     for (int k = 0; k < 4; ++k) SetTurnSlider(k, 1, 1);
+    HideTurnSeconds();
 }
 
 // ---- tricks won this round ----

@@ -2,7 +2,13 @@
 
 namespace engine::ui {
 
-void Button::OnPointerClick(const PointerEvent&) { Press(); }
+void Button::OnPointerClick(const PointerEvent&) {
+    if (!IsInteractable()) {
+        if (IsActiveAndEnabled()) onRefusedClick.Invoke();
+        return;
+    }
+    Press();
+}
 
 void Button::Press() {
     if (!IsInteractable()) return;
