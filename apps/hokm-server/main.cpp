@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cluster/ClusterMatchmaker.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
@@ -73,6 +74,7 @@ void DefineSettings(engine::Settings& s) {
     rules::BotPolicySettings::Define(s);
     server::MatchEconomyService::DefineSettings(s);
     server::PrivateTableSettings::Define(s);
+    cluster::ClusterSettings::Define(s);
     s.Alias("server.port", "port");
     s.Alias("server.address", "address");
     s.Alias("server.frame_rate", "frame-rate");
@@ -135,10 +137,13 @@ int RunProcessGroup(const engine::Settings& settings, int argc, char** argv, int
     }
     exe[n] = '\0';
     std::vector<int> cpus = AllowedProcessors();
+    int publicPort = static_cast<int>(settings.GetInt("server.public_port"));
     std::vector<std::vector<std::string>> arguments;
     for (int i = 0; i < count; ++i) {
         std::vector<std::string> args{exe};
         for (int a = 1; a < argc; ++a) args.push_back(argv[a]);
+        // Each process its own port from the base (0: each a free one).
+        if (publicPort > 0) args.push_back("--server-public-port=" + std::to_string(publicPort + i));
         // Later flags win over the earlier ones.
         for (std::string extra : {std::string("--server-processes=1"), std::string("--server-reuse-port=true"),
                                   "--server-port=" + std::to_string(port),
@@ -282,6 +287,14 @@ int main(int argc, char** argv) {
            " with " + std::to_string(bots) + " test bots per room");
     Status("Connection cap " + std::to_string(manager.ConnectionCap()) + " (descriptor limit " +
            std::to_string(descriptors) + ")");
+
+    std::unique_ptr<cluster::ClusterMatchmaker> cluster;  // destroyed before the manager
+    std::string clusterStatus;
+    if (!cluster::ClusterMatchmaker::FromSettings(settings, loop, manager, cluster, clusterStatus, error)) {
+        engine::Log::Error("hokm-server: " + error);
+        return 1;
+    }
+    if (cluster) Status(clusterStatus);
 
     if (botPolicy.AnySearch()) {
         Status(std::string("Seats played by the server: test bots ") + rules::BotPolicyName(botPolicy.testBots) +

@@ -10,15 +10,18 @@ namespace loadtest {
 
 HeadlessBot::HeadlessBot(engine::MainLoop& loop, net::Transport& transport, HeadlessBotOptions options)
     : loop_(loop), options_(std::move(options)), client_(transport, this) {
-    client_.onDisconnected = [this] {
-        if (stage != Stage::Finished && stage != Stage::Left) stage = Stage::Failed;
-    };
+    client_.onDisconnected = [this] { OnLost(); };
 }
 
 HeadlessBot::~HeadlessBot() { loop_.Routines().StopAllOf(this); }
 
 bool HeadlessBot::Start(const std::string& host, int port, std::string& error) {
     client_.clientSourceAddress = options_.sourceAddress;
+    if (options_.fallbackHost.empty()) {
+        options_.fallbackHost = host;
+        options_.fallbackPort = port;
+    }
+    serverPort = port;
     if (!client_.StartClient(host, port, error)) {
         stage = Stage::Failed;
         return false;
@@ -48,14 +51,35 @@ void HeadlessBot::CheckTrafficForTokens() {
     if (it != traffic.end()) Violation("a session token arrived in the traffic");
 }
 
+void HeadlessBot::OnLost() {
+    if (stage == Stage::Finished || stage == Stage::Left) return;
+    // Lost while searching (or on the way to the seat's process): search
+    // again where new connections go; a match in play is not searched again.
+    if (stage == Stage::Joined && searchesAgain < options_.searchRetries) {
+        ++searchesAgain;
+        ticket_.clear();
+        std::string error;
+        Say("server lost while searching; searching again");
+        serverPort = options_.fallbackPort;
+        if (client_.Restart(options_.fallbackHost, options_.fallbackPort, error)) return;
+    }
+    stage = Stage::Failed;
+}
+
 void HeadlessBot::OnLocalPlayerReady(protocol::HokmPlayer& player) {
     player.recordGameplayLoadData = options_.recordGameplayLoadData;
-    joinedAt_ = loop_.Time().realtime;
+    if (!ticket_.empty()) {
+        // Moved to the process that holds the seat: present its ticket.
+        player.RequestPresentSeatTicket(ticket_, options_.username, options_.selectedCharacter, options_.userId,
+                                        options_.token);
+        ticket_.clear();
+        return;
+    }
+    if (joinedAt_ < 0) joinedAt_ = loop_.Time().realtime;
     switch (options_.privateRole) {
         case PrivateRole::None:
-            player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId,
-                                          options_.token);
-            break;
+            Join(player);
+            return;
         case PrivateRole::Host:
             player.RequestCreatePrivateTable(options_.username, options_.selectedCharacter, options_.userId,
                                              options_.token);
@@ -102,6 +126,39 @@ void HeadlessBot::OnPrivateTableSeats(const std::string& code, int, int, const s
         startRequestedAt = loop_.Time().realtime;
         p->RequestStartPrivateTable();
     }
+}
+
+void HeadlessBot::Join(protocol::HokmPlayer& player) {
+    player.RequestJoinMatchmaking(options_.username, options_.selectedCharacter, options_.userId, options_.token);
+    stage = Stage::Joined;
+    if (joinedAt_ < 0) joinedAt_ = loop_.Time().realtime;
+}
+
+void HeadlessBot::OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) {
+    ++moves;
+    ticket_ = ticket;
+    Say("seat held by " + address + ":" + std::to_string(port) + "; moving there");
+    loop_.StartRoutine(MoveAfterFrame(address, port), this);
+}
+
+engine::Routine HeadlessBot::MoveAfterFrame(std::string address, int port) {
+    co_await engine::NextFrame();
+    // A move is not the end of the search: a lost connection on the way
+    // searches again through the fallback.
+    if (stage == Stage::InMatch) stage = Stage::Joined;
+    serverPort = port;
+    client_.MoveTo(address, port);
+}
+
+void HeadlessBot::OnMatchGone(const std::string& id) {
+    ++matchesGone;
+    Say("match " + id + " is gone; searching again");
+}
+
+void HeadlessBot::OnSeatTicketRefused() {
+    ++ticketsRefused;
+    // Not seated here: search from this process instead.
+    if (protocol::HokmPlayer* p = client_.Player()) Join(*p);
 }
 
 void HeadlessBot::OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
@@ -234,6 +291,7 @@ void HeadlessBot::OnSyncCurrentGameState(int hakemIndex, int, int, const std::ve
                                          int, int, int currentTurnPlayerIndex) {
     deals.OnSnapshot(hakemIndex);
     hand_ = ownHand;
+    syncedHand = ownHand;
     turnSeat_ = currentTurnPlayerIndex;
     Say("joined late: " + std::to_string(ownHand.size()) + " cards in hand");
 }

@@ -41,6 +41,12 @@ struct HeadlessBotOptions {
     bool captureTraffic = false;   // keep received bytes for the token check
     bool recordGameplayLoadData = true;  // off when bots run on several threads
     LatencyHistogram* timerLatency = nullptr;  // shared, optional
+    // Where to search again when the server is lost during the search, or the
+    // process holding the seat cannot be reached (empty: where it started),
+    // and how many times.
+    std::string fallbackHost;
+    int fallbackPort = 0;
+    int searchRetries = 3;
     std::function<void(const std::string&)> narrate;  // prints the match, optional
     PrivateRole privateRole = PrivateRole::None;
     std::string privateCode;       // guest: the code to join; empty: wait for JoinPrivateTable
@@ -77,6 +83,12 @@ public:
     protocol::DealVerifier deals;
     std::vector<uint8_t> traffic;   // when captureTraffic
     int lastCountdown = 0;
+    int moves = 0;            // seat tickets followed to another process
+    int ticketsRefused = 0;
+    int matchesGone = 0;      // returns to a match whose process had ended
+    int searchesAgain = 0;    // searches started again after a lost server
+    int serverPort = 0;       // the port of the server it is (or was last) connected to
+    std::vector<int> syncedHand;  // the own hand of the last state snapshot (a late join or rejoin)
     // Real seconds from the join request to the match found; -1 before.
     double matchWaitSeconds = -1;
     // Private tables: the code (host: as created), the refusals heard, the
@@ -119,9 +131,15 @@ public:
     void OnHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
     void OnDealCommitment(int round, const std::string& commitment) override;
     void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) override;
+    void OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) override;
+    void OnMatchGone(const std::string& matchId) override;
+    void OnSeatTicketRefused() override;
 
 private:
     engine::Routine LoadAfterDelay();
+    engine::Routine MoveAfterFrame(std::string address, int port);
+    void OnLost();
+    void Join(protocol::HokmPlayer& player);
     engine::Routine PlayAfterThinking(int turnSerial, std::vector<int> legalCards);
     engine::Routine ChooseHokmAfterThinking();
     void Violation(const std::string& what);
@@ -138,6 +156,7 @@ private:
     int turnSerial_ = 0;
     int turnSeat_ = -1;
     double joinedAt_ = -1;
+    std::string ticket_;  // to present on the next player object
 };
 
 }  // namespace loadtest

@@ -106,7 +106,55 @@ void ClientNetwork::RemoveListener(protocol::HokmPlayerListener* listener) {
 
 void ClientNetwork::OnMatchFinished(int, int, int) { closeAfterMatch_ = true; }
 
+bool ClientNetwork::Join(const std::string& username, int selectedCharacter, int userId, const std::string& token) {
+    protocol::HokmPlayer* player = LocalPlayer();
+    if (!player) return false;
+    joined_ = JoinValues{username, selectedCharacter, userId, token};
+    return player->RequestJoinMatchmaking(username, selectedCharacter, userId, token);
+}
+
+void ClientNetwork::OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) {
+    move_ = std::make_unique<Move>(Move{address, port, ticket});
+}
+
+void ClientNetwork::OnLocalPlayerReady(protocol::HokmPlayer& player) {
+    if (ticketToPresent_.empty()) return;
+    player.RequestPresentSeatTicket(ticketToPresent_, joined_.username, joined_.selectedCharacter, joined_.userId,
+                                    joined_.token);
+    ticketToPresent_.clear();
+}
+
+void ClientNetwork::OnSeatTicketRefused() {
+    engine::Log::Warning("[ClientNetwork] seat ticket refused; searching again");
+    if (protocol::HokmPlayer* player = LocalPlayer())
+        player->RequestJoinMatchmaking(joined_.username, joined_.selectedCharacter, joined_.userId, joined_.token);
+}
+
+void ClientNetwork::MoveIfAsked() {
+    if (!move_ || !manager_) return;
+    if (manager_->IsClientActive()) {
+        // First frame: close quietly; the closed connection is handed back on a later poll.
+        if (!closingOnPurpose_) {
+            closingOnPurpose_ = true;
+            manager_->StopClient();
+        }
+        return;
+    }
+    Move move = *move_;
+    move_.reset();
+    closingOnPurpose_ = false;
+    ticketToPresent_ = move.ticket;
+    std::string error;
+    engine::Log::Info("[ClientNetwork] seat held by " + move.address + ":" + std::to_string(move.port) +
+                      "; connecting there");
+    if (!manager_->StartClient(move.address, move.port, error)) {
+        engine::Log::Error("[ClientNetwork] cannot connect to " + move.address + ": " + error);
+        ShowConnectionAlert();
+    }
+}
+
 void ClientNetwork::OnFrame() {
+    MoveIfAsked();
     // Not inside the call itself: the connection is still reading that frame.
     if (!closeAfterMatch_) return;
     closeAfterMatch_ = false;

@@ -8,6 +8,12 @@
 // object has already stored the match in GameplayLoadData). When the server
 // connection ends it shows the connection alert once (restart only).
 //
+// When the server answers a search with TargetSeatElsewhere (the room, or the
+// running seat, is held by another server process), the connection is closed
+// quietly on the next frame, the named process is connected to, and the
+// ticket is presented there with the values of the last join; a refused
+// ticket searches again from there.
+//
 // A player object takes part in one match: once its match has finished, the
 // connection is closed on the next frame, quietly (no alert), so that the
 // next search connects anew and gets a new player object.
@@ -52,6 +58,10 @@ public:
     // The local player object once the server sent it, else nullptr.
     protocol::HokmPlayer* LocalPlayer() const;
 
+    // Sends the join command from the local player and keeps its values for
+    // a seat ticket presented after a move. False without a local player.
+    bool Join(const std::string& username, int selectedCharacter, int userId, const std::string& token);
+
     void AddListener(protocol::HokmPlayerListener* listener);
     void RemoveListener(protocol::HokmPlayerListener* listener);
 
@@ -68,11 +78,15 @@ public:
     void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
                       const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
     void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    void OnLocalPlayerReady(protocol::HokmPlayer& player) override;
+    void OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) override;
+    void OnSeatTicketRefused() override;
 
 private:
     class Manager;
     friend class Manager;
     void AttachListeners(protocol::HokmPlayer& player);
+    void MoveIfAsked();
 
     static inline ClientNetwork* instance_ = nullptr;
     std::unique_ptr<net::Transport> transport_;
@@ -81,6 +95,19 @@ private:
     bool alertShown_ = false;
     bool closeAfterMatch_ = false;  // the finished match's connection goes on the next frame
     bool closingOnPurpose_ = false;  // that close is not a lost server
+    struct JoinValues {
+        std::string username;
+        int selectedCharacter = 0;
+        int userId = 0;
+        std::string token;
+    } joined_;
+    struct Move {
+        std::string address;
+        int port = 0;
+        std::string ticket;
+    };
+    std::unique_ptr<Move> move_;       // to make on the next frames
+    std::string ticketToPresent_;      // once the moved connection has its player
 };
 
 }  // namespace menus

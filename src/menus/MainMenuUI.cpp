@@ -118,7 +118,7 @@ void MainMenuUI::JoinMatchmaking() {
     std::string token = prefs ? prefs->GetString(TokenKey, "") : "";
     MenuPlayer empty;
     const MenuPlayer& profile = p ? *p : empty;
-    player->RequestJoinMatchmaking(profile.username, profile.selected_character, profile.id, token);
+    net->Join(profile.username, profile.selected_character, profile.id, token);
 }
 
 int MainMenuUI::OwnSeat() const {

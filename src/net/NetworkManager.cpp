@@ -19,9 +19,9 @@ NetworkManager::NetworkManager(Transport& transport) : transport_(transport) {}
 
 NetworkManager::~NetworkManager() {
     life_.reset();
-    if (acceptor_) {
+    for (auto& l : listeners_) {
         std::error_code ec;
-        acceptor_->close(ec);
+        l->acceptor->close(ec);
     }
     for (auto& [id, peer] : peers_) {
         peer.connection->owner = nullptr;
@@ -35,11 +35,8 @@ NetworkManager::~NetworkManager() {
     }
 }
 
-bool NetworkManager::StartServer(const std::string& address, int port, std::string& error) {
-    if (serverActive_) {
-        error = "server already running";
-        return false;
-    }
+bool NetworkManager::Listen(const std::string& address, int port, bool shared, std::unique_ptr<Listener>& out,
+                            std::string& error) {
     if (port < 0 || port > 65535) {
         error = "port out of range: " + std::to_string(port);
         return false;
@@ -55,16 +52,29 @@ bool NetworkManager::StartServer(const std::string& address, int port, std::stri
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) SetCloseOnExec(acceptor->native_handle());
     if (!ec) acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
-    if (!ec && reusePort) acceptor->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
+    if (!ec && shared) acceptor->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
         return false;
     }
-    listenPort_ = acceptor->local_endpoint().port();
-    acceptor_ = std::move(acceptor);
-    acceptRetry_ = std::make_unique<asio::steady_timer>(transport_.Context());
+    out = std::make_unique<Listener>();
+    out->acceptor = std::move(acceptor);
+    out->retry = std::make_unique<asio::steady_timer>(transport_.Context());
+    return true;
+}
+
+bool NetworkManager::StartServer(const std::string& address, int port, std::string& error) {
+    if (serverActive_) {
+        error = "server already running";
+        return false;
+    }
+    std::unique_ptr<Listener> listener;
+    if (!Listen(address, port, reusePort, listener, error)) return false;
+    listenPort_ = listener->acceptor->local_endpoint().port();
+    listeners_.clear();
+    listeners_.push_back(std::move(listener));
     fitConnections_ = ConnectionsThatFit(DescriptorLimit());
     size_t cap = ConnectionCap();
     if (cap < maxConnections) {
@@ -73,43 +83,60 @@ bool NetworkManager::StartServer(const std::string& address, int port, std::stri
                              std::to_string(DescriptorLimit()));
     }
     serverActive_ = true;
-    Accept();
+    Accept(*listeners_.front());
+    return true;
+}
+
+bool NetworkManager::AddListenPort(const std::string& address, int port, int& chosen, std::string& error) {
+    if (!serverActive_) {
+        error = "server not running";
+        return false;
+    }
+    std::unique_ptr<Listener> listener;
+    if (!Listen(address, port, false, listener, error)) return false;
+    chosen = listener->acceptor->local_endpoint().port();
+    listeners_.push_back(std::move(listener));
+    Accept(*listeners_.back());
     return true;
 }
 
 void NetworkManager::StopServer() {
     if (!serverActive_) return;
     serverActive_ = false;
-    std::error_code ec;
-    acceptor_->close(ec);
-    if (acceptRetry_) acceptRetry_->cancel();
+    for (auto& l : listeners_) {
+        std::error_code ec;
+        l->acceptor->close(ec);
+        l->retry->cancel();
+    }
     for (auto& [id, peer] : peers_) peer.connection->Close("");
 }
 
-void NetworkManager::Accept() {
+void NetworkManager::Accept(Listener& listener) {
     std::weak_ptr<int> life = life_;
-    acceptor_->async_accept([this, life](const std::error_code& ec, asio::ip::tcp::socket socket) {
+    Listener* l = &listener;  // owned by listeners_ for as long as the manager lives
+    listener.acceptor->async_accept([this, life, l](const std::error_code& ec, asio::ip::tcp::socket socket) {
         if (life.expired() || !serverActive_ || ec == asio::error::operation_aborted) return;
         if (ec) {
-            RetryAcceptLater(ec);
+            RetryAcceptLater(*l, ec);
             return;
         }
         OnAccepted(std::move(socket));
-        Accept();
+        Accept(*l);
     });
 }
 
-void NetworkManager::RetryAcceptLater(const std::error_code& error) {
+void NetworkManager::RetryAcceptLater(Listener& listener, const std::error_code& error) {
     // Out of descriptors the pending connection stays queued and the next
     // accept fails at once: retrying at once would spin and starve the loop.
     acceptLog_.Write(engine::LogLevel::Warning, "[Net] Accepting a connection failed: " + error.message() +
                                                     "; accepting again shortly", transport_.Now());
     std::weak_ptr<int> life = life_;
-    acceptRetry_->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    Listener* l = &listener;
+    listener.retry->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(acceptRetrySeconds)));
-    acceptRetry_->async_wait([this, life](const std::error_code& ec) {
+    listener.retry->async_wait([this, life, l](const std::error_code& ec) {
         if (life.expired() || !serverActive_ || ec) return;
-        Accept();
+        Accept(*l);
     });
 }
 

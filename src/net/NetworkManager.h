@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/Connection.h"
 #include "net/NetworkObject.h"
@@ -29,6 +30,10 @@ public:
 
     // Server. Port 0 picks a free port; ListenPort tells which.
     bool StartServer(const std::string& address, int port, std::string& error);
+    // A running server also accepts on a port of its own (a process that
+    // shares its main port with others is reached directly there); port 0
+    // picks a free one, returned in `chosen`.
+    bool AddListenPort(const std::string& address, int port, int& chosen, std::string& error);
     // Stops listening and closes every client connection (their disconnect
     // hooks run in the next Poll phase).
     void StopServer();
@@ -103,22 +108,27 @@ private:
         std::shared_ptr<Connection> connection;
         std::unique_ptr<NetworkObject> player;
     };
-    void Accept();
+    struct Listener {
+        std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+        std::unique_ptr<asio::steady_timer> retry;
+    };
+    bool Listen(const std::string& address, int port, bool shared, std::unique_ptr<Listener>& out,
+                std::string& error);
+    void Accept(Listener& listener);
     void OnAccepted(asio::ip::tcp::socket socket);
-    void RetryAcceptLater(const std::error_code& error);
+    void RetryAcceptLater(Listener& listener, const std::error_code& error);
     bool Refuse(Connection& connection);
     const char* OnServerFrame(Connection& connection, MessageKind kind, ByteReader& in);
     const char* OnClientFrame(Connection& connection, MessageKind kind, ByteReader& in);
 
     Transport& transport_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // guards late Asio handlers
-    std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+    std::vector<std::unique_ptr<Listener>> listeners_;  // the main port first
     bool serverActive_ = false;
     int listenPort_ = 0;
     std::unordered_map<uint32_t, Peer> peers_;
     std::unordered_map<std::string, size_t> perAddress_;
     size_t fitConnections_ = 0;  // what fits under the descriptor limit
-    std::unique_ptr<asio::steady_timer> acceptRetry_;
     RepeatedLog acceptLog_;
     uint32_t lastObjectId_ = 0;
 

@@ -1,5 +1,7 @@
 #include "protocol/HeadlessClient.h"
 
+#include "engine/Log.h"
+
 namespace protocol {
 
 HeadlessClient::HeadlessClient(net::Transport& transport, HokmPlayerListener* listener)
@@ -11,8 +13,30 @@ std::unique_ptr<net::NetworkObject> HeadlessClient::CreateLocalPlayerObject() {
     return player;
 }
 
+void HeadlessClient::MoveTo(const std::string& host, int port) {
+    if (!IsClientActive()) return;
+    moveHost_ = host;
+    movePort_ = port;
+    StopClient();
+}
+
+bool HeadlessClient::Restart(const std::string& host, int port, std::string& error) {
+    if (IsClientActive()) {
+        error = "still connected";
+        return false;
+    }
+    disconnected_ = false;
+    return StartClient(host, port, error);
+}
+
 void HeadlessClient::OnClientDisconnect() {
     net::NetworkManager::OnClientDisconnect();
+    if (!moveHost_.empty()) {
+        std::string host = std::move(moveHost_), error;
+        moveHost_.clear();
+        if (StartClient(host, movePort_, error)) return;
+        engine::Log::Warning("Cannot move to " + host + ": " + error);
+    }
     if (disconnected_) return;
     disconnected_ = true;
     if (onDisconnected) onDisconnected();

@@ -17,8 +17,16 @@ public:
     // The local player object once the server made it, else nullptr.
     HokmPlayer* Player() const { return static_cast<HokmPlayer*>(LocalPlayer()); }
     bool Disconnected() const { return disconnected_; }
-    // Called once when the server connection ends or never came up.
+    // Called once when the server connection ends or never came up (a move
+    // is not an end).
     std::function<void()> onDisconnected;
+    // Closes the connection and connects to another server; the listener
+    // hears OnLocalPlayerReady again for the new player object. Call it
+    // outside the handling of a call (that connection is still being read).
+    void MoveTo(const std::string& host, int port);
+    // After the end of a connection: connects anew (onDisconnected may be
+    // called again). False with the reason when the attempt cannot start.
+    bool Restart(const std::string& host, int port, std::string& error);
 
 protected:
     std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override;
@@ -27,6 +35,8 @@ protected:
 private:
     HokmPlayerListener* listener_;
     bool disconnected_ = false;
+    std::string moveHost_;
+    int movePort_ = 0;
 };
 
 }  // namespace protocol

@@ -58,6 +58,25 @@ struct CmdPlayCard {
     template <class F> void Fields(F&& field) { field("cardId", cardId); }
 };
 
+// Presented on the process a TargetSeatElsewhere named: the one-time ticket
+// and the same four values as a join (the ticket is bound to the token).
+struct CmdPresentSeatTicket {
+    static constexpr uint16_t kId = 10;
+    static constexpr const char* kName = "CmdPresentSeatTicket";
+    std::string ticket;
+    std::string username;
+    int selectedCharacter = 0;
+    int userId = 0;
+    std::string sessionToken;
+    template <class F> void Fields(F&& field) {
+        field("ticket", ticket);
+        field("username", username);
+        field("selectedCharacter", selectedCharacter);
+        field("userId", userId);
+        field("sessionToken", sessionToken);
+    }
+};
+
 // ---- targeted calls ----
 
 struct TargetMatchFound {
@@ -320,6 +339,40 @@ struct TargetDealSeedsRevealed {
         field("rounds", rounds);
         field("seeds", seeds);
     }
+};
+
+// ---- shared matchmaking (targeted calls 120-129) ----
+
+// The seat found for this search (or the running seat to take back) is held
+// by another process: connect to it directly and present the ticket there.
+struct TargetSeatElsewhere {
+    static constexpr uint16_t kId = 120;
+    static constexpr const char* kName = "TargetSeatElsewhere";
+    std::string address;
+    int port = 0;
+    std::string ticket;
+    template <class F> void Fields(F&& field) {
+        field("address", address);
+        field("port", port);
+        field("ticket", ticket);
+    }
+};
+
+// The match this player returned to ended with the process that held it;
+// the player is searching again.
+struct TargetMatchGone {
+    static constexpr uint16_t kId = 121;
+    static constexpr const char* kName = "TargetMatchGone";
+    std::string matchId;
+    template <class F> void Fields(F&& field) { field("matchId", matchId); }
+};
+
+// The presented ticket is unknown, used, expired or not this player's; the
+// player is not seated (a search from here is the way on).
+struct TargetSeatTicketRefused {
+    static constexpr uint16_t kId = 122;
+    static constexpr const char* kName = "TargetSeatTicketRefused";
+    template <class F> void Fields(F&&) {}
 };
 
 // The synchronized fields of a player object, in wire order. The session

@@ -22,6 +22,10 @@ void Handle(HokmPlayer& p, const CmdCancelMatchmaking&) { p.Server()->CancelMatc
 void Handle(HokmPlayer& p, const CmdGameplayLoaded&) { p.Server()->PlayerGameplayLoaded(&p); }
 void Handle(HokmPlayer& p, const CmdSelectHokm& c) { p.Server()->PlayerSelectedHokm(&p, c.suit); }
 void Handle(HokmPlayer& p, const CmdPlayCard& c) { p.Server()->PlayerPlayCard(&p, c.cardId); }
+void Handle(HokmPlayer& p, const CmdPresentSeatTicket& c) {
+    p.StoreJoinValues(c.username, c.selectedCharacter, c.userId, c.sessionToken);
+    p.Server()->PresentSeatTicket(&p, c.ticket);
+}
 
 // ---- targeted call handlers (client side), one per call ----
 
@@ -126,6 +130,18 @@ void Handle(HokmPlayer& p, const TargetDealCommitment& c) {
 void Handle(HokmPlayer& p, const TargetDealSeedsRevealed& c) {
     p.TellListeners([&](HokmPlayerListener& l) { l.OnDealSeedsRevealed(c.rounds, c.seeds); });
 }
+void Handle(HokmPlayer& p, const TargetSeatElsewhere& c) {
+    Log::Info("Seat held by " + c.address + ":" + std::to_string(c.port) + "; moving there");
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnSeatElsewhere(c.address, c.port, c.ticket); });
+}
+void Handle(HokmPlayer& p, const TargetMatchGone& c) {
+    Log::Info("Match " + c.matchId + " is gone; searching again");
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnMatchGone(c.matchId); });
+}
+void Handle(HokmPlayer& p, const TargetSeatTicketRefused&) {
+    Log::Warning("Seat ticket refused");
+    p.TellListeners([](HokmPlayerListener& l) { l.OnSeatTicketRefused(); });
+}
 
 // ---- the call table ----
 
@@ -171,7 +187,7 @@ constexpr CallEntry kCommands[] = {
     CommandEntry<CmdJoinMatchmaking>(), CommandEntry<CmdCancelMatchmaking>(), CommandEntry<CmdGameplayLoaded>(),
     CommandEntry<CmdSelectHokm>(), CommandEntry<CmdPlayCard>(),
     CommandEntry<CmdCreatePrivateTable>(), CommandEntry<CmdJoinPrivateTable>(), CommandEntry<CmdSwapPrivateSeats>(),
-    CommandEntry<CmdStartPrivateTable>(), CommandEntry<CmdSendEmote>(),
+    CommandEntry<CmdStartPrivateTable>(), CommandEntry<CmdSendEmote>(), CommandEntry<CmdPresentSeatTicket>(),
 };
 
 constexpr CallEntry kTargets[] = {
@@ -188,6 +204,8 @@ constexpr CallEntry kTargets[] = {
     TargetEntry<TargetPrivateTableCreated>(),   TargetEntry<TargetPrivateTableRefused>(),
     TargetEntry<TargetPrivateTableSeats>(),     TargetEntry<TargetEmote>(),
     TargetEntry<TargetDealCommitment>(),        TargetEntry<TargetDealSeedsRevealed>(),
+    TargetEntry<TargetSeatElsewhere>(),         TargetEntry<TargetMatchGone>(),
+    TargetEntry<TargetSeatTicketRefused>(),
 };
 
 template <size_t N>
@@ -278,6 +296,10 @@ bool HokmPlayer::TargetReady(const char* callName) {
 bool HokmPlayer::RequestJoinMatchmaking(const std::string& username, int selectedCharacter, int userId,
                                         const std::string& token) {
     return SendCommand(CmdJoinMatchmaking{username, selectedCharacter, userId, token});
+}
+bool HokmPlayer::RequestPresentSeatTicket(const std::string& ticket, const std::string& username,
+                                          int selectedCharacter, int userId, const std::string& token) {
+    return SendCommand(CmdPresentSeatTicket{ticket, username, selectedCharacter, userId, token});
 }
 bool HokmPlayer::RequestCancelMatchmaking() { return SendCommand(CmdCancelMatchmaking{}); }
 bool HokmPlayer::RequestGameplayLoaded() { return SendCommand(CmdGameplayLoaded{}); }

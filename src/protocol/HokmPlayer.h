@@ -4,8 +4,8 @@
 //
 // Server side: holds the synchronized fields (written only here, copied to
 // the owning client when they change) and the session token (never sent);
-// decodes the five commands and hands them to the match server; sends the
-// twenty targeted calls (the records of HokmCalls.h). Client side: decodes
+// decodes the commands and hands them to the match server; sends the
+// targeted calls (the records of HokmCalls.h). Client side: decodes
 // the targeted calls, writes GameplayLoadData, logs, and tells its listeners;
 // the Request helpers send the commands from the local player's own object
 // only. Main thread only; made and destroyed by its network manager.
@@ -67,6 +67,9 @@ public:
     // and the stored session token.
     bool RequestJoinMatchmaking(const std::string& username, int selectedCharacter, int userId,
                                 const std::string& token);
+    // Presents a seat ticket from TargetSeatElsewhere, with the join values.
+    bool RequestPresentSeatTicket(const std::string& ticket, const std::string& username, int selectedCharacter,
+                                  int userId, const std::string& token);
     bool RequestCancelMatchmaking();
     bool RequestGameplayLoaded();
     bool RequestSelectHokm(int suit);

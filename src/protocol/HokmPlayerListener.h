@@ -78,6 +78,11 @@ public:
     virtual void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
         (void)rounds, (void)seeds;
     }
+    virtual void OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) {
+        (void)address, (void)port, (void)ticket;
+    }
+    virtual void OnMatchGone(const std::string& matchId) { (void)matchId; }
+    virtual void OnSeatTicketRefused() {}
 };
 
 }  // namespace protocol

@@ -22,6 +22,9 @@ public:
     virtual void SwapPrivateSeats(HokmPlayer* player, int seatA, int seatB) { (void)player, (void)seatA, (void)seatB; }
     virtual void StartPrivateTable(HokmPlayer* player) { (void)player; }
     virtual void SendEmote(HokmPlayer* player, int emoteId) { (void)player, (void)emoteId; }
+    // A one-time seat ticket from another process (the join values are
+    // already stored on the player). Servers without a shared queue drop it.
+    virtual void PresentSeatTicket(HokmPlayer* player, const std::string& ticket) { (void)player, (void)ticket; }
 };
 
 }  // namespace protocol

@@ -64,6 +64,7 @@ void HokmNetworkManager::OnServerDisconnect(net::Connection& connection) {
     if (auto* player = dynamic_cast<HokmPlayer*>(connection.player)) {
         privateTables_->ForgetPlayer(player);
         emotes_.Forget(player);
+        if (sharedQueue) sharedQueue->Forget(player);
         RemovePlayerFromAnyRoom(player);
     }
     net::NetworkManager::OnServerDisconnect(connection);
@@ -76,6 +77,10 @@ void HokmNetworkManager::JoinMatchmaking(HokmPlayer* player) {
     if (draining_) {
         // No match could start: the client hears it at once, as a closed connection.
         if (net::Connection* c = player->OwnerConnection()) c->Close("the server is stopping: no new matches");
+        return;
+    }
+    if (sharedQueue) {
+        sharedQueue->Search(player);
         return;
     }
     MatchRoom* room = FindOrCreateWaitingRoom();
@@ -112,6 +117,51 @@ MatchRoom* HokmNetworkManager::OpenRoom() {
     rooms_.back()->botPolicy = botPolicy;
     rooms_.back()->recordsDir = recordsDir;
     return rooms_.back().get();
+}
+
+MatchRoom* HokmNetworkManager::HostedRoom(const std::string& matchId) {
+    if (MatchRoom* room = GetRoomByMatchId(matchId)) {
+        return room->state == MatchRoomState::Waiting && !room->IsFull() ? room : nullptr;
+    }
+    if (draining_) return nullptr;  // no new matches while the server stops
+    MatchRoom* room = OpenRoom();
+    room->matchId = matchId;  // the id the shared queue gave the match
+    AddTestBotsToRoom(*room);
+    waitingRooms.push_back(room);
+    return room;
+}
+
+bool HokmNetworkManager::SeatInHostedRoom(HokmPlayer* player, MatchRoom* room) {
+    if (!player || !room || player->IsInMatch() || playerRooms.count(player)) return false;
+    if (room->AddPlayer(player) < 0) return false;
+    playerRooms[player] = room;
+    StartIfFull(room);
+    return true;
+}
+
+void HokmNetworkManager::FillWithBotsAndStart(MatchRoom* room) {
+    if (!room || room->state != MatchRoomState::Waiting || room->IsFull()) return;
+    while (!room->IsFull()) {
+        int before = room->PlayerCount();
+        SeatOneBot(*room);
+        if (room->PlayerCount() == before) return;
+    }
+    StartIfFull(room);
+}
+
+void HokmNetworkManager::ReleaseHostedRoom(MatchRoom* room) {
+    if (!room || room->HumanCount() > 0) return;
+    waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
+}
+
+void HokmNetworkManager::PresentSeatTicket(HokmPlayer* player, const std::string& ticket) {
+    if (!CheckServerActive("PresentSeatTicket")) return;
+    if (!player || player->IsInMatch() || player->IsInMatchmaking() || playerRooms.count(player)) return;
+    if (sharedQueue) {
+        sharedQueue->PresentSeatTicket(player, ticket);
+    } else {
+        player->Send(protocol::TargetSeatTicketRefused{});
+    }
 }
 
 MatchRoom* HokmNetworkManager::FindOrCreateWaitingRoom() {
@@ -218,12 +268,14 @@ engine::Routine HokmNetworkManager::StartMatchAfterEntryFee(MatchRoom* room) {
     }
     if (room->IsFull()) {
         room->StartMatch();
+        if (sharedQueue && room->state == MatchRoomState::Playing) sharedQueue->MatchStarted(*room);
     } else {
         // Someone left while the fee was being taken: the fee is paid, so the
         // match is played with that seat served by the server.
         Log::Warning("[Matchmaking] A player left room " + room->matchId +
                      " while its entry fee was charged; the server plays that seat");
         room->StartMatchWithDepartedSeats();
+        if (sharedQueue && room->state == MatchRoomState::Playing) sharedQueue->MatchStarted(*room);
     }
 }
 
@@ -243,6 +295,7 @@ void HokmNetworkManager::ReleaseUnstartedRoom(MatchRoom* room) {
 void HokmNetworkManager::CancelMatchmaking(HokmPlayer* player) {
     if (!CheckServerActive("CancelMatchmaking")) return;
     if (privateTables_->Leave(player)) return;  // leaving a private table before its start
+    if (sharedQueue && player && !playerRooms.count(player) && sharedQueue->Cancel(player)) return;
     auto it = player ? playerRooms.find(player) : playerRooms.end();
     if (it == playerRooms.end()) return;
     MatchRoom* room = it->second;
@@ -359,6 +412,7 @@ bool HokmNetworkManager::IsSpent(const MatchRoom& room) const {
 }
 
 void HokmNetworkManager::Forget(MatchRoom* room) {
+    if (sharedQueue) sharedQueue->MatchEnded(room->matchId);
     waitingRooms.erase(std::remove(waitingRooms.begin(), waitingRooms.end(), room), waitingRooms.end());
     auto active = activeRooms.find(room->matchId);
     if (active != activeRooms.end() && active->second == room) activeRooms.erase(active);

@@ -20,6 +20,7 @@
 #include "rules/BotPolicySettings.h"
 #include "server/MatchEconomy.h"
 #include "server/EmoteRelay.h"
+#include "server/MatchQueue.h"
 #include "server/MatchRoom.h"
 #include "server/PrivateTables.h"
 #include "server/TestBotPlayerConfig.h"
@@ -52,6 +53,9 @@ public:
     const rules::BotPolicySettings* botPolicy = nullptr;
     // Each room writes its finished match's record here; empty: no records.
     std::string recordsDir;
+    // Matchmaking shared with other processes; nullptr: this process matches
+    // alone, with its own waiting rooms. Not owned.
+    MatchQueue* sharedQueue = nullptr;
 
     // The directory. Rooms are owned by rooms_; these index them.
     std::vector<MatchRoom*> waitingRooms;
@@ -79,7 +83,19 @@ public:
     // ordinary room (entry fee, match, settlement).
     MatchRoom* OpenRoom();
     void StartFullRoom(MatchRoom* room);
+    void PresentSeatTicket(protocol::HokmPlayer* player, const std::string& ticket) override;
 
+    // For the shared queue: the waiting room of a match the queue placed on
+    // this process (made with that id and its test bots on first use; nullptr
+    // when the match is no longer waiting), seating a player in it, and
+    // serving the seats of players who never came.
+    MatchRoom* HostedRoom(const std::string& matchId);
+    bool SeatInHostedRoom(protocol::HokmPlayer* player, MatchRoom* room);
+    void FillWithBotsAndStart(MatchRoom* room);
+    // A placed room nobody came to leaves the waiting rooms (and is dropped).
+    void ReleaseHostedRoom(MatchRoom* room);
+    // A returning player takes its running seat back (see rejoinSeconds).
+    bool RejoinSeat(protocol::HokmPlayer* player) { return TryRejoin(player); }
     MatchRoom* GetRoomByMatchId(const std::string& matchId) const;
     MatchRoom* FindOrCreateWaitingRoom();
     void AddTestBotsToRoom(MatchRoom& room);
