@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
                         [&] { return drain.Step(g_signals, loop.Time().realtime); });
 
     Status("Stopping");
+    if (cluster) Status(cluster->Summary());
     manager.StopServer();
     loop.RunFrame();  // hands the closed connections to the manager
     return 0;

@@ -14,7 +14,7 @@ start_server() {
   server_pid=$!
   server_port=""
   for _ in $(seq 1 100); do
-    server_port=$(sed -n 's/.*Listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$server_log" | head -n 1)
+    server_port=$(sed -n 's/.*Listening on [0-9.]*:\([0-9]*\).*/\1/p' "$server_log" | head -n 1)
     [ -n "$server_port" ] && break
     sleep 0.05
   done

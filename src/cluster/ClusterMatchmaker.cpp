@@ -1,6 +1,7 @@
 #include "cluster/ClusterMatchmaker.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cluster/ClusterSecrets.h"
 #include "engine/Log.h"
@@ -107,7 +108,19 @@ ClusterMatchmaker::~ClusterMatchmaker() {
     worker_.reset();  // stops the thread; completions left are dropped with it
 }
 
+std::string ClusterMatchmaker::Summary() const {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Shared matchmaking: %llu searches, %llu rooms formed here, %llu statements taking %.1f ms "
+                  "in %.1f s",
+                  static_cast<unsigned long long>(searches), static_cast<unsigned long long>(worker_->roomsFormed),
+                  static_cast<unsigned long long>(worker_->statements),
+                  static_cast<double>(worker_->statementMicros) / 1000.0, loop_.Time().realtime - startedAt_);
+    return line;
+}
+
 void ClusterMatchmaker::Start() {
+    startedAt_ = loop_.Time().realtime;
     manager_.sharedQueue = this;
     handler_ = loop_.AddHandler(engine::FramePhase::Update, [this] {
         worker_->RunCompletions();

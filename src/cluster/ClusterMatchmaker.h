@@ -72,6 +72,9 @@ public:
     const ClusterWorker& Worker() const { return *worker_; }
     // Searches posted so far (for the cost per search).
     uint64_t searches = 0;
+    // One line for the operator: searches, rooms formed, statements and the
+    // time they took, over the seconds the process ran.
+    std::string Summary() const;
 
     // server::MatchQueue
     void Search(protocol::HokmPlayer* player) override;
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<ClusterWorker> worker_;
     int handler_ = 0;
     double lastSweep_ = -1;
+    double startedAt_ = 0;
 
     int64_t nextId_ = 0;
     std::unordered_map<int64_t, protocol::HokmPlayer*> players_;

@@ -1,6 +1,8 @@
 #include "loadtest/ClientGroup.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace loadtest {
@@ -48,9 +50,30 @@ void ClientGroup::StartBot(int k) {
     b.recordGameplayLoadData = o_.threads == 1;
     if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
     slot.bot = std::make_unique<HeadlessBot>(loop_, transport_, b);
-    std::string error;
-    if (!slot.bot->Start(o_.host, o_.port, error)) std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
+    std::string error, host = o_.host;
+    int port = o_.port;
+    PickServer(o_.spreadTo, i, host, port);
+    if (!slot.bot->Start(host, port, error)) std::fprintf(stderr, "client %d: %s\n", i, error.c_str());
     if (slot.matchesDone == 0) ++shared_.started;
+}
+
+// Entry i mod n of "host:port,host:port"; leaves host and port as they are
+// for an empty or malformed list.
+void ClientGroup::PickServer(const std::string& list, int i, std::string& host, int& port) {
+    std::vector<std::string> entries;
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = std::min(list.find(',', at), list.size());
+        if (end > at) entries.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    if (entries.empty()) return;
+    const std::string& e = entries[static_cast<size_t>(i) % entries.size()];
+    size_t colon = e.rfind(':');
+    if (colon == std::string::npos) return;
+    int p = std::atoi(e.c_str() + colon + 1);
+    if (p <= 0 || p > 65535) return;
+    host = e.substr(0, colon);
+    port = p;
 }
 
 // Collects what a finished bot saw, then starts its next match or ends it.
@@ -62,6 +85,8 @@ void ClientGroup::Harvest(int k) {
     }
     if (bot.stage == HeadlessBot::Stage::Finished) ++shared_.finished;
     if (bot.matchWaitSeconds >= 0) matchWaits.push_back(bot.matchWaitSeconds);
+    shared_.moves += bot.moves;
+    shared_.searchesAgain += bot.searchesAgain;
     if (bot.stage == HeadlessBot::Stage::Left) ++shared_.left;
     bool failed = bot.stage == HeadlessBot::Stage::Failed;
     if (failed && ++shared_.failed <= 10) {

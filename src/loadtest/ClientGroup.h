@@ -22,6 +22,8 @@ struct LoadTestShared {
     std::atomic<bool> stop{false};
     std::atomic<int> measureGeneration{0};  // bumped when the measurement window opens
     std::atomic<int> started{0}, inMatch{0}, finished{0}, left{0}, failed{0}, violations{0}, done{0};
+    // Seat tickets followed to another server process, searches started again after a lost server.
+    std::atomic<int> moves{0}, searchesAgain{0};
     // Set by a signal handler of the program; read by every thread.
     const volatile std::sig_atomic_t* externalStop = nullptr;
     bool Stopping() const { return stop.load() || (externalStop && *externalStop != 0); }
@@ -45,6 +47,7 @@ private:
     };
 
     void StartBot(int k);
+    static void PickServer(const std::string& list, int i, std::string& host, int& port);
     void Harvest(int k);
     void Step();
     void Scan();

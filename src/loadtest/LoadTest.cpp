@@ -93,8 +93,13 @@ int LoadTest::Report() {
         };
         double sum = 0;
         for (double w : matchWaits_) sum += w;
-        std::printf("match wait: p50 %.2f s, p90 %.2f s, max %.2f s, mean %.2f s, %zu matches\n", at(0.5), at(0.9),
-                    matchWaits_.back(), sum / static_cast<double>(matchWaits_.size()), matchWaits_.size());
+        std::printf("match wait: p50 %.2f s, p90 %.2f s, p99 %.2f s, max %.2f s, mean %.2f s, %zu matches\n", at(0.5),
+                    at(0.9), at(0.99), matchWaits_.back(), sum / static_cast<double>(matchWaits_.size()),
+                    matchWaits_.size());
+    }
+    if (shared_.moves > 0 || shared_.searchesAgain > 0) {
+        std::printf("moved to the process holding the room: %d; searched again after a lost server: %d\n",
+                    shared_.moves.load(), shared_.searchesAgain.load());
     }
     if (latency_.Count() > 0) {
         std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",

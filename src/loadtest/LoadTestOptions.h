@@ -35,6 +35,7 @@ struct LoadTestOptions {
     int threads = 1;
     double arrivalSeconds = 0;  // > 0: one new client every this long instead of the ramp
     int sourceAddresses = 0;    // > 0: client i connects from 127.0.0.(1 + i mod this)
+    std::string spreadTo;       // "host:port,host:port": client i connects to entry i mod n
     std::string tokensFile;
     std::vector<std::string> tokens;  // real session tokens, one per client, read from tokensFile
 
@@ -77,6 +78,9 @@ struct LoadTestOptions {
         field("source_addresses", sourceAddresses,
               "spread the clients over this many loopback source addresses 127.0.0.1.. (more connections than "
               "one address has ports; 0 = the system's choice)", SourceAddresses);
+        field("spread_to", spreadTo,
+              "servers as host:port,host:port: client i connects to entry i mod n instead of server:port "
+              "(a round-robin balancer over several hosts)", Any);
         field("tokens_file", tokensFile,
               "session tokens of real accounts, one per line, used by the clients in order (the server then "
               "charges their entry fees)", Any);
