@@ -10,6 +10,8 @@
 #
 # Every human seat thinks 2.5..5.5 s per card, so its turn timer ticks every
 # 0.1 s for most of the match. Bounded: each run ends within about a minute.
+# CLUSTER_DSN turns the shared matchmaking on (every search goes through it):
+#   scripts/services sh -c 'CLUSTER_DSN="$HOKM_TEST_PG_DSN" bench/server/room_figures.sh build-release 8000'
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -19,7 +21,9 @@ counts=("$@")
 . bench/server/server_start.sh
 loadtest=$build/apps/hokm-loadtest/hokm-loadtest
 for clients in "${counts[@]}"; do
-  start_server "$build" 1 --stamp-batches --frame-rate 1000
+  extra=()
+  [ -n "${CLUSTER_DSN:-}" ] && extra=(--server-cluster-dsn "$CLUSTER_DSN")
+  start_server "$build" 1 --stamp-batches --frame-rate 1000 "${extra[@]}"
   echo "== $clients clients ($((clients / 4)) rooms)"
   timeout 150 "$loadtest" --port "$server_port" --clients "$clients" --think-ms 5500 --think-jitter-ms 3000 \
     --measure-seconds 20 --warmup-seconds 20 --threads 4 --frame-rate 500 --connect-per-frame 100 \

@@ -17,6 +17,8 @@
 #include "protocol/GameplayLoadData.h"
 #include "protocol/HokmPlayer.h"
 #include "server/HokmNetworkManager.h"
+#include "server/MatchQueue.h"
+#include "server/MatchRoom.h"
 
 namespace menutest {
 namespace {
@@ -195,6 +197,67 @@ TEST_F(MatchmakingTest, AfterAFinishedMatchTheNextSearchConnectsAnewWithoutAnAle
         return scenes->ActiveScene().Name() == "Gameplay" && protocol::GameplayLoadData::matchId != firstMatch;
     }));
     EXPECT_TRUE(bridge.alerts.empty());
+}
+
+// Stand-ins for the shared matchmaking of two processes: the first sends
+// every search to the second with a ticket; the second seats a player who
+// presents that ticket with its token in a room of three bots, and refuses
+// anything else.
+class SendingQueue : public server::MatchQueue {
+public:
+    int port = 0;
+    void Search(protocol::HokmPlayer* p) override { p->Send(protocol::TargetSeatElsewhere{"127.0.0.1", port, "the-ticket"}); }
+    bool Cancel(protocol::HokmPlayer*) override { return false; }
+    void Forget(protocol::HokmPlayer*) override {}
+    void PresentSeatTicket(protocol::HokmPlayer* p, const std::string&) override {
+        p->Send(protocol::TargetSeatTicketRefused{});
+    }
+    void MatchStarted(const server::MatchRoom&) override {}
+    void MatchEnded(const std::string&) override {}
+};
+class SeatingQueue : public SendingQueue {
+public:
+    server::HokmNetworkManager* manager = nullptr;
+    std::vector<std::string> presented;
+    void PresentSeatTicket(protocol::HokmPlayer* p, const std::string& ticket) override {
+        presented.push_back(ticket + " " + p->SessionToken() + " " + p->Username());
+        if (ticket != "the-ticket" || p->SessionToken() != "token-of-sara") {
+            p->Send(protocol::TargetSeatTicketRefused{});
+            return;
+        }
+        manager->SeatInHostedRoom(p, manager->HostedRoom("match-held-here"));
+    }
+};
+
+TEST_F(MatchmakingTest, ASeatHeldByAnotherProcessIsReachedThereWithTheTicketAndNoAlert) {
+    net::Transport holderTransport;
+    holderTransport.Attach(*loop);
+    auto holder = std::make_unique<server::HokmNetworkManager>(*loop, holderTransport);
+    holder->enableTestBots = true;
+    holder->testBots.assign(3, server::TestBotPlayerConfig{true});
+    std::string error;
+    ASSERT_TRUE(holder->StartServer("127.0.0.1", 0, error)) << error;
+    SendingQueue sending;
+    sending.port = holder->ListenPort();
+    server->sharedQueue = &sending;
+    SeatingQueue seating;
+    seating.manager = holder.get();
+    holder->sharedQueue = &seating;
+
+    BuildAndListen();
+    ASSERT_TRUE(Press("OnStartSearchClicked"));
+    ASSERT_TRUE(PumpUntil([this] { return scenes->ActiveScene().Name() == "Gameplay"; }));
+    EXPECT_EQ(protocol::GameplayLoadData::matchId, "match-held-here");
+    ASSERT_EQ(seating.presented.size(), 1u);
+    EXPECT_EQ(seating.presented[0], "the-ticket token-of-sara Sara");
+    EXPECT_TRUE(bridge.alerts.empty()) << "the move to the seat's process is no lost server";
+    EXPECT_EQ(server->ConnectionCount(), 0u);  // the first connection was closed
+    EXPECT_EQ(holder->ConnectionCount(), 1u);
+
+    scenes.reset();
+    server->sharedQueue = nullptr;
+    holder.reset();
+    holderTransport.Detach();
 }
 
 TEST_F(MatchmakingTest, FewerThanFiftyCoinsShowTheNoCoinPanelAndConnectNothing) {
