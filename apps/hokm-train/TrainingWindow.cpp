@@ -49,6 +49,9 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
         setup.art = &art;
         setup.cardDesign = options.cardDesign;
         setup.nextHandDelaySeconds = options.nextHandDelaySeconds;
+        setup.replay = options.replay;
+        setup.replayStepSeconds = options.replayStepSeconds;
+        setup.replayFirstStep = options.replayFirstStep;
         scenes::TrainingScene::Register(scenes, setup);
         scenes.LoadScene(scenes::TrainingScene::kName);
 
@@ -63,7 +66,7 @@ int RunTrainingWindow(const TrainingWindowOptions& options, training::HokmGameCo
             engine::ui::UiRenderer::Build(scenes, list);
             list.clearColor = scenes::TrainingScene::kRoomColour;
             gui.BeginFrame();
-            scenes::TrainingScene::DrawOverlays(trainer, gui);
+            if (!options.replay) scenes::TrainingScene::DrawOverlays(trainer, gui);
             list.commands.insert(list.commands.end(), gui.Commands().begin(), gui.Commands().end());
             if (last && !options.screenshot.empty()) window.Renderer().RequestScreenshot(options.screenshot);
             window.Renderer().Draw(list);

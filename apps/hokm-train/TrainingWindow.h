@@ -9,6 +9,9 @@
 
 #include "engine/sdl/SdlWindow.h"
 
+namespace replay {
+class MatchReplay;
+}  // namespace replay
 namespace training {
 class HokmGameCore;
 class HokmTrainingController;
@@ -22,6 +25,11 @@ struct TrainingWindowOptions {
     std::string screenshot;        // with frames: the last frame as PNG
     int cardDesign = 1;
     float nextHandDelaySeconds = 1;
+    // When set: this replay on the table instead of local play (no overlays,
+    // nothing recorded).
+    const replay::MatchReplay* replay = nullptr;
+    double replayStepSeconds = 0.8;
+    int replayFirstStep = 0;
 };
 
 // Returns the program's exit status.

@@ -5,10 +5,12 @@
 // and a summary ends it. With --window the same recorder (same settings) runs
 // in a window with the local table view: every hand face up, the seat on
 // turn's playable cards can be tapped, and the recorder's overlays choose
-// trump for manual seats and set the KOOD label.
+// trump for manual seats and set the KOOD label. With --window --replay RECORD
+// the window replays a match record of the game server on the same table.
 //
 //   hokm-train [--hands N] [--samples N] [--seconds S] [--data-dir D] [--config FILE]
 //   hokm-train --window [--hands N] [--training-manual-seats 0,2] [--config FILE]
+//   hokm-train --window --replay RECORD [--replay-step-seconds S]
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include "engine/MainLoop.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
+#include "replay/MatchReplay.h"
+#include "rules/MatchRecord.h"
 #include "training/HokmGameCore.h"
 #include "training/HokmTrainingController.h"
 #include "training/TrainingRunner.h"
@@ -71,6 +75,9 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("font.bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "bold font");
     s.DefineString("font.fallbacks", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
                    "comma-separated fonts for characters the main font lacks");
+    s.DefineString("replay", "", "with --window: replay this match record (server.records_dir) instead of local play");
+    s.DefineDouble("replay.step_seconds", 0.8, "seconds between the replay's steps while it plays");
+    s.DefineInt("replay.first_step", 0, "the replay's step shown first (0: the start)");
     s.DefineInt("table.card_design", 1, "card design of the faces (1..5)");
     s.DefineDouble("table.next_hand_delay_seconds", 1.0, "pause showing the unplayed cards before the next hand");
 }
@@ -133,6 +140,36 @@ void PrintSummary(const training::HokmTrainingController& recorder, double secon
         std::printf("%lld samples could not be written\n", static_cast<long long>(recorder.samplesInMemory.size()));
 }
 
+// --window --replay RECORD: the record's match on the local table view.
+int RunReplay(const engine::Settings& settings) {
+    if (!settings.GetBool("window.open")) {
+        std::cerr << "hokm-train: --replay needs --window\n";
+        return 2;
+    }
+    double step = settings.GetDouble("replay.step_seconds");
+    if (!(step > 0) || !std::isfinite(step)) {
+        std::cerr << "hokm-train: --replay-step-seconds must be above 0\n";
+        return 2;
+    }
+    rules::MatchRecord record;
+    std::string error;
+    if (!rules::MatchRecord::ReadFile(settings.GetString("replay"), record, error)) {
+        std::cerr << "hokm-train: cannot replay " << settings.GetString("replay") << ": " << error << "\n";
+        return 1;
+    }
+    replay::MatchReplay replay(record);
+    TrainingWindowOptions options = WindowOptionsFrom(settings, 0);
+    options.window.title = "Hokm replay";
+    options.replay = &replay;
+    options.replayStepSeconds = step;
+    options.replayFirstStep = static_cast<int>(settings.GetInt("replay.first_step"));
+    engine::Random random;
+    training::HokmGameCore core(random);
+    training::HokmTrainingController unused(random, settings.GetString("data_dir"));
+    unused.RecordTrainingData = false;
+    return RunTrainingWindow(options, core, unused);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +219,8 @@ int main(int argc, char** argv) {
         std::cerr << "hokm-train: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
         return 1;
     }
+
+    if (!settings.GetString("replay").empty()) return RunReplay(settings);
 
     engine::Random random;
     training::HokmGameCore core(random);

@@ -7,7 +7,7 @@ namespace rules {
 
 std::string MatchRecord::ToJsonText() const {
     // Fields is written for reading and writing alike; writing only reads.
-    return engine::WriteJsonRecord(const_cast<MatchRecord&>(*this)).dump(1);
+    return engine::WriteJsonRecord(const_cast<MatchRecord&>(*this)).dump();
 }
 
 bool MatchRecord::FromJsonText(const std::string& text, MatchRecord& out, std::string& error) {

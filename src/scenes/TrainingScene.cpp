@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "replay/MatchReplayView.h"
 #include "training/GameUIManager.h"
 #include "training/HokmTrainingController.h"
 #include "training/TrainingRecorderBehaviour.h"
@@ -117,7 +118,8 @@ training::GameUIManager* TrainingScene::View(const engine::Scene& scene) {
 
 void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup) {
     if (setup.trainer) setup.trainer->gameCore = setup.core;
-    scene.CreateObject("Recorder")->AddComponent<training::TrainingRecorderBehaviour>()->trainer = setup.trainer;
+    if (!setup.replay)
+        scene.CreateObject("Recorder")->AddComponent<training::TrainingRecorderBehaviour>()->trainer = setup.trainer;
     scene.CreateObject("EventSystem")->AddComponent<engine::ui::EventSystem>();
 
     engine::SceneObject* canvas = scene.CreateObject("Canvas");
@@ -133,13 +135,15 @@ void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup)
     if (setup.art) {
         float feltHeight = kFeltTop + kReference.y / 2;
         Picture(canvas, "Felt", {0, kFeltTop - feltHeight / 2}, {kReference.x, feltHeight}, setup.art->Table(setup.table));
-        Picture(canvas, "Deck", {300, 640}, {150, 210}, setup.art->CardBack())->Object()
-            ->GetComponent<engine::ui::RectTransform>()->rotation = -8;
+        // A replay's controls take the place of the deck.
+        if (!setup.replay)
+            Picture(canvas, "Deck", {300, 640}, {150, 210}, setup.art->CardBack())->Object()
+                ->GetComponent<engine::ui::RectTransform>()->rotation = -8;
     }
 
     // The view first: it decides which cards may be tapped before the cards
     // shade themselves in the same frame.
-    auto* view = Element(canvas, "Table", {0, 0}, {0, 0})->AddComponent<training::GameUIManager>();
+    engine::SceneObject* table = Element(canvas, "Table", {0, 0}, {0, 0});
     engine::SceneObject* hands = Element(canvas, "Hands", {0, 0}, kReference);
     engine::SceneObject* tricks = Element(canvas, "Trick", {0, 0}, kReference);
     std::vector<engine::SceneObject*> handAnchors, trickAnchors;
@@ -149,6 +153,16 @@ void TrainingScene::Build(engine::Scene& scene, const TrainingSceneSetup& setup)
         trickAnchors.push_back(Element(tricks, "Seat" + std::to_string(seat), p.trick, {0, 0}, p.trickRotation));
     }
 
+    if (setup.replay) {
+        std::vector<engine::ui::Sprite> faces;
+        if (setup.art) faces = CardSprites52(*setup.art, setup.cardDesign);
+        replay::MatchReplayView* replayView =
+            replay::MatchReplayView::AddTo(canvas, *setup.replay, handAnchors, trickAnchors, CardTemplate(scene), faces);
+        replayView->stepSeconds = setup.replayStepSeconds;
+        replayView->firstStep = setup.replayFirstStep;
+        return;
+    }
+    auto* view = table->AddComponent<training::GameUIManager>();
     view->gameCore = setup.core;
     view->trainer = setup.trainer;
     view->playerHandParents = handAnchors;

@@ -26,6 +26,10 @@ class HokmGameCore;
 class HokmTrainingController;
 }  // namespace training
 
+namespace replay {
+class MatchReplay;
+}  // namespace replay
+
 namespace scenes {
 
 struct TrainingSceneSetup {
@@ -36,6 +40,11 @@ struct TrainingSceneSetup {
     int table = 1;
     bool autoStartNextHand = true;
     float nextHandDelaySeconds = 1;
+    // When set, the table shows this match replay instead of local play:
+    // no recorder, no local engine, the replay's controls at the top.
+    const replay::MatchReplay* replay = nullptr;
+    double replayStepSeconds = 0.8;
+    int replayFirstStep = 0;
 };
 
 class TrainingScene {

@@ -9,6 +9,7 @@
 // engine is started with the room as owner, and the destructor stops them
 // before the engine goes, so a dropped room leaves nothing running.
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +139,8 @@ private:
     // Set while a human's own choice is handed to the engine, so the record
     // tells it from the server's play for a seat whose time ran out.
     bool humanActing_ = false;
-    double MatchTime() const { return loop_.Time().time - beganAt_; }
+    // Game seconds since the match began, to the millisecond (for the record).
+    double MatchTime() const { return std::round((loop_.Time().time - beganAt_) * 1000) / 1000; }
     std::string ChooserOf(int seat);
     void WriteRecord(int winnerTeamIndex);
 };
