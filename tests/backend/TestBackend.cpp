@@ -183,3 +183,59 @@ void TestBackend::Sql(const std::string& sql) {
 }
 
 }  // namespace backendtest
+
+namespace backendtest {
+
+std::string MoneyAudit::Describe() const {
+    std::string text = std::to_string(charged) + " charged, " + std::to_string(rewarded) + " rewarded, " +
+                       std::to_string(refunded) + " refunded, " + std::to_string(unsettled) + " unsettled";
+    for (const std::string& f : faults) text += "\n  " + f;
+    return text;
+}
+
+MoneyAudit AuditMoney(TestBackend& backend) {
+    MoneyAudit a;
+    a.charged = backend.Scalar("SELECT COUNT(*) FROM match_charges");
+    a.rewarded = backend.Scalar("SELECT COUNT(*) FROM match_charges WHERE rewarded = 1 AND refunded = 0");
+    a.refunded = backend.Scalar("SELECT COUNT(*) FROM match_charges WHERE refunded = 1 AND rewarded = 0");
+    a.unsettled = backend.Scalar("SELECT COUNT(*) FROM match_charges WHERE rewarded = 0 AND refunded = 0");
+    struct Check {
+        const char* fault;
+        const char* sql;  // a count that must be 0
+    } checks[] = {
+        {"a match settled both ways", "SELECT COUNT(*) FROM match_charges WHERE rewarded = 1 AND refunded = 1"},
+        {"coins of an account differ from its ledger",
+         "SELECT COUNT(*) FROM players p WHERE p.coins <> (SELECT COALESCE(SUM(delta), 0) FROM ledger l"
+         " WHERE l.player_id = p.id AND l.currency = 'coins')"},
+        {"entry fees taken differ from the charged players (a fee taken twice, or without its record)",
+         "SELECT ABS((SELECT COUNT(*) FROM ledger WHERE reason = 'entry_fee' AND delta < 0) -"
+         " (SELECT COUNT(*) FROM match_charge_players WHERE amount > 0))"},
+        {"refunds paid differ from the charged players of refunded matches",
+         "SELECT ABS((SELECT COUNT(*) FROM ledger WHERE reason = 'entry_fee_refund') -"
+         " (SELECT COUNT(*) FROM match_charge_players cp JOIN match_charges c ON c.match_id = cp.match_id"
+         " WHERE c.refunded = 1 AND cp.amount > 0))"},
+        {"coins refunded differ from the fees of refunded matches",
+         "SELECT ABS((SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE reason = 'entry_fee_refund') -"
+         " (SELECT COALESCE(SUM(cp.amount), 0) FROM match_charge_players cp JOIN match_charges c"
+         " ON c.match_id = cp.match_id WHERE c.refunded = 1))"},
+        {"a reward without its charge, or for a refunded match",
+         "SELECT COUNT(*) FROM match_rewards r LEFT JOIN match_charges c ON c.match_id = r.match_id"
+         " WHERE c.match_id IS NULL OR c.rewarded <> 1 OR c.refunded <> 0"},
+        {"a rewarded match flagged without its reward record",
+         "SELECT COUNT(*) FROM match_charges c WHERE c.rewarded = 1 AND NOT EXISTS"
+         " (SELECT 1 FROM match_rewards r WHERE r.match_id = c.match_id)"},
+        {"rewards paid to more players than their matches charged",
+         "SELECT COUNT(*) FROM match_rewards r WHERE r.rewarded > (SELECT COUNT(*) FROM match_charge_players cp"
+         " WHERE cp.match_id = r.match_id)"},
+        {"win and loss payments differ from the rewarded players",
+         "SELECT ABS((SELECT COUNT(*) FROM ledger WHERE reason IN ('match_win', 'match_loss')) -"
+         " (SELECT COALESCE(SUM(rewarded), 0) FROM match_rewards))"},
+    };
+    for (const Check& c : checks) {
+        int64_t n = backend.Scalar(c.sql);
+        if (n != 0) a.faults.push_back(std::string(c.fault) + " (" + std::to_string(n) + ")");
+    }
+    return a;
+}
+
+}  // namespace backendtest

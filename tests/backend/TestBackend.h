@@ -79,6 +79,9 @@ public:
     // The first column of the first row of a query, -1 when there is none.
     int64_t Scalar(const std::string& sql);
 
+    // The web service's overdue-refund sweep, once (its clock is `clock`).
+    int RefundOverdue() { return service_->RefundOverdueCharges(); }
+
     // Connections the HTTP server has open.
     int Connections() const { return server_ ? server_->Connections() : 0; }
 
@@ -93,6 +96,22 @@ private:
     std::unique_ptr<httplib::Client> client_;
     std::string error_;
 };
+
+// The money of every match, read from the backend's own tables: how many
+// were charged and how each was settled, and every way the books disagree.
+struct MoneyAudit {
+    int64_t charged = 0;     // matches whose fee was taken (match_charges)
+    int64_t rewarded = 0;    // settled by their rewards
+    int64_t refunded = 0;    // settled by their refund
+    int64_t unsettled = 0;   // neither
+    std::vector<std::string> faults;  // empty when the books hold
+    std::string Describe() const;
+};
+// Checks: no match settled both ways; coins of every account = its ledger;
+// one fee per player and match; one refund per charged player of a refunded
+// match; a reward only for a charged, unrefunded match, paid to its charged
+// players alone.
+MoneyAudit AuditMoney(TestBackend& backend);
 
 // Encodes and posts a form with a client of the caller's own (threads).
 engine::Json PostForm(httplib::Client& client, const std::string& path, const Fields& fields);
