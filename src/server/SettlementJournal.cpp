@@ -187,7 +187,7 @@ bool SettlementJournal::Append(const std::string& matchId, const std::string& li
     }
     ++lines_;
     // Settled lines are only history: drop them once they are most of the file.
-    if (lines_ > 1024 && lines_ > 4 * open_.size()) {
+    if (lines_ > compactAfterLines && lines_ > 4 * open_.size()) {
         std::string compactError;
         if (!Compact(compactError)) engine::Log::Warning("[Settlement] " + compactError);
     }

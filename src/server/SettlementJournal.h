@@ -56,6 +56,10 @@ public:
     bool Owe(const Settlement& settlement, std::string& error);
     bool Settled(const std::string& matchId, std::string& error);
 
+    // The file is rewritten once it has more lines than this and four times
+    // as many as are open.
+    size_t compactAfterLines = 1024;
+
     // Whether a match has an open line (charged, or owed a settlement).
     bool Knows(const std::string& matchId) const { return open_.count(matchId) > 0; }
     size_t OpenEntries() const { return open_.size(); }

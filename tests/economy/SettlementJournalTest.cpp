@@ -101,13 +101,14 @@ TEST_F(JournalTest, SettledLinesAreDroppedOnceTheyOutnumberTheOpenOnes) {
     std::vector<Settlement> owed;
     std::string error;
     ASSERT_TRUE(journal.Open(path.string(), owed, error)) << error;
+    journal.compactAfterLines = 64;
     ASSERT_TRUE(journal.Charging("kept", error));
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         std::string id = "m" + std::to_string(i);
         ASSERT_TRUE(journal.Charging(id, error) && journal.Settled(id, error)) << error;
     }
     std::string text = Text();
-    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 1100) << "compacted on the way";
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 70) << "compacted on the way";
     EXPECT_NE(text.find("\"kept\""), std::string::npos);
     EXPECT_EQ(journal.OpenEntries(), 1u);
 }
