@@ -11,7 +11,12 @@
 //  - the idle menu: processor time of the process over wall time while the
 //    menu sits still for --idle seconds (session checks keep running).
 //
-//   account_startup_bench [--runs N] [--idle S]
+// With --new-process each run starts as a new process would: the process's
+// texture store is emptied first, so only what the data folder keeps between
+// starts is at hand (run 1 is a first start, the later runs a returning
+// player's). --renderer picks software or accelerated (default: auto).
+//
+//   account_startup_bench [--runs N] [--idle S] [--new-process] [--renderer auto|software|accelerated]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -37,6 +42,7 @@
 #include "engine/Random.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
+#include "engine/ui/TextureStore.h"
 
 namespace {
 
@@ -71,8 +77,10 @@ struct RunTimes {
     double startToMenu = 0, loadToMenu = 0, restartToMenu = 0, idleShare = 0;
 };
 
-RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double idleSeconds) {
+RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double idleSeconds, bool newProcess,
+               const std::string& renderer) {
     RunTimes r;
+    if (newProcess) engine::ui::TextureStore::Global().Clear();
     Clock::time_point start = Clock::now();
     engine::Settings settings;
     client::app::ClientApp::DefineSettings(settings);
@@ -83,7 +91,8 @@ RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double i
                                                                         {"frame_rate", "60"},
                                                                         {"audio.enabled", "false"},
                                                                         {"backend.base_url", baseUrl},
-                                                                        {"backend.api_key", kKey}})
+                                                                        {"backend.api_key", kKey},
+                                                                        {"window.renderer", renderer}})
         settings.Set(k, v, error);
     client::app::ClientApp app(settings);
     if (!app.Start()) {
@@ -144,9 +153,14 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int runs = 5;
     double idle = 10;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--idle")) idle = std::atof(argv[i + 1]);
+    bool newProcess = false;
+    std::string renderer = "auto";
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--new-process")) newProcess = true;
+        else if (i + 1 >= argc) break;
+        else if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--idle")) idle = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--renderer")) renderer = argv[++i];
     }
     engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hokm-startup-bench-" + engine::NewUuid4());
@@ -185,7 +199,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> total, load, restart, share;
     for (int i = 0; i < runs; ++i) {
-        RunTimes t = RunApp((dir / "data").string(), base, idle);
+        RunTimes t = RunApp((dir / "data").string(), base, idle, newProcess, renderer);
         total.push_back(t.startToMenu);
         load.push_back(t.loadToMenu);
         restart.push_back(t.restartToMenu);

@@ -9,6 +9,8 @@
 #include "art/ArtLibrary.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/DataFolder.h"
+#include "engine/ui/TextureDiskCache.h"
+#include "engine/ui/TextureStore.h"
 #include "engine/HttpClient.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
@@ -125,6 +127,20 @@ engine::sdl::FontFiles FontsFromSettings(const engine::Settings& s) {
     return f;
 }
 
+// What the generated pictures depend on: this build of the program (its file's
+// size and time) and the settings that choose art.
+std::string ArtKey(const engine::Settings& s) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string key = "program " + self.string();
+    if (!ec) {
+        auto size = std::filesystem::file_size(self, ec);
+        auto time = std::filesystem::last_write_time(self, ec).time_since_epoch().count();
+        key += " " + std::to_string(size) + " " + std::to_string(time);
+    }
+    return key + "\ncards.decks " + s.GetString("cards.decks");
+}
+
 }  // namespace
 
 volatile std::sig_atomic_t ClientApp::stopSignal_ = 0;
@@ -145,6 +161,7 @@ struct ClientApp::Parts {
     engine::sdl::SdlAudioDevice audio;
     engine::ui::DrawList list;
     scenes::ClientServices services;
+    std::unique_ptr<engine::ui::TextureDiskCache> textureCache;
     std::unique_ptr<script::ScriptPlayer> script;
     std::shared_ptr<script::ScreenshotRequest> scriptShot;
     bool headless = false;
@@ -210,6 +227,12 @@ bool ClientApp::Start() {
 
     // The services every scene is built with.
     p.art.Configure(s);
+    if (!p.headless) {
+        // The pictures of the last start are read while the intro plays, so
+        // the menu finds its art made.
+        p.textureCache = std::make_unique<engine::ui::TextureDiskCache>(folder.FilePath("textures.cache"), ArtKey(s));
+        p.textureCache->StartLoad();
+    }
     p.http.AttachTo(p.loop);
     p.prefs = std::make_unique<engine::PreferencesStore>(folder);
     engine::PreferencesStore::Install(p.prefs.get());
@@ -232,6 +255,7 @@ bool ClientApp::Start() {
 
     p.loop.AddHandler(engine::FramePhase::Poll, [this, &p] {
         if (stopSignal_ || (!p.headless && !p.window.PollEvents())) Quit(exitCode_);
+        if (p.textureCache) p.textureCache->Install(engine::ui::TextureStore::Global());
         engine::ui::TouchInput::Global().BeginFrame();
         p.bridge.Poll();
     });
@@ -348,6 +372,11 @@ void ClientApp::Close() {
     p.script.reset();
     p.scenes.DestroyPersistent();
     scenes::ClientScenes::Release();
+    if (p.textureCache && p.textureCache->Install(engine::ui::TextureStore::Global())) {
+        std::string error;
+        if (!p.textureCache->Save(engine::ui::TextureStore::Global(), error)) engine::Log::Warning("[Client] " + error);
+    }
+    p.textureCache.reset();
     if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
     if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
     engine::ui::AudioDevice::Install(nullptr);

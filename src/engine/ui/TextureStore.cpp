@@ -42,7 +42,60 @@ TextureId TextureStore::AddScalable(const std::string& name, int width, int heig
     Scalable& s = scalable_[id];
     for (auto& d : s.sizes) scaledBytes_ -= d->rgba.size();
     s = Scalable{std::move(source), {}, {}};
+    if (auto w = waiting_.find(name); w != waiting_.end()) {
+        std::vector<WaitingDrawing> drawings = std::move(w->second);
+        waiting_.erase(w);
+        for (WaitingDrawing& d : drawings) KeepDrawing(id, d.width, d.height, std::move(d.rgba));
+    }
     return id;
+}
+
+void TextureStore::AddKeptDrawing(const std::string& name, int width, int height, std::vector<uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || rgba.size() != size_t(width) * height * 4) return;
+    TextureId id = Find(name);
+    if (id != 0 && IsScalable(id)) {
+        KeepDrawing(id, width, height, std::move(rgba));
+        return;
+    }
+    if (id == 0) waiting_[name].push_back(WaitingDrawing{width, height, std::move(rgba)});
+}
+
+void TextureStore::KeepDrawing(TextureId id, int width, int height, std::vector<uint8_t> rgba) {
+    TextureData& nominal = textures_[id - 1];
+    if (width == nominal.width && height == nominal.height) {
+        if (nominal.rgba.empty()) nominal.rgba = std::move(rgba);
+        return;
+    }
+    if (HasSize(id, width, height)) return;
+    Scalable& s = scalable_[id];
+    if (s.sizes.size() >= maxSizesPerTexture) return;
+    auto drawing = std::make_unique<TextureData>();
+    drawing->name = nominal.name + "@" + std::to_string(width) + "x" + std::to_string(height);
+    drawing->width = width;
+    drawing->height = height;
+    drawing->rgba = std::move(rgba);
+    drawing->serial = nextSerial_++;
+    scaledBytes_ += drawing->rgba.size();
+    s.sizes.push_back(std::move(drawing));
+    s.lastUse.push_back(++useClock_);
+    TrimScaled();
+}
+
+void TextureStore::ForEachPicture(const std::function<void(const std::string&, int, int, bool,
+                                                           const std::vector<uint8_t>&)>& visit) const {
+    for (size_t i = 0; i < textures_.size(); ++i) {
+        const TextureData& d = textures_[i];
+        auto s = scalable_.find(TextureId(i + 1));
+        if (s == scalable_.end()) {
+            if (!d.rgba.empty()) visit(d.name, d.width, d.height, false, d.rgba);
+            continue;
+        }
+        if (!d.rgba.empty()) visit(d.name, d.width, d.height, true, d.rgba);
+        for (const auto& size : s->second.sizes) visit(d.name, size->width, size->height, true, size->rgba);
+    }
+    // Kept drawings whose texture was not made in this run stay kept.
+    for (const auto& [name, drawings] : waiting_)
+        for (const WaitingDrawing& d : drawings) visit(name, d.width, d.height, true, d.rgba);
 }
 
 bool TextureStore::DrawNominal(TextureId id) const {
@@ -195,6 +248,7 @@ void TextureStore::Clear() {
     textures_.clear();
     byName_.clear();
     scalable_.clear();
+    waiting_.clear();
     scaledBytes_ = 0;
 }
 

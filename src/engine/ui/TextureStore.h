@@ -66,6 +66,16 @@ public:
     // Drawings made so far (for tests and figures).
     uint64_t Drawings() const { return drawings_; }
 
+    // A drawing of the scalable texture `name` at width x height, made
+    // elsewhere (kept between starts): kept as if drawn here. When no
+    // scalable texture has that name yet, it waits for AddScalable of it.
+    void AddKeptDrawing(const std::string& name, int width, int height, std::vector<uint8_t> rgba);
+    // Every picture with pixels: plain textures, and drawings of scalable
+    // ones (`drawing` true, the scalable texture's name), kept ones waiting
+    // for their texture included.
+    void ForEachPicture(const std::function<void(const std::string& name, int width, int height, bool drawing,
+                                                 const std::vector<uint8_t>& rgba)>& visit) const;
+
     // 0 when no texture has this name.
     TextureId Find(const std::string& name) const;
     // nullptr for an unknown id. A scalable texture is drawn at its nominal
@@ -83,6 +93,12 @@ private:
         std::vector<uint64_t> lastUse;                    // per size, from useClock_
     };
     bool DrawNominal(TextureId id) const;
+    void KeepDrawing(TextureId id, int width, int height, std::vector<uint8_t> rgba);
+    struct WaitingDrawing {
+        int width, height;
+        std::vector<uint8_t> rgba;
+    };
+    std::unordered_map<std::string, std::vector<WaitingDrawing>> waiting_;  // by scalable name
     void TrimScaled();
 
     mutable std::vector<TextureData> textures_;  // id = index + 1
