@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
+#include "backend/SqliteWriter.h"
+
 #include <chrono>
 #include <thread>
 #include <algorithm>
@@ -20,17 +21,30 @@ int WaitWhileBusy(void*, int attempt) {
     return 1;
 }
 
-// The log size at which a commit checkpoints without blocking, as SQLite's
-// own automatic checkpoint does.
-constexpr int kPassivePages = 1000;
+// Reads come from the mapped file instead of a pread per page.
+constexpr int64_t kMapBytes = 256LL * 1024 * 1024;
 
-// One truncating checkpoint at a time in this process; the others go on.
-std::atomic<bool> truncating{false};
+// SQLite's memory statistics take a process-wide mutex on every allocation;
+// nothing here reads them. Must precede SQLite's initialization.
+void TurnOffMemoryStatistics() {
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused (harmlessly) if SQLite already started
+        return true;
+    }();
+    (void)done;
+}
+
+int AfterCommitHook(void* writer, sqlite3*, const char*, int pages) {
+    static_cast<SqliteWriter*>(writer)->AfterCommit(pages);
+    return SQLITE_OK;
+}
 
 }  // namespace
 
 SqliteConnection* SqliteConnection::Open(const std::string& path, const std::string& synchronous,
-                                         int64_t walLimitBytes, std::string& error) {
+                                         int64_t walLimitBytes, SqliteWriter* writer, bool ownedByWriter,
+                                         std::string& error) {
+    TurnOffMemoryStatistics();
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -40,33 +54,25 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
     }
     sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
     auto* c = new SqliteConnection(db);
+    c->writer_ = writer;
+    c->ownedByWriter_ = ownedByWriter;
     std::string sync = synchronous == "full" ? "FULL" : "NORMAL";
     if (!c->Exec("PRAGMA journal_mode=WAL", error) || !c->Exec("PRAGMA synchronous=" + sync, error) ||
-        !c->Exec("PRAGMA foreign_keys=ON", error) ||
+        !c->Exec("PRAGMA foreign_keys=ON", error) || !c->Exec("PRAGMA mmap_size=" + std::to_string(kMapBytes), error) ||
         !c->Exec("PRAGMA journal_size_limit=" + std::to_string(walLimitBytes), error)) {
         delete c;
         return nullptr;
     }
-    SqlResult pageSize = c->Run("PRAGMA page_size", {});
-    c->walLimitPages_ = walLimitBytes / std::max<int64_t>(512, pageSize.Int(0, 0));
-    // Replaces SQLite's automatic checkpoint, which never gets to reset the
-    // log while transactions keep overlapping.
-    sqlite3_wal_hook(db, AfterCommit, c);
+    // Replaces SQLite's automatic checkpoint (which runs inside the commit
+    // and never gets to reset the log while transactions keep overlapping)
+    // with the writer's checkpoint thread.
+    if (writer) sqlite3_wal_hook(db, AfterCommitHook, writer);
     return c;
 }
 
-int SqliteConnection::AfterCommit(void* self, sqlite3* db, const char* name, int pages) {
-    auto* c = static_cast<SqliteConnection*>(self);
-    if (pages >= c->walLimitPages_ && !truncating.exchange(true)) {
-        // Waits (through the busy handler) for readers of the old log to
-        // finish, then empties it.
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        truncating = false;
-    } else if (pages >= kPassivePages) {
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-    return SQLITE_OK;
-}
+int64_t SqliteConnection::PageSize() { return Run("PRAGMA page_size", {}).Int(0, 0); }
+
+bool SqliteConnection::InTransaction() const { return !sqlite3_get_autocommit(db_); }
 
 SqliteConnection::~SqliteConnection() {
     Rollback();
@@ -108,6 +114,7 @@ bool SqliteConnection::Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& par
 }
 
 SqlResult SqliteConnection::Run(const std::string& sql, const std::vector<SqlParam>& params) {
+    if (batch_) return writer_->Connection().Run(sql, params);
     SqlResult result;
     sqlite3_stmt* stmt = Prepare(sql, result.error);
     if (!stmt) return result;
@@ -145,6 +152,7 @@ SqlResult SqliteConnection::Run(const std::string& sql, const std::vector<SqlPar
 }
 
 bool SqliteConnection::Exec(const std::string& sql, std::string& error) {
+    if (batch_) return writer_->Connection().Exec(sql, error);
     char* message = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         error = message ? message : sqlite3_errmsg(db_);
@@ -154,15 +162,31 @@ bool SqliteConnection::Exec(const std::string& sql, std::string& error) {
     return true;
 }
 
-bool SqliteConnection::Begin(std::string& error) { return Exec("BEGIN IMMEDIATE", error); }
+bool SqliteConnection::Begin(std::string& error) {
+    if (writer_ && !ownedByWriter_) {
+        batch_ = writer_->Enter(error);
+        return batch_ != nullptr;
+    }
+    return Exec("BEGIN IMMEDIATE", error);
+}
 
 bool SqliteConnection::Commit(std::string& error) {
+    if (batch_) {
+        std::shared_ptr<SqliteBatch> batch = std::move(batch_);
+        return writer_->Leave(batch, true, error);
+    }
     bool ok = Exec("COMMIT", error);
     if (!ok) Rollback();
     return ok;
 }
 
 void SqliteConnection::Rollback() {
+    if (batch_) {
+        std::shared_ptr<SqliteBatch> batch = std::move(batch_);
+        std::string ignored;
+        writer_->Leave(batch, false, ignored);
+        return;
+    }
     if (!sqlite3_get_autocommit(db_)) {
         std::string ignored;
         Exec("ROLLBACK", ignored);

@@ -1,10 +1,12 @@
 #pragma once
-// SQLite connection: WAL journal, a busy time-out so concurrent writers wait
-// for each other instead of failing, and a cache of prepared statements.
-// The log is kept bounded: past walLimitBytes a commit truncates it (one
-// connection of the process at a time), however many writers overlap.
+// SQLite connection: WAL journal, memory-mapped reads, a busy time-out so
+// writers of other processes wait for each other instead of failing, and a
+// cache of prepared statements. Write transactions of a connection with a
+// SqliteWriter run on the writer's connection, batched with the process's
+// other writes (see SqliteWriter); reads outside them run on its own.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "backend/SqlConnection.h"
@@ -14,12 +16,17 @@ struct sqlite3_stmt;
 
 namespace backend {
 
+class SqliteWriter;
+struct SqliteBatch;
+
 class SqliteConnection : public SqlConnection {
 public:
     // synchronous: "full" or "normal" (WAL with normal survives a killed
-    // process; only a power loss can drop the last commits).
+    // process; only a power loss can drop the last commits). writer: the
+    // store's writer, whose commit hook schedules checkpoints; its own
+    // connection is opened with ownedByWriter, and its transactions are plain.
     static SqliteConnection* Open(const std::string& path, const std::string& synchronous, int64_t walLimitBytes,
-                                  std::string& error);
+                                  SqliteWriter* writer, bool ownedByWriter, std::string& error);
     ~SqliteConnection() override;
 
     SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override;
@@ -29,15 +36,19 @@ public:
     void Rollback() override;
     bool Healthy() const override { return db_ != nullptr; }
     const char* Dialect() const override { return "sqlite"; }
+    bool InTransaction() const;
+    // The page size of the database, 0 when it cannot be read.
+    int64_t PageSize();
 
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    static int AfterCommit(void* self, sqlite3* db, const char* name, int pages);
     sqlite3_stmt* Prepare(const std::string& sql, std::string& error);
     bool Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error);
 
     sqlite3* db_ = nullptr;
-    int64_t walLimitPages_ = 0;
+    SqliteWriter* writer_ = nullptr;     // runs the write transactions (null: they run here)
+    bool ownedByWriter_ = false;
+    std::shared_ptr<SqliteBatch> batch_;  // set while a write transaction is in the writer
     std::map<std::string, sqlite3_stmt*> statements_;
 };
 

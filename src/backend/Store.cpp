@@ -5,6 +5,7 @@
 #include "backend/BackendConfig.h"
 #include "backend/PostgresConnection.h"
 #include "backend/SqliteConnection.h"
+#include "backend/SqliteWriter.h"
 #include "engine/Log.h"
 
 namespace backend {
@@ -119,6 +120,8 @@ Store::Lease::~Lease() {
     if (conn_ && store_) store_->Return(std::move(conn_));
 }
 
+Store::~Store() = default;
+
 Store::Store(const BackendConfig& config)
     : kind_(config.storeKind), synchronous_(config.sqliteSynchronous), walLimitBytes_(config.walLimitBytes), maxOpen_(config.poolSize) {
     target_ = kind_ == "postgres" ? config.pgDsn : (std::filesystem::path(config.dataDir) / "hokm.db").string();
@@ -137,6 +140,11 @@ std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& err
         error = "store.kind is postgres but store.pg_dsn is empty";
         return nullptr;
     }
+    if (store->kind_ == "sqlite") {
+        // Every write transaction of this process goes through one writer.
+        store->writer_ = SqliteWriter::Open(store->target_, store->synchronous_, store->walLimitBytes_, error);
+        if (!store->writer_) return nullptr;
+    }
     std::unique_ptr<SqlConnection> first = store->Connect(error);
     if (!first) return nullptr;
     if (!store->Migrate(*first, error)) return nullptr;
@@ -147,7 +155,8 @@ std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& err
 
 std::unique_ptr<SqlConnection> Store::Connect(std::string& error) {
     if (kind_ == "postgres") return std::unique_ptr<SqlConnection>(PostgresConnection::Open(target_, error));
-    return std::unique_ptr<SqlConnection>(SqliteConnection::Open(target_, synchronous_, walLimitBytes_, error));
+    return std::unique_ptr<SqlConnection>(
+        SqliteConnection::Open(target_, synchronous_, walLimitBytes_, writer_.get(), false, error));
 }
 
 bool Store::Migrate(SqlConnection& c, std::string& error) {

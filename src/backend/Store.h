@@ -1,7 +1,9 @@
 #pragma once
 // The database behind the service: a pool of connections to SQLite or
 // PostgreSQL (chosen by a setting) and the schema, created and migrated when
-// the store opens. Worker threads lease a connection per request.
+// the store opens. Worker threads lease a connection per request. With
+// SQLite, the write transactions of every connection run through the
+// store's one SqliteWriter.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 namespace backend {
 
 struct BackendConfig;
+class SqliteWriter;
 
 class Store {
 public:
@@ -33,6 +36,7 @@ public:
 
     // Opens the first connection and brings the schema up to date.
     static std::unique_ptr<Store> Open(const BackendConfig& config, std::string& error);
+    ~Store();
 
     // Waits for a free connection or opens a new one; empty with error on failure.
     Lease Acquire(std::string& error);
@@ -49,6 +53,7 @@ private:
     std::string synchronous_;
     int64_t walLimitBytes_ = 0;
     int maxOpen_;
+    std::unique_ptr<SqliteWriter> writer_;  // SQLite only; outlives the connections below
     std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<SqlConnection>> idle_;
