@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 #include <algorithm>
+#include <cstdlib>
 
 namespace backend {
 
@@ -21,8 +22,11 @@ int WaitWhileBusy(void*, int attempt) {
     return 1;
 }
 
-// Reads come from the mapped file instead of a pread per page.
-constexpr int64_t kMapBytes = 256LL * 1024 * 1024;
+// No memory-mapped reads: in WAL mode a connection drops its whole mapping
+// (and its page cache) whenever another connection has committed, so with one
+// writer every read after a commit unmapped and faulted the file in again,
+// which cost more than the few reads of cached pages it saved.
+constexpr int64_t kMapBytes = 0;
 
 // SQLite's memory statistics take a process-wide mutex on every allocation;
 // nothing here reads them. Must precede SQLite's initialization.
@@ -53,6 +57,12 @@ SqliteConnection* SqliteConnection::Open(const std::string& path, const std::str
         return nullptr;
     }
     sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
+    // The last connection to close neither checkpoints nor deletes the log:
+    // a short-lived process (a CGI charge) then leaves the copying to the
+    // checkpoints of the others and the next run finds the log in place.
+    int on = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &on);
     auto* c = new SqliteConnection(db);
     c->writer_ = writer;
     c->ownedByWriter_ = ownedByWriter;
@@ -76,34 +86,40 @@ bool SqliteConnection::InTransaction() const { return !sqlite3_get_autocommit(db
 
 SqliteConnection::~SqliteConnection() {
     Rollback();
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    for (auto& [sql, s] : statements_) sqlite3_finalize(s.stmt);
     sqlite3_close(db_);
 }
 
-sqlite3_stmt* SqliteConnection::Prepare(const std::string& sql, std::string& error) {
+SqliteConnection::Statement* SqliteConnection::Prepare(const std::string& sql, std::string& error) {
     auto it = statements_.find(sql);
-    if (it != statements_.end()) return it->second;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+    if (it != statements_.end()) return &it->second;
+    Statement s;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt,
                            nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return nullptr;
     }
-    statements_[sql] = stmt;
-    return stmt;
+    // Placeholders are named $1, $2, ...; SQLite numbers named parameters in
+    // order of first appearance, so each one's index is looked up once here
+    // (a lookup by name on every bind compares names one by one).
+    for (int index = 1; index <= sqlite3_bind_parameter_count(s.stmt); ++index) {
+        const char* name = sqlite3_bind_parameter_name(s.stmt, index);
+        if (!name || name[0] != '$') continue;
+        int n = std::atoi(name + 1);
+        if (n < 1 || n > 1000) continue;
+        if (static_cast<int>(s.slots.size()) < n) s.slots.resize(static_cast<size_t>(n), 0);
+        s.slots[static_cast<size_t>(n - 1)] = index;
+    }
+    return &(statements_[sql] = std::move(s));
 }
 
-bool SqliteConnection::Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error) {
-    // Placeholders are named $1, $2, ...; SQLite numbers named parameters in
-    // order of first appearance, so look each one up by its name.
-    for (size_t i = 0; i < params.size(); ++i) {
-        std::string name = "$";
-        name += std::to_string(i + 1);
-        int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+bool SqliteConnection::Bind(const Statement& s, const std::vector<SqlParam>& params, std::string& error) {
+    for (size_t i = 0; i < params.size() && i < s.slots.size(); ++i) {
+        int index = s.slots[i];
         if (index == 0) continue;
         const SqlParam& p = params[i];
-        int rc = p.isInt ? sqlite3_bind_int64(stmt, index, p.intValue)
-                         : sqlite3_bind_text(stmt, index, p.text.data(), static_cast<int>(p.text.size()),
+        int rc = p.isInt ? sqlite3_bind_int64(s.stmt, index, p.intValue)
+                         : sqlite3_bind_text(s.stmt, index, p.text.data(), static_cast<int>(p.text.size()),
                                              SQLITE_TRANSIENT);
         if (rc != SQLITE_OK) {
             error = sqlite3_errmsg(db_);
@@ -116,9 +132,10 @@ bool SqliteConnection::Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& par
 SqlResult SqliteConnection::Run(const std::string& sql, const std::vector<SqlParam>& params) {
     if (batch_) return writer_->Connection().Run(sql, params);
     SqlResult result;
-    sqlite3_stmt* stmt = Prepare(sql, result.error);
-    if (!stmt) return result;
-    if (!Bind(stmt, params, result.error)) {
+    Statement* prepared = Prepare(sql, result.error);
+    if (!prepared) return result;
+    sqlite3_stmt* stmt = prepared->stmt;
+    if (!Bind(*prepared, params, result.error)) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         return result;

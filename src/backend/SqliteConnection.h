@@ -1,5 +1,5 @@
 #pragma once
-// SQLite connection: WAL journal, memory-mapped reads, a busy time-out so
+// SQLite connection: WAL journal, a busy time-out so
 // writers of other processes wait for each other instead of failing, and a
 // cache of prepared statements. Write transactions of a connection with a
 // SqliteWriter run on the writer's connection, batched with the process's
@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/SqlConnection.h"
 
@@ -42,14 +43,19 @@ public:
 
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    sqlite3_stmt* Prepare(const std::string& sql, std::string& error);
-    bool Bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, std::string& error);
+    // A prepared statement and, for each $N, its parameter index (0: not used).
+    struct Statement {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<int> slots;
+    };
+    Statement* Prepare(const std::string& sql, std::string& error);
+    bool Bind(const Statement& s, const std::vector<SqlParam>& params, std::string& error);
 
     sqlite3* db_ = nullptr;
     SqliteWriter* writer_ = nullptr;     // runs the write transactions (null: they run here)
     bool ownedByWriter_ = false;
     std::shared_ptr<SqliteBatch> batch_;  // set while a write transaction is in the writer
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::string, Statement> statements_;
 };
 
 }  // namespace backend

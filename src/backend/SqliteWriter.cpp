@@ -30,6 +30,10 @@ std::unique_ptr<SqliteWriter> SqliteWriter::Open(const std::string& path, const 
     std::unique_ptr<SqliteWriter> w(new SqliteWriter(path, 0));
     w->conn_.reset(SqliteConnection::Open(path, synchronous, walLimitBytes, w.get(), true, error));
     if (!w->conn_) return nullptr;
+    // Every write of the process passes here, and no other connection of the
+    // process writes, so its cache stays valid: large enough to hold the
+    // rows charges touch and a batch's changes without spilling them early.
+    if (!w->conn_->Exec("PRAGMA cache_size=-" + std::to_string(kCacheKiB), error)) return nullptr;
     w->walLimitPages_ = walLimitBytes / std::max<int64_t>(512, w->conn_->PageSize());
     return w;
 }

@@ -68,6 +68,7 @@ public:
 
     static constexpr int kMaxBatch = 64;
     static constexpr int kPassivePages = 1000;
+    static constexpr int kCacheKiB = 64 * 1024;
 
 private:
     SqliteWriter(std::string path, int64_t walLimitPages);

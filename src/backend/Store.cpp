@@ -159,7 +159,15 @@ std::unique_ptr<SqlConnection> Store::Connect(std::string& error) {
         SqliteConnection::Open(target_, synchronous_, walLimitBytes_, writer_.get(), false, error));
 }
 
+bool Store::SchemaIsCurrent(SqlConnection& c) {
+    SqlResult r = c.Run("SELECT steps FROM schema_version", {});
+    return r.ok && !r.Empty() && r.Int(0, 0) == static_cast<int64_t>(SchemaSteps(kind_).size());
+}
+
 bool Store::Migrate(SqlConnection& c, std::string& error) {
+    // The usual case, every run of the CGI program among them: nothing to
+    // do, found by one read instead of a write transaction.
+    if (SchemaIsCurrent(c)) return true;
     // Several processes may start at once on one database: the migration
     // runs under the store's write lock (SQLite) or an advisory lock.
     if (kind_ == "postgres" && !c.Exec("SELECT pg_advisory_lock(741100)", error)) return false;

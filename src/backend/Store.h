@@ -46,6 +46,7 @@ private:
     Store(const BackendConfig& config);
     std::unique_ptr<SqlConnection> Connect(std::string& error);
     bool Migrate(SqlConnection& c, std::string& error);
+    bool SchemaIsCurrent(SqlConnection& c);
     void Return(std::unique_ptr<SqlConnection> c);
 
     std::string kind_;
