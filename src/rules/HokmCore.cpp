@@ -256,12 +256,18 @@ void HokmCore::StartTurn(int playerIndex) {
 Routine HokmCore::TurnTimer(int playerIndex) {
     waitingForCard = true;
     float remaining = TurnTimeLimit;
+    // Each tick is due a fixed step after the turn's start, not after the
+    // frame the last one went out in: a late frame delays one tick only, and
+    // the rooms whose ticks fell into one late frame do not stay bunched.
+    double due = co_await engine::GameTimeNow();
     // Single precision on purpose: 6.0f minus 0.1f steps gives 61 ticks, the
     // last one slightly negative and sent as 0.
     while (remaining > 0 && waitingForCard && currentTurnPlayerIndex == playerIndex) {
         remaining = remaining - 0.1f;
         matchRoom->BroadcastTurnTimer(currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit);
-        co_await engine::Wait(TurnTickWait);
+        due += TurnTickWait;
+        double now = co_await engine::GameTimeNow();
+        co_await engine::Wait(due - now);
     }
     if (waitingForCard && currentTurnPlayerIndex == playerIndex)
         co_await PlayServerCard(playerIndex, BeginServerCard(playerIndex));

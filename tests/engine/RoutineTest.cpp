@@ -186,3 +186,46 @@ TEST_F(Fixture, AFailingRoutineIsLoggedAndEnds) {
     EXPECT_EQ(loop.Routines().LiveCount(), 0u);
     EXPECT_EQ(capture.Count("Routine failed: boom"), 1);
 }
+
+namespace {
+
+// Marks the game time of each wake of a 0.1 s tick, counted from the start
+// (fixed deadlines) or from each wake.
+Routine Ticks(std::vector<double>& wakes, bool fixedDeadlines) {
+    double due = co_await GameTimeNow();
+    for (int i = 0; i < 6; ++i) {
+        due += 0.1;
+        double now = co_await GameTimeNow();
+        co_await Wait(fixedDeadlines ? due - now : 0.1);
+        wakes.push_back(std::round((co_await GameTimeNow()) * 100) / 100);
+    }
+}
+
+}  // namespace
+
+TEST_F(Fixture, FixedDeadlinesCatchUpAfterALateFrameWhereRelativeWaitsDrift) {
+    struct Case {
+        bool fixedDeadlines;
+        std::vector<double> wakes;
+    };
+    const Case cases[] = {
+        // The frame after 0.1 comes 0.25 s late: the deadlines of 0.2 and 0.3
+        // are met on the next frames, and from 0.4 on the grid holds again.
+        {true, {0.1, 0.35, 0.36, 0.4, 0.5, 0.6}},
+        {false, {0.1, 0.35, 0.45, 0.55, 0.65, 0.75}},
+    };
+    for (const Case& c : cases) {
+        ManualClock manual;
+        MainLoop own(manual);
+        std::vector<double> wakes;
+        own.StartRoutine(Ticks(wakes, c.fixedDeadlines));
+        auto step = [&](double s) {
+            manual.Advance(s);
+            own.RunFrame();
+        };
+        for (int i = 0; i < 10; ++i) step(0.01);
+        step(0.25);
+        while (own.Time().time < 0.8) step(0.01);
+        EXPECT_EQ(wakes, c.wakes) << (c.fixedDeadlines ? "fixed" : "relative");
+    }
+}
