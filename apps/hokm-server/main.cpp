@@ -206,8 +206,6 @@ int main(int argc, char** argv) {
     if (int processes = static_cast<int>(settings.GetInt("server.processes")); processes > 1) {
         return RunProcessGroup(settings, argc, argv, processes);
     }
-    if (int cpu = static_cast<int>(settings.GetInt("server.cpu")); cpu >= 0) PinToProcessor(cpu);
-
     engine::RealClock clock;
     engine::MainLoop loop(clock);
     loop.SetTimeScale(settings.GetDouble("time_scale"));
@@ -227,6 +225,9 @@ int main(int argc, char** argv) {
         searchPool = std::make_unique<rules::SearchPool>(botPolicy.searchThreads);
         botPolicy.searchPool = searchPool.get();
     }
+    // Pins the main loop's thread only: the search workers (and the log
+    // writer), started before, keep the processors the process was given.
+    if (int cpu = static_cast<int>(settings.GetInt("server.cpu")); cpu >= 0) PinToProcessor(cpu);
     std::unique_ptr<server::MatchEconomyService> economy;  // outlives the rooms that use it
     server::HokmNetworkManager manager(loop, transport);
     manager.maxConnections = static_cast<size_t>(std::max<int64_t>(1, settings.GetInt("server.max_connections")));
