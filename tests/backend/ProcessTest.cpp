@@ -130,8 +130,9 @@ TEST_P(ProcessTest, CgiChargeLoadsOnlyTheLibrariesItsStoreUses) {
     };
     ASSERT_TRUE(loaded("libsqlite3.so")) << r.err;  // the trace is there
     EXPECT_EQ(loaded("libpq.so"), GetParam() == "postgres");
-    if (GetParam() == "sqlite")
+    if (GetParam() == "sqlite") {
         for (const char* tls : {"libssl.so", "libcrypto.so", "libgnutls.so", "libkrb5.so"}) EXPECT_FALSE(loaded(tls)) << tls;
+    }
 }
 
 TEST_P(ProcessTest, CgiRefundsAChargeByMatchIdOnce) {

@@ -102,7 +102,9 @@ TEST_F(SqliteWriterTest, OverlappingTransactionsShareOneCommitAndEachKeepsOnlyIt
         EXPECT_TRUE(secondDone) << "told committed before its batch was";
         second.join();
         EXPECT_EQ(firstCommitted, c.committed) << error;
-        if (c.secondKeeps) EXPECT_EQ(secondCommitted, c.committed);
+        if (c.secondKeeps) {
+            EXPECT_EQ(secondCommitted, c.committed);
+        }
         EXPECT_EQ(Committed(), c.after);
         batches += c.committed;
         EXPECT_EQ(writer->Committed().batches, batches) << "both members in one commit";

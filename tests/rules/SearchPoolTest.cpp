@@ -22,18 +22,44 @@ using rulestest::TestPlayer;
 
 constexpr int AceOfSpades = 51;
 
-// Every event of a whole match without its time stamp: with the pool the
-// clock may move a few frames while a decision is out, the plays may not.
+// Every event of a whole match, with its time.
 std::vector<std::string> PlayedLines(uint64_t deckSeed, rules::SeatPolicy* policy, std::array<bool, 4> silent) {
     engine::SetSeedSourceSeed(deckSeed);
     std::vector<std::string> lines;
     rules::SimulatedMatchOptions options;
     options.seatPolicy = policy;
     options.silentHumans = silent;
-    rules::SimulatedMatch match([&lines](const std::string& line) { lines.push_back(line.substr(11)); }, options);
+    rules::SimulatedMatch match([&lines](const std::string& line) { lines.push_back(line); }, options);
     EXPECT_TRUE(match.Play().finished);
     return lines;
 }
+
+// The pooled policy, waiting for its workers after each submission: the
+// simulated clock jumps from wake-up to wake-up, and under load it would
+// otherwise run out the match's game time while a worker is not scheduled.
+class Settled : public rules::SeatPolicy {
+public:
+    Settled(rules::SeatPolicy& inner, rules::SearchPool& pool) : inner_(inner), pool_(pool) {}
+    int ChooseCard(const rules::HokmCore& core, int seat, const std::vector<int>& legal) override {
+        return inner_.ChooseCard(core, seat, legal);
+    }
+    int ChooseTrump(const rules::HokmCore& core, int hakem) override { return inner_.ChooseTrump(core, hakem); }
+    std::shared_ptr<rules::PendingChoice> BeginCard(const rules::HokmCore& core, int seat,
+                                                    const std::vector<int>& legal) override {
+        auto pending = inner_.BeginCard(core, seat, legal);
+        pool_.WaitIdle();
+        return pending;
+    }
+    std::shared_ptr<rules::PendingChoice> BeginTrump(const rules::HokmCore& core, int hakem) override {
+        auto pending = inner_.BeginTrump(core, hakem);
+        pool_.WaitIdle();
+        return pending;
+    }
+
+private:
+    rules::SeatPolicy& inner_;
+    rules::SearchPool& pool_;
+};
 
 TEST(SearchPool, ChoicesAreTheSameOnThePoolAsOnTheSpot) {
     rules::SearchSettings settings;
@@ -55,8 +81,9 @@ TEST(SearchPool, ChoicesAreTheSameOnThePoolAsOnTheSpot) {
         rules::SearchPool pool(c.threads);
         rules::ServerSeatPolicy onTheSpot(settings, search);
         rules::ServerSeatPolicy pooled(settings, search, nullptr, &pool);
+        Settled settled(pooled, pool);
         for (uint64_t deck = 5; deck < 8; ++deck)
-            EXPECT_EQ(PlayedLines(deck, &pooled, c.silentHumans), PlayedLines(deck, &onTheSpot, c.silentHumans));
+            EXPECT_EQ(PlayedLines(deck, &settled, c.silentHumans), PlayedLines(deck, &onTheSpot, c.silentHumans));
         EXPECT_GT(pooled.PoolStats().decisions, 100);
         EXPECT_EQ(pooled.Stats().decisions, pooled.PoolStats().decisions) << "no search ran on the main loop";
         EXPECT_EQ(pooled.Stats().decisions, onTheSpot.Stats().decisions);
