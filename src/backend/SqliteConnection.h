@@ -28,6 +28,11 @@ public:
     // connection is opened with ownedByWriter, and its transactions are plain.
     static SqliteConnection* Open(const std::string& path, const std::string& synchronous, int64_t walLimitBytes,
                                   SqliteWriter* writer, bool ownedByWriter, std::string& error);
+    // A connection of its own, outside any store's writer (tools and tests).
+    static SqliteConnection* Open(const std::string& path, const std::string& synchronous, int64_t walLimitBytes,
+                                  std::string& error) {
+        return Open(path, synchronous, walLimitBytes, nullptr, false, error);
+    }
     ~SqliteConnection() override;
 
     SqlResult Run(const std::string& sql, const std::vector<SqlParam>& params) override;
