@@ -110,6 +110,8 @@ TEST_F(MatchFeedback, SecondsLeftOfTheOwnTurnAndTheTrumpChoiceCountFromTheServer
         EXPECT_EQ(TextOf("Seats/turn_seconds"), s.turn) << s.what;
         EXPECT_EQ(TextOf("hakemChooseHokmRoot/Panel/hokm_seconds"), s.hokm) << s.what;
     }
+    // The panel is opaque: nothing of the table shows through its edge.
+    EXPECT_FLOAT_EQ(View().hakemChooseHokmRoot->Find("Panel")->GetComponent<engine::ui::Image>()->color.a, 1);
     // A seat that is not the hakem sees no count.
     Send(protocol::TargetHokmSelectionStarted{1, 6});
     EXPECT_EQ(TextOf("hakemChooseHokmRoot/Panel/hokm_seconds"), "<hidden>");

@@ -4,6 +4,7 @@
 #include "MenuFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "menus/costomize_panel_manager.h"
 #include "menus/manager_select_cart.h"
@@ -169,6 +170,59 @@ TEST_F(ShopPanelTest, TabSwitcherShowsOnlyTheChosenPanelAndHighlight) {
     }
     tabs->select_costomize(9);
     EXPECT_EQ(tabs->index_select, 2);
+}
+
+// Each card design's tile shows that design's king of hearts, whose court
+// tells the styles apart.
+TEST_F(ShopPanelTest, CardTilesPreviewEachDesignWithItsKing) {
+    constexpr int kKingOfHearts = 13 * 2 + 11;
+    for (int design = 1; design <= 5; ++design) {
+        auto* picture = menu.cards->tabels[size_t(design - 1)]->Find("Button/Picture")->GetComponent<engine::ui::Image>();
+        EXPECT_EQ(picture->sprite.texture, art.CardFace(design, kKingOfHearts).texture) << design;
+    }
+}
+
+// The home page draws the player's own table and card design, and follows a
+// new selection; an id the art does not have shows the first.
+TEST_F(ShopPanelTest, TheHomePageShowsTheOwnTableAndCardDesign) {
+    engine::SceneObject* home = menu.page[2];
+    struct Case {
+        int table, card, shownTable, shownCard;
+    } cases[] = {{3, 2, 3, 2}, {5, 4, 5, 4}, {9, 0, 1, 1}, {1, 5, 1, 5}};
+    for (const Case& c : cases) {
+        account.player.selected_table = c.table;
+        account.player.selected_card = c.card;
+        Frame();
+        EXPECT_EQ(home->Find("Table")->GetComponent<engine::ui::Image>()->sprite.texture, art.Table(c.shownTable).texture)
+            << c.table;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(home->Find("Card" + std::to_string(i))->GetComponent<engine::ui::Image>()->sprite.texture,
+                      art.CardFace(c.shownCard, 13 * i + 12).texture)
+                << c.card << " card " << i;
+    }
+}
+
+// The header's trophy pill sits on the coins' row; the waiting panel's slots
+// sit on the sides the match table gives the same seats (the next opponent on
+// the right, the partner on top, the other opponent on the left).
+TEST_F(ShopPanelTest, HeaderRowsAndWaitingSlotsLineUp) {
+    auto y = [](engine::SceneObject* o) { return engine::ui::RectTransform::Of(o)->ScreenBounds().y; };
+    auto centreX = [](engine::SceneObject* o) {
+        engine::ui::Rect r = engine::ui::RectTransform::Of(o)->ScreenBounds();
+        return r.x + r.width / 2 - 540;
+    };
+    engine::SceneObject* header = canvas->Find("Header");
+    ASSERT_NE(header, nullptr);
+    engine::SceneObject* coins = menu.header->coin->Object()->Parent();
+    engine::SceneObject* trophies = menu.header->cup->Object()->Parent();
+    EXPECT_FLOAT_EQ(y(coins), y(trophies));
+    const auto& slots = menu.waiting->players;
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_NEAR(centreX(slots[0]), 0, 1);
+    EXPECT_GT(centreX(slots[1]), 100) << "the next opponent, on the right";
+    EXPECT_NEAR(centreX(slots[2]), 0, 1);
+    EXPECT_LT(centreX(slots[3]), -100) << "the other opponent, on the left";
+    EXPECT_GT(y(slots[2]), y(slots[0]));
 }
 
 }  // namespace
