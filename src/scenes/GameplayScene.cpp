@@ -349,10 +349,11 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
         view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
     }
-    // The own turn's seconds, on a disc beside the own bar.
+    // The own turn's seconds, on a disc at the top corner of the own
+    // portrait, above the bar: the raised hand never covers it.
     {
-        Vector2 bar{kCharacterAt[0].x, kCharacterAt[0].y - 162 / 2.0f - 30 - 42};
-        engine::ui::Image* disc = SceneKit::Box(seats, "turn_seconds", {bar.x + 135, bar.y}, {64, 64}, kPanel, 32);
+        Vector2 corner{kCharacterAt[0].x + 130 / 2.0f + 8, kCharacterAt[0].y + 162 / 2.0f + 8};
+        engine::ui::Image* disc = SceneKit::Box(seats, "turn_seconds", corner, {72, 72}, {0.05f, 0.09f, 0.13f, 1}, 36);
         disc->raycastTarget = false;
         view->turnSecondsText = Label(disc->Object(), "Text", "", {0, 0}, {60, 60}, 36, kGold, true);
         disc->Object()->SetActive(false);

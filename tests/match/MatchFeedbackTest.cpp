@@ -82,6 +82,11 @@ TEST_F(MatchFeedback, ARefusedTapShakesTheCardAndSaysWhyEvenWithoutSound) {
     Frames(90);
     EXPECT_NEAR(Y(diamond), Y(CardObject(Card(4, D))), 30);
     EXPECT_FLOAT_EQ(tint(spade), 0.86f);
+    // When every card may be played the whole hand rises a little: the own
+    // turn, with nothing to tell apart.
+    Send(protocol::TargetTurnStarted{0, 6.0f, hand});
+    Frames(90);
+    EXPECT_NEAR(Y(spade) - restingY, View().turnLift, 2);
 }
 
 TEST_F(MatchFeedback, SecondsLeftOfTheOwnTurnAndTheTrumpChoiceCountFromTheServersValues) {

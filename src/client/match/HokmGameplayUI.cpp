@@ -178,10 +178,12 @@ void HokmGameplayUI::SortMyHandCards() {
 }
 
 void HokmGameplayUI::UpdateMyHandButtonInteractables() {
+    bool everyCard = true;
+    for (const HandCardView& card : myHandCards) everyCard = everyCard && legalCardsThisTurn.count(card.cardId) > 0;
     for (HandCardView& card : myHandCards) {
         bool playable = legalCardsThisTurn.count(card.cardId) > 0;
         if (card.button) card.button->interactable = playable;
-        SetCardLook(card, playable);
+        SetCardLook(card, playable, everyCard);
     }
 }
 

@@ -129,9 +129,12 @@ public:
     // on the own turn the hint line says why, for hintSeconds.
     engine::SceneObject* handHint = nullptr;
     float hintSeconds = 1.0f;
-    // On the own turn the playable cards stand out by playableLift; the
-    // others are tinted unplayableTint; off turn every card has restingTint.
+    // On the own turn the playable cards stand out by playableLift (when
+    // every card may be played, the whole hand rises by turnLift: it is the
+    // own turn, and nothing needs telling apart); the others are tinted
+    // unplayableTint; off turn every card has restingTint.
     float playableLift = 70;
+    float turnLift = 24;
     engine::ui::Color unplayableTint{0.5f, 0.5f, 0.5f, 1};
     engine::ui::Color restingTint{0.86f, 0.86f, 0.86f, 1};
     // The seconds left of the own turn, beside the own bar, and of the own
@@ -211,7 +214,7 @@ private:
     void ResetDealAnimation();
     void SetTurnSlider(int localSeat, float max, float value);
     void ShakeCard(int cardId);
-    void SetCardLook(const HandCardView& card, bool playable);
+    void SetCardLook(const HandCardView& card, bool playable, bool everyCard);
     engine::Routine HideHintLater();
     engine::Routine CountHokmSeconds(float seconds);
     engine::RoutineHandle hintTimer_;

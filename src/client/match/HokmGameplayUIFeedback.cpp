@@ -22,10 +22,10 @@ std::string Seconds(float remaining) {
 
 }  // namespace
 
-void HokmGameplayUI::SetCardLook(const HandCardView& card, bool playable) {
+void HokmGameplayUI::SetCardLook(const HandCardView& card, bool playable, bool everyCard) {
     if (card.button) card.button->disabledColor = unplayableTint;
     if (auto* motion = card.cardObject ? card.cardObject->GetComponent<HandCardMotion>() : nullptr)
-        motion->lift = playable ? playableLift : 0;
+        motion->lift = !playable ? 0 : everyCard ? turnLift : playableLift;
 }
 
 void HokmGameplayUI::OnRefusedCardTap(int cardId) {
