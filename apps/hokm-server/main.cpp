@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "engine/Settings.h"
+#include "engine/Sodium.h"
 #include "net/DescriptorLimit.h"
 #include "net/Transport.h"
 #include "rules/BotPolicySettings.h"
@@ -48,6 +49,10 @@ void DefineSettings(engine::Settings& s) {
                    "takes its seat back (0 = never)");
     s.DefineString("server.records_dir", "",
                    "folder where each finished match is written as one JSON record (empty = no records)");
+    s.DefineString("server.records_signing_seed", "",
+                   "64 hexadecimal digits: the seed of the Ed25519 key that signs every record (empty = unsigned; "
+                   "hokm-verify --new-signing-key makes one)",
+                   true);
     s.DefineBool("server.reuse_port", false, "listen with SO_REUSEPORT, so several processes share the port");
     s.DefineInt("server.processes", 1,
                 "server processes started on the port, each pinned to a processor and with its own matchmaking");
@@ -247,6 +252,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         Status("Match records in " + manager.recordsDir);
+    }
+    if (std::string seedHex = settings.GetString("server.records_signing_seed"); !seedHex.empty()) {
+        engine::Bytes32 seed{};
+        if (!engine::Bytes32FromHex(seedHex, seed)) {
+            std::fprintf(stderr, "hokm-server: server.records_signing_seed must be 64 hexadecimal digits\n");
+            return 2;
+        }
+        manager.recordsSigningSeed = seed;
+        // The public half, for hokm-verify --public-key; the seed itself is never printed.
+        Status("Match records signed; public key " + engine::HexOf(engine::Ed25519PublicKey(seed)));
     }
     int bots = static_cast<int>(settings.GetInt(settings.GetInt("bots.count") >= 0 ? "bots.count" : "bots"));
     manager.botPolicy = &botPolicy;

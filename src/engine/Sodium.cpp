@@ -39,6 +39,34 @@ void ChaCha20Stream(const Bytes32& key, uint32_t firstBlock, uint8_t* out, size_
     crypto_stream_chacha20_ietf_xor_ic(out, out, size, nonce, firstBlock, key.data());
 }
 
+namespace {
+struct SigningKey {
+    Bytes32 publicKey;
+    std::array<uint8_t, crypto_sign_SECRETKEYBYTES> secretKey;
+    explicit SigningKey(const Bytes32& seed) {
+        EnsureInit();
+        crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), seed.data());
+    }
+    ~SigningKey() { sodium_memzero(secretKey.data(), secretKey.size()); }
+};
+}  // namespace
+
+Bytes32 Ed25519PublicKey(const Bytes32& seed) { return SigningKey(seed).publicKey; }
+
+Signature64 Ed25519Sign(const Bytes32& seed, const std::string& message) {
+    SigningKey key(seed);
+    Signature64 signature;
+    crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const uint8_t*>(message.data()), message.size(),
+                         key.secretKey.data());
+    return signature;
+}
+
+bool Ed25519Verify(const Bytes32& publicKey, const std::string& message, const Signature64& signature) {
+    EnsureInit();
+    return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const uint8_t*>(message.data()),
+                                       message.size(), publicKey.data()) == 0;
+}
+
 std::string HexOf(const uint8_t* data, size_t size) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
@@ -50,15 +78,15 @@ std::string HexOf(const uint8_t* data, size_t size) {
     return text;
 }
 
-bool Bytes32FromHex(const std::string& text, Bytes32& out) {
-    if (text.size() != 64) return false;
+bool BytesFromHex(const std::string& text, uint8_t* out, size_t size) {
+    if (text.size() != 2 * size) return false;
     auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    for (size_t i = 0; i < 32; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
         out[i] = static_cast<uint8_t>(hi * 16 + lo);

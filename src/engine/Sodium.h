@@ -23,10 +23,18 @@ Bytes32 Sha256(const uint8_t* data, size_t size);
 // nonce, starting at 64-byte block number firstBlock; fills size bytes.
 void ChaCha20Stream(const Bytes32& key, uint32_t firstBlock, uint8_t* out, size_t size);
 
+// Ed25519 signatures (RFC 8032). A key pair is made from a 32-byte seed; the
+// public key is 32 bytes, a signature 64.
+using Signature64 = std::array<uint8_t, 64>;
+Bytes32 Ed25519PublicKey(const Bytes32& seed);
+Signature64 Ed25519Sign(const Bytes32& seed, const std::string& message);
+bool Ed25519Verify(const Bytes32& publicKey, const std::string& message, const Signature64& signature);
+
 // Lower-case hexadecimal, two digits a byte.
 std::string HexOf(const uint8_t* data, size_t size);
 inline std::string HexOf(const Bytes32& value) { return HexOf(value.data(), value.size()); }
-// Exactly 64 hexadecimal digits (either case) into 32 bytes; false otherwise.
-bool Bytes32FromHex(const std::string& text, Bytes32& out);
+// Exactly 2 * size hexadecimal digits (either case) into size bytes; false otherwise.
+bool BytesFromHex(const std::string& text, uint8_t* out, size_t size);
+inline bool Bytes32FromHex(const std::string& text, Bytes32& out) { return BytesFromHex(text, out.data(), out.size()); }
 
 }  // namespace engine

@@ -10,6 +10,12 @@ std::string MatchRecord::ToJsonText() const {
     return engine::WriteJsonRecord(const_cast<MatchRecord&>(*this)).dump();
 }
 
+std::string MatchRecord::SigningText() const {
+    MatchRecord unsigned_ = *this;
+    unsigned_.signature.clear();
+    return unsigned_.ToJsonText();
+}
+
 bool MatchRecord::FromJsonText(const std::string& text, MatchRecord& out, std::string& error) {
     engine::Json j;
     if (!engine::ParseJson(text, j, error)) return false;

@@ -17,12 +17,18 @@
 //     "seat_events": [{"seat": 2, "t": 61.0, "event": "left"}, ...],
 //     "timed_out_seats": [2],
 //     "result": {"winner_team": 1, "team0_rounds": 1, "team1_rounds": 3},
-//     "money": {"economy": true, "winner_user_ids": [12], "loser_user_ids": [40]} }
+//     "money": {"economy": true, "winner_user_ids": [12], "loser_user_ids": [40]},
+//     "signature": "<128 hex>" }
 //
 // "by" (and "trump_by") says who chose: "human" (the seat's player),
 // "timeout" (the server, after the player's time ran out) or "server"
 // (a bot, a seat left or not loaded). "money" is what the room handed to the
 // match economy: which accounts were posted as winners and as losers.
+// "signature", when the server holds a signing key (server.records_signing_seed),
+// is the Ed25519 signature of SigningText(): this record with an empty
+// signature, as compact JSON with sorted keys. The rules catch a record that
+// breaks them; only the signature catches one changed into another match the
+// rules allow (another legal card the seat held, another trump).
 #include <string>
 #include <vector>
 
@@ -168,6 +174,7 @@ struct MatchRecord {
     std::vector<int> timedOutSeats;
     RecordResult result;
     RecordMoney money;
+    std::string signature;
     template <class F> void Fields(F&& field) {
         field("format", format);
         field("match_id", matchId);
@@ -179,9 +186,12 @@ struct MatchRecord {
         field("timed_out_seats", timedOutSeats);
         field("result", result);
         field("money", money);
+        field("signature", signature);
     }
 
     std::string ToJsonText() const;
+    // What the signature signs: ToJsonText() with the signature left empty.
+    std::string SigningText() const;
     // False with a message when the text is not JSON or not a record object.
     static bool FromJsonText(const std::string& text, MatchRecord& out, std::string& error);
     // Reads a record file of at most MaxFileBytes.

@@ -1,6 +1,7 @@
 #include "rules/MatchRecordCheck.h"
 
 #include <algorithm>
+#include <map>
 
 #include "rules/DealLedger.h"
 #include "rules/HokmCore.h"
@@ -107,6 +108,7 @@ private:
 
     int CheckPlays(const RecordRound& round) {
         std::array<int, 2> tricks{0, 0};
+        std::map<int, size_t> playedAt;  // card -> its play
         int turn = round.hakem;
         size_t trick = 0;
         for (size_t p = 0; p < round.plays.size(); ++p) {
@@ -123,9 +125,14 @@ private:
             std::vector<int>& hand = core_.playerHands[turn];
             auto held = std::find(hand.begin(), hand.end(), play.card);
             if (held == hand.end()) {
-                Problem(name + ": not in the seat's hand");
+                // A card changed to another the seat held shows here, when the
+                // first card comes round again: name both places.
+                auto earlier = playedAt.find(play.card);
+                Problem(name + (earlier != playedAt.end() ? ": already played at play " + std::to_string(earlier->second + 1)
+                                                           : ": not in the seat's hand"));
                 return -1;
             }
+            playedAt[play.card] = p;
             std::vector<int> legal = core_.GetLegalCards(turn);
             if (std::find(legal.begin(), legal.end(), play.card) == legal.end()) {
                 Problem(name + ": not legal (the suit led must be followed)");
@@ -181,5 +188,15 @@ private:
 }  // namespace
 
 RecordCheck CheckMatchRecord(const MatchRecord& record) { return Checker(record).Run(); }
+
+std::string CheckRecordSignature(const MatchRecord& record, const engine::Bytes32& publicKey) {
+    if (record.signature.empty()) return "signature: the record is not signed";
+    engine::Signature64 signature{};
+    if (!engine::BytesFromHex(record.signature, signature.data(), signature.size()))
+        return "signature: not 128 hexadecimal digits";
+    if (!engine::Ed25519Verify(publicKey, record.SigningText(), signature))
+        return "signature: does not match the record (changed after the server wrote it, or another key)";
+    return "";
+}
 
 }  // namespace rules

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Sodium.h"
 #include "rules/MatchRecord.h"
 
 namespace rules {
@@ -22,5 +23,9 @@ struct RecordCheck {
 };
 
 RecordCheck CheckMatchRecord(const MatchRecord& record);
+
+// Empty when the record carries a valid signature by publicKey; otherwise
+// the problem ("signature: ...").
+std::string CheckRecordSignature(const MatchRecord& record, const engine::Bytes32& publicKey);
 
 }  // namespace rules

@@ -116,6 +116,7 @@ MatchRoom* HokmNetworkManager::OpenRoom() {
     rooms_.push_back(std::make_unique<MatchRoom>(loop_, economy));
     rooms_.back()->botPolicy = botPolicy;
     rooms_.back()->recordsDir = recordsDir;
+    rooms_.back()->recordsSigningSeed = recordsSigningSeed ? &*recordsSigningSeed : nullptr;
     return rooms_.back().get();
 }
 

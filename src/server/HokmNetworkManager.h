@@ -8,12 +8,14 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/MainLoop.h"
 #include "engine/Random.h"
+#include "engine/Sodium.h"
 #include "net/NetworkManager.h"
 #include "protocol/HokmPlayer.h"
 #include "protocol/HokmServerOps.h"
@@ -53,6 +55,8 @@ public:
     const rules::BotPolicySettings* botPolicy = nullptr;
     // Each room writes its finished match's record here; empty: no records.
     std::string recordsDir;
+    // When set, every record is signed with the Ed25519 key of this seed.
+    std::optional<engine::Bytes32> recordsSigningSeed;
     // Matchmaking shared with other processes; nullptr: this process matches
     // alone, with its own waiting rooms. Not owned.
     MatchQueue* sharedQueue = nullptr;

@@ -112,6 +112,11 @@ bool MatchRecorder::Write(std::string& error) {
     }
     std::sort(record.seats.begin(), record.seats.end(),
               [](const rules::RecordSeat& a, const rules::RecordSeat& b) { return a.seat < b.seat; });
+    record.signature.clear();
+    if (sign) {
+        engine::Signature64 signature = engine::Ed25519Sign(signingSeed, record.SigningText());
+        record.signature = engine::HexOf(signature.data(), signature.size());
+    }
     return engine::WriteFileAtomically(path, record.ToJsonText() + "\n", error, false);
 }
 

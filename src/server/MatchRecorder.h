@@ -33,6 +33,10 @@ public:
     void Seeds(const std::vector<rules::CommittedDeal>& deals);
     void Result(int winnerTeam, int team0Rounds, int team1Rounds);
 
+    // When set, the record is signed with the Ed25519 key of this seed.
+    bool sign = false;
+    engine::Bytes32 signingSeed{};
+
     // Writes the file; false with a message (the room logs it once).
     bool Write(std::string& error);
     std::string FilePath() const;

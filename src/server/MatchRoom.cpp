@@ -168,6 +168,10 @@ void MatchRoom::BeginMatch() {
     if (!recordsDir.empty()) {
         recorder_ = std::make_unique<MatchRecorder>(recordsDir);
         recorder_->record.matchId = matchId;
+        if (recordsSigningSeed) {
+            recorder_->sign = true;
+            recorder_->signingSeed = *recordsSigningSeed;
+        }
         for (int i = 0; i < 4; ++i) recorder_->SetSeat(i, usernames[i], userIds[i], isBot[i]);
     }
     if (botPolicy && botPolicy->AnySearch()) {

@@ -112,6 +112,8 @@ public:
     const rules::BotPolicySettings* botPolicy = nullptr;
     // Where the finished match's record is written; empty: no record.
     std::string recordsDir;
+    // Signs the record when set (not owned; the manager's key).
+    const engine::Bytes32* recordsSigningSeed = nullptr;
     // The record being kept; null until the match begins, or without recordsDir.
     const MatchRecorder* Recorder() const { return recorder_.get(); }
 

@@ -27,9 +27,9 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
-// Runs hokm-verify on the files; its exit status and output.
-int RunVerify(const std::vector<fs::path>& files, std::string& output) {
-    std::string command = HOKM_VERIFY_BIN;
+// Runs hokm-verify with the flags on the files; its exit status and output.
+int RunVerify(const std::vector<fs::path>& files, std::string& output, const std::string& flags = "") {
+    std::string command = std::string(HOKM_VERIFY_BIN) + " " + flags;
     for (const fs::path& f : files) command += " '" + f.string() + "'";
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return -1;
@@ -44,6 +44,7 @@ class MatchRecordTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
+        for (size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<uint8_t>(7 * i + 1);
         dir = fs::path(::testing::TempDir()) / ("records-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -79,6 +80,7 @@ protected:
     }
 
     fs::path dir;
+    engine::Bytes32 seed{};
 };
 
 TEST_F(MatchRecordTest, EveryFinishedMatchIsARecordThatChecksAndHoldsNoToken) {
@@ -149,10 +151,15 @@ TEST_F(MatchRecordTest, EverySingleChangeIsCaughtAndNamed) {
 
     auto flipHex = [](std::string& hex) { hex[10] = hex[10] == 'a' ? 'b' : 'a'; };
     auto otherCard = [](int card) { return (card + 1) % 52; };
+    // A play changed to another card the seat held and could play, that it
+    // never played and that leaves every trick's winner as it was, or another
+    // trump that changes no trick, is a valid other match: only the signature
+    // catches those (SignedRecordsCatchEveryChange).
     struct Case {
         const char* name;
         std::function<void(rules::MatchRecord&)> change;
-        const char* named;  // the start of the first problem
+        const char* named;  // in the first problem
+        const char* orNamed = nullptr;  // or this instead
     };
     const Case cases[] = {
         {"one dealt card", [&](rules::MatchRecord& r) { r.rounds[0].dealt[7].card = otherCard(r.rounds[0].dealt[7].card); },
@@ -164,8 +171,20 @@ TEST_F(MatchRecordTest, EverySingleChangeIsCaughtAndNamed) {
          "round 3: seed does not match the commitment"},
         {"the hakem-selection seed", [&](rules::MatchRecord& r) { flipHex(r.hakemSelection.seed); },
          "hakem selection: seed does not match the commitment"},
-        {"one play's card", [&](rules::MatchRecord& r) { r.rounds[0].plays[5].card = otherCard(r.rounds[0].plays[5].card); },
+        {"one play's card: one another seat held",
+         [](rules::MatchRecord& r) {
+             rules::RecordPlay& p = r.rounds[0].plays[5];
+             for (const rules::RecordCard& d : r.rounds[0].dealt)
+                 if (d.seat != p.seat) p.card = d.card;
+         },
          "round 1: play 6 "},
+        {"one play's card: one the seat plays later",
+         [](rules::MatchRecord& r) {
+             std::vector<rules::RecordPlay>& plays = r.rounds[0].plays;
+             for (size_t k = plays.size() - 1; k > 5; --k)
+                 if (plays[k].seat == plays[5].seat) plays[5].card = plays[k].card;
+         },
+         "play 6", "trick 2 won by"},  // its trick, when the winner changed first
         {"one play's seat", [](rules::MatchRecord& r) { r.rounds[2].plays[1].seat = (r.rounds[2].plays[1].seat + 2) % 4; },
          "round 3: play 2 "},
         {"two plays swapped within a trick",
@@ -175,7 +194,6 @@ TEST_F(MatchRecordTest, EverySingleChangeIsCaughtAndNamed) {
         {"one trick score", [](rules::MatchRecord& r) { r.rounds[0].tricks[2].team0 += 1; }, "round 1: trick 3 score "},
         {"one round score", [](rules::MatchRecord& r) { r.rounds[1].team1Rounds += 1; }, "round 2: round score "},
         {"the result", [](rules::MatchRecord& r) { r.result.winnerTeam = 1 - r.result.winnerTeam; }, "result: team "},
-        {"the trump", [](rules::MatchRecord& r) { r.rounds[0].trump = (r.rounds[0].trump + 1) % 4; }, "round 1: "},
         {"a winner posted for the losers",
          [](rules::MatchRecord& r) { std::swap(r.money.winnerUserIds, r.money.loserUserIds); }, "money: user "},
     };
@@ -184,7 +202,9 @@ TEST_F(MatchRecordTest, EverySingleChangeIsCaughtAndNamed) {
         c.change(changed);
         rules::RecordCheck check = rules::CheckMatchRecord(changed);
         ASSERT_FALSE(check.Ok()) << c.name;
-        EXPECT_EQ(check.problems.front().rfind(c.named, 0), 0u) << c.name << ": " << check.problems.front();
+        const std::string& first = check.problems.front();
+        bool named = first.find(c.named) != std::string::npos || (c.orNamed && first.find(c.orNamed) != std::string::npos);
+        EXPECT_TRUE(named) << c.name << ": " << first;
     }
 
     // The program names the change in its one line for the file and fails.
@@ -199,6 +219,50 @@ TEST_F(MatchRecordTest, EverySingleChangeIsCaughtAndNamed) {
         << output;
     std::ofstream(dir / "broken.json") << "{ not json";
     EXPECT_EQ(RunVerify({dir / "broken.json"}, output), 1) << output;
+}
+
+TEST_F(MatchRecordTest, SignedRecordsCatchEveryChange) {
+    manager->recordsSigningSeed = seed;
+    PlayTwoMatches();
+    std::vector<fs::path> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    const engine::Bytes32 publicKey = engine::Ed25519PublicKey(seed);
+    rules::MatchRecord original;
+    std::string error;
+    ASSERT_TRUE(rules::MatchRecord::ReadFile(files[0].string(), original, error)) << error;
+    EXPECT_EQ(original.signature.size(), 128u);
+    EXPECT_EQ(rules::CheckRecordSignature(original, publicKey), "");
+    engine::Bytes32 otherKey = publicKey;
+    otherKey[0] ^= 1;
+    EXPECT_NE(rules::CheckRecordSignature(original, otherKey), "");
+
+    // Changes the rules cannot tell from another match, and some they can.
+    const std::vector<std::function<void(rules::MatchRecord&)>> changes = {
+        [](rules::MatchRecord& r) { r.rounds[0].trump = (r.rounds[0].trump + 1) % 4; },
+        [](rules::MatchRecord& r) { r.rounds[1].plays[3].t += 0.5; },
+        [](rules::MatchRecord& r) { r.rounds[0].plays[2].by = r.rounds[0].plays[2].by == "human" ? "server" : "human"; },
+        [](rules::MatchRecord& r) { r.seats[1].name += "x"; },
+        [](rules::MatchRecord& r) { r.rounds[0].dealt[7].card = (r.rounds[0].dealt[7].card + 1) % 52; },
+        [](rules::MatchRecord& r) { r.result.team0Rounds += 1; },
+        [](rules::MatchRecord& r) { r.signature[0] = r.signature[0] == '0' ? '1' : '0'; },
+        [](rules::MatchRecord& r) { r.signature.clear(); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        rules::MatchRecord changed = original;
+        changes[i](changed);
+        EXPECT_EQ(rules::CheckRecordSignature(changed, publicKey).rfind("signature: ", 0), 0u) << "change " << i;
+    }
+
+    // The program with the key: the files pass; the changed trump fails on its signature.
+    std::string output, key = "--public-key " + engine::HexOf(publicKey);
+    EXPECT_EQ(RunVerify({files[0], files[1]}, output, key), 0) << output;
+    EXPECT_NE(output.find(", signed"), std::string::npos) << output;
+    rules::MatchRecord changed = original;
+    changes[0](changed);
+    fs::path forged = dir / "other-trump.json";
+    std::ofstream(forged) << changed.ToJsonText();
+    EXPECT_EQ(RunVerify({forged}, output, key), 1);
+    EXPECT_NE(output.find("FAIL " + forged.string() + ": signature: does not match"), std::string::npos) << output;
 }
 
 }  // namespace
