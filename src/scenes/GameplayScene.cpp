@@ -8,6 +8,7 @@
 #include "account/PlayerDataManager.h"
 #include "art/ArtLibrary.h"
 #include "client/match/ButtonSoundManager.h"
+#include "client/match/CardFacePreparer.h"
 #include "client/match/CardHandCurve.h"
 #include "client/match/GameplayCallRouter.h"
 #include "client/match/GameplayLinks.h"
@@ -411,6 +412,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
             return faces;
         };
     }
+    // The selected design's faces drawn at the hand's and the table's sizes while the match starts.
+    auto* preparer = Element(canvas, "CardFaces", {0, 0}, {1, 1})->AddComponent<client::match::CardFacePreparer>();
+    preparer->sizeOf = {faceUp, view->groundObjects[0]};
+    preparer->face = [view](int id) { return view->GetCardSprite(id); };
 
     // ---- top bar: match score with this round's tricks, and the trump ----
     // Clear of the top seat's frame, which starts 83 units left of the centre.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TableFixture.h"
+#include "engine/ui/TextureStore.h"
 #include "client/match/CardHandCurve.h"
 #include "client/match/HokmGameplayAudio.h"
 #include "engine/Log.h"
@@ -121,6 +122,34 @@ TEST_F(MatchView, SelectedCardDesignPicksTheFaces) {
     }
     EXPECT_FALSE(View().GetCardSprite(-1).Valid());
     EXPECT_FALSE(View().GetCardSprite(52).Valid());
+}
+
+// While the match starts, the selected design's faces are drawn at the sizes
+// the hand and the table show them, a few a frame, and no other design's.
+TEST_F(MatchView, SelectedDesignsFacesAreDrawnAtTheirSizesWhileTheMatchStarts) {
+    selectedCard = 2;
+    StartMatch(0);
+    engine::ui::TextureStore& store = engine::ui::TextureStore::Global();
+    engine::ui::TextureId first = art.CardFace(2, 0).texture;
+    auto drawnAt = [&](int design, int w, int h) {
+        int n = 0;
+        for (int id = 0; id < 52; ++id) n += store.HasSize(art.CardFace(design, id).texture, w, h) ? 1 : 0;
+        return n;
+    };
+    if (!store.IsScalable(first)) GTEST_SKIP() << "no card deck installed: the generated faces have one size";
+    // As a window would show them (headless, nothing is drawn ahead).
+    struct Shown {
+        engine::ui::TextureStore& s;
+        bool was = s.shownInAWindow;
+        ~Shown() { s.shownInAWindow = was; }
+    } shown{store};
+    Frames(30);
+    EXPECT_EQ(drawnAt(2, 200, 280), 0) << "headless";
+    store.shownInAWindow = true;
+    for (int i = 0; i < 600 && drawnAt(2, 176, 246) < 52; ++i) Frames(1);
+    EXPECT_EQ(drawnAt(2, 200, 280), 52) << "the hand's size";
+    EXPECT_EQ(drawnAt(2, 176, 246), 52) << "the table's size";
+    EXPECT_EQ(drawnAt(3, 200, 280), 0) << "a design not selected";
 }
 
 // ---- the table ----

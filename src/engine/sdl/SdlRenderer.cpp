@@ -49,7 +49,9 @@ int VerticalOf(ui::TextAlignment a) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SdlText& text, ui::TextureStore& textures)
     : renderer_(renderer), text_(text), textures_(textures),
-      repeats_(std::make_unique<RepeatedImageCache>(renderer, textures)) {}
+      repeats_(std::make_unique<RepeatedImageCache>(renderer, textures)) {
+    textures.shownInAWindow = true;
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& entry : uploaded_) SDL_DestroyTexture(entry.second.texture);

@@ -59,6 +59,8 @@ public:
     // The kept drawing nearest in size (never draws, except the nominal one
     // when nothing is kept).
     const TextureData* NearestSize(TextureId id, int width, int height);
+    // Set by a window's renderer: drawings made ahead of time are of use only then.
+    bool shownInAWindow = false;
     // Sizes kept per scalable texture, and bytes of drawings in all.
     size_t maxSizesPerTexture = 3;
     size_t maxScaledBytes = 128u * 1024 * 1024;
