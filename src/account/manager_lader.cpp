@@ -22,7 +22,7 @@ void manager_lader::setting_lader() {
     PlayerDataManager* profile = PlayerDataManager::Instance();
     int season = profile ? profile->Player.season_number : 0;
     int ownId = profile ? profile->Player.id : 0;
-    if (onvan) onvan->text = "نفرات برتر فصل " + std::to_string(season) + " تا به این لحظه";
+    if (onvan) onvan->text = "نفرات برتر فصل " + engine::ui::Digits::Of(season) + " تا به این لحظه";
     if (!content) return;
     for (size_t i = 0; i < content->ChildCount(); ++i) content->Child(i)->SetActive(false);
     if (!SeasonLeaderboardManager) return;

@@ -9,6 +9,7 @@
 #include "account/manager_lader.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/Digits.h"
 #include "engine/ui/Image.h"
 
 namespace accounttest {
@@ -203,6 +204,13 @@ TEST_F(LeaderboardReplies, AnEmptyListSaysNobodyHasTrophiesAndAFailureKeepsTheIn
     EXPECT_TRUE(Row(*c, 1)->ActiveSelf());
     EXPECT_EQ(TextOf(c->scenes.ActiveScene().Find("Canvas/PageArea/Strip/LeaderboardPage/Title")),
               "نفرات برتر فصل 4 تا به این لحظه");
+    // With Persian digits only the numbers change; the words stay as they are.
+    engine::ui::Digits::persian = true;
+    view->setting_lader();
+    engine::ui::Digits::persian = false;
+    EXPECT_EQ(TextOf(c->scenes.ActiveScene().Find("Canvas/PageArea/Strip/LeaderboardPage/Title")),
+              "نفرات برتر فصل ۴ تا به این لحظه");
+    EXPECT_EQ(TextOf(Row(*c, 1)->Child(3)), "۳۰");
 }
 
 }  // namespace
