@@ -279,7 +279,9 @@ int main(int argc, char** argv) {
         economy = std::make_unique<server::MatchEconomyService>(loop.Routines());
         economy->LoadSettings(settings);
         manager.economy = economy.get();
-        Status("Entry fee " + std::to_string(economy->entryFee) + " coins through " + economy->phpCgiPath);
+        Status("Entry fee " + std::to_string(economy->entryFee) + " coins through " +
+               (economy->transport == "http" ? "HTTP to " + economy->httpAddress : economy->phpCgiPath) +
+               ", at most " + std::to_string(economy->maxInterpreters) + " scripts at once");
         // What an earlier run of this process owed is settled from here on.
         int index = static_cast<int>(settings.GetInt("server.process_index"));
         std::string journal = settings.GetString("server.data_dir") + "/" +

@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=$1 RUNS=${2:-2} SERVER_CPUS=${3:-6-9} CLIENT_CPUS=${4:-10-13} SECONDS_EACH=${5:-2}
+# BACKEND: the hokm-backend program to measure (an earlier build, to compare).
+BACKEND=${BACKEND:-$BUILD/apps/hokm-backend/hokm-backend}
 DIR=$(mktemp -d /tmp/hokm-session-figures.XXXXXX)
 PID=""
 cleanup() {
@@ -45,9 +47,9 @@ for run in $(seq 1 "$RUNS"); do
   measure "$(wait_port)"
   kill "$PID"; wait "$PID" 2>/dev/null || true; PID=""
   rm -f "$DIR/port"
-  taskset -c "$SERVER_CPUS" "$BUILD/apps/hokm-backend/hokm-backend" --config "$DIR/backend.toml" >"$DIR/log" 2>&1 &
+  taskset -c "$SERVER_CPUS" "$BACKEND" --config "$DIR/backend.toml" >"$DIR/log" 2>&1 &
   PID=$!
-  echo "== run $run: hokm-backend (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "== run $run: $BACKEND (load $(cut -d' ' -f1-3 /proc/loadavg))"
   measure "$(wait_port)"
   kill "$PID"; wait "$PID" 2>/dev/null || true; PID=""
 done

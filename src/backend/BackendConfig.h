@@ -28,6 +28,9 @@ struct BackendConfig {
     std::string tlsCert;
     std::string tlsKey;
     std::string portFile;  // when set, the bound port is written here after start
+    // The match scripts over HTTP too (for a game server with
+    // economy.transport = "http"), under the match key like the CGI program.
+    bool matchScriptsOverHttp = false;
 
     // Store.
     std::string storeKind = "sqlite";
@@ -106,6 +109,8 @@ struct BackendConfig {
         field("http.tls_cert", tlsCert, "PEM certificate; with tls_key the service speaks HTTPS");
         field("http.tls_key", tlsKey, "PEM private key of the certificate", Secret);
         field("http.port_file", portFile, "file that receives the bound port once listening");
+        field("http.match_scripts", matchScriptsOverHttp,
+              "also serve the match scripts (entry fee, rewards, refund) over HTTP, for game servers that call them so");
         field("store.kind", storeKind, "sqlite or postgres");
         field("store.data_dir", dataDir, "folder of the SQLite database");
         field("store.pg_dsn", pgDsn, "libpq connection string of the PostgreSQL store", Secret);

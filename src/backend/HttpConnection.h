@@ -44,6 +44,7 @@ public:
         engine::Json reply;          // set when answered at once
         bool close = false;          // close after this reply
         std::string script;          // set when a worker must run it
+        bool match = false;          // a match script (HandleMatch), else a client script
         Form form;
         bool passwordLane = false;
     };
@@ -157,7 +158,8 @@ private:
     }
 
     engine::Json Run(const HttpExchange::Decision& d) {
-        engine::Json reply = shared_.service.HandleClient(d.script, d.form, address_);
+        engine::Json reply = d.match ? shared_.service.HandleMatch(d.script, d.form)
+                                     : shared_.service.HandleClient(d.script, d.form, address_);
         if (!reply.value("success", false))
             engine::Log::Info("[Backend] " + d.script + " refused: " + reply.value("message", std::string()));
         return reply;

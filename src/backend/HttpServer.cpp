@@ -61,7 +61,8 @@ HttpExchange::Decision HttpExchange::Decide(const HttpShared& shared, const http
     std::string script;
     if (path.size() > base.size() + 1 && path.compare(0, base.size() + 1, base + "/") == 0)
         script = path.substr(base.size() + 1);
-    if (!BackendService::IsClientScript(script)) {
+    bool match = shared.config.matchScriptsOverHttp && BackendService::IsMatchScript(script);
+    if (!BackendService::IsClientScript(script) && !match) {
         d.status = 404;
         d.reply = Envelope("not_found");
         return d;
@@ -76,7 +77,8 @@ HttpExchange::Decision HttpExchange::Decide(const HttpShared& shared, const http
         return d;
     }
     d.script = script;
-    d.passwordLane = BackendService::ChecksPassword(script, d.form);
+    d.match = match;
+    d.passwordLane = !match && BackendService::ChecksPassword(script, d.form);
     return d;
 }
 

@@ -37,6 +37,14 @@ void MatchEconomyService::DefineSettings(engine::Settings& settings) {
     settings.DefineInt("economy.entry_fee", 50, "coins charged per human player");
     settings.DefineDouble("economy.timeout_seconds", 10.0,
                           "real time the interpreter may take before it is killed (the time scale does not count)");
+    settings.DefineString("economy.transport", "cgi",
+                          "how the match scripts are run: cgi (the interpreter) or http (hokm-backend at economy.http_address)");
+    settings.DefineString("economy.http_address", "127.0.0.1:8080",
+                          "hokm-backend's address (ip:port) for economy.transport = http (its http.match_scripts on)");
+    settings.DefineString("economy.http_base_path", "/pelorin/api", "path prefix of the backend's scripts over HTTP");
+    settings.DefineInt("economy.max_interpreters", 32,
+                       "most match scripts run at once; the others wait in order, each time-out counted from its own "
+                       "start (0: no bound)");
     settings.DefineDouble("economy.retry_seconds", 2.0,
                           "first delay before a failed reward or refund is tried again; each further failure doubles it");
     settings.DefineDouble("economy.retry_max_seconds", 60.0, "longest delay between two tries of a reward or refund");
@@ -50,6 +58,14 @@ void MatchEconomyService::LoadSettings(const engine::Settings& settings) {
     refundEntryScriptPath = settings.GetString("economy.refund_entry_script");
     entryFee = static_cast<int>(settings.GetInt("economy.entry_fee"));
     timeoutSeconds = settings.GetDouble("economy.timeout_seconds");
+    transport = settings.GetString("economy.transport");
+    if (transport != "cgi" && transport != "http") {
+        Log::Warning("[Economy] economy.transport must be cgi or http; using cgi");
+        transport = "cgi";
+    }
+    httpAddress = settings.GetString("economy.http_address");
+    httpBasePath = settings.GetString("economy.http_base_path");
+    maxInterpreters = static_cast<int>(std::max<int64_t>(0, settings.GetInt("economy.max_interpreters")));
     settlements_->retrySeconds = std::max(0.01, settings.GetDouble("economy.retry_seconds"));
     settlements_->maxRetrySeconds = std::max(settlements_->retrySeconds, settings.GetDouble("economy.retry_max_seconds"));
 }
@@ -96,8 +112,55 @@ std::string MatchEconomyService::ExtractBodyFromCgiOutput(const std::string& raw
     return body.substr(b, e - b + 1);
 }
 
+// Holds a run's place: waiting in line, then running. Destroyed with the
+// routine's frame, also when the routine is stopped, so a dropped room never
+// keeps its place or its slot.
+struct MatchEconomyService::Turn {
+    MatchEconomyService& service;
+    uint64_t ticket;
+    bool running = false;
+    ~Turn() {
+        if (running) {
+            --service.running_;
+        } else {
+            auto& w = service.waiting_;
+            w.erase(std::remove(w.begin(), w.end(), ticket), w.end());
+        }
+    }
+};
+
 engine::Routine MatchEconomyService::RunMatchScript(std::string scriptPath, FormData form, ScriptCallback callback) {
-    co_await RunLocalPhpCgi(std::move(scriptPath), std::move(form), std::move(callback));
+    Turn turn{*this, nextTicket_++};
+    waiting_.push_back(turn.ticket);
+    auto mine = [this, ticket = turn.ticket] {
+        return !waiting_.empty() && waiting_.front() == ticket && (maxInterpreters <= 0 || running_ < maxInterpreters);
+    };
+    if (!mine()) co_await engine::WaitUntil(mine);
+    waiting_.pop_front();
+    turn.running = true;
+    ++running_;
+    if (transport == "http") co_await RunOverHttp(std::move(scriptPath), std::move(form), std::move(callback));
+    else co_await RunLocalPhpCgi(std::move(scriptPath), std::move(form), std::move(callback));
+}
+
+engine::Routine MatchEconomyService::RunOverHttp(std::string scriptPath, FormData form, ScriptCallback callback) {
+    if (!http_) http_ = std::make_unique<MatchScriptHttpClient>(httpAddress, httpBasePath, maxReplyBytes);
+    std::shared_ptr<MatchScriptHttpClient::Call> call = http_->Start(scriptPath, BuildPostBody(form));
+    // Real time from the start of this run, as for the interpreter.
+    double started = routines_.RealTime();
+    while (true) {
+        http_->Poll();
+        if (call->done) {
+            callback(call->ok, call->body, call->error);
+            co_return;
+        }
+        if (routines_.RealTime() - started >= timeoutSeconds) {
+            http_->Abandon(call);
+            callback(false, "", "php_cgi_timeout");
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
 }
 
 engine::Routine MatchEconomyService::RunLocalPhpCgi(std::string scriptPath, FormData form, ScriptCallback callback) {

@@ -2,13 +2,16 @@
 // Charges entry fees, pays match rewards and refunds fees by running the
 // backend's match scripts through the local CGI interpreter: a child process
 // that gets a form post on its standard input and answers with CGI headers
-// and a JSON body. Every call goes through RunMatchScript. Everything runs as
+// and a JSON body (or, with economy.transport = "http", by posting the same
+// form to hokm-backend). Every call goes through RunMatchScript, which also
+// bounds how many run at once. Everything runs as
 // routines on the server's main loop; the child is polled once per frame and
 // never waited on.
 //
 // Money is settled once per charged match, whatever fails on the way: the
 // SettlementQueue journals each step and retries rewards and refunds until
 // the backend answers clearly (see SettlementQueue.h, SettlementJournal.h).
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "engine/RoutineScheduler.h"
 #include "engine/Settings.h"
 #include "server/MatchEconomy.h"
+#include "server/MatchScriptHttpClient.h"
 #include "server/SettlementQueue.h"
 
 namespace server {
@@ -68,6 +72,16 @@ public:
     int entryFee = 50;
     double timeoutSeconds = 10.0;  // real time, whatever the time scale
     size_t maxReplyBytes = 1024 * 1024;
+    // "cgi" (the interpreter, the default) or "http": the scripts of a
+    // hokm-backend at httpAddress ("ip:port") under httpBasePath, over
+    // kept-alive connections; the same bodies, replies and time-outs.
+    std::string transport = "cgi";
+    std::string httpAddress = "127.0.0.1:8080";
+    std::string httpBasePath = "/pelorin/api";
+    // Most script runs at once (interpreter children or HTTP requests); the
+    // others wait in the order they came, and each one's time-out counts
+    // from the start of its own run. 0: no bound.
+    int maxInterpreters = 32;
 
     // Calls callback(ok, message) exactly once, then ends.
     engine::Routine ChargeEntryFee(std::string matchId, std::vector<std::string> realPlayerTokens,
@@ -86,6 +100,13 @@ public:
     engine::Routine RunMatchScript(std::string scriptPath, FormData form, ScriptCallback callback);
     // The CGI transport of RunMatchScript: runs the interpreter on one script.
     engine::Routine RunLocalPhpCgi(std::string scriptPath, FormData form, ScriptCallback callback);
+    // The HTTP transport of RunMatchScript (see MatchScriptHttpClient).
+    engine::Routine RunOverHttp(std::string scriptPath, FormData form, ScriptCallback callback);
+    // Script runs going on now, and waiting for their turn.
+    int RunningScripts() const { return running_; }
+    size_t WaitingScripts() const { return waiting_.size(); }
+    // Connections the HTTP transport opened (kept-alive ones are reused).
+    int HttpConnectionsOpened() const { return http_ ? http_->Opened() : 0; }
 
     struct ScriptResult {
         bool reported = false;
@@ -106,8 +127,14 @@ public:
     static std::string ExtractBodyFromCgiOutput(const std::string& rawOutput);
 
 private:
+    struct Turn;  // a run's place in the bound, given back when its routine ends or stops
+
     engine::RoutineScheduler& routines_;
     std::unique_ptr<SettlementQueue> settlements_;
+    std::unique_ptr<MatchScriptHttpClient> http_;  // made at the first HTTP run
+    int running_ = 0;
+    std::deque<uint64_t> waiting_;
+    uint64_t nextTicket_ = 0;
 };
 
 std::string JoinTokens(const std::vector<std::string>& tokens);

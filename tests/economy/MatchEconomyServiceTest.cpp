@@ -392,3 +392,31 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
 }
 
 }  // namespace
+
+// The bound on interpreters at once (economy.max_interpreters): one runs, the
+// next starts when it ends, and its time-out counts from its own start.
+TEST_F(EconomyFixture, AtMostMaxInterpretersRunAndTheNextTimesOutFromItsOwnStart) {
+    service.maxInterpreters = 1;
+    FakeInterpreter(RefundAnswers() + "echo $$ >> \"" + (dir / "pids").string() + "\"; exec sleep 60");
+    std::vector<std::shared_ptr<Outcome>> charges;
+    for (int i = 0; i < 2; ++i) {
+        auto outcome = std::make_shared<Outcome>();
+        loop.StartRoutine(service.ChargeEntryFee("bound-" + std::to_string(i), {"t1"},
+                                                 [outcome](bool ok, const std::string& m) {
+                                                     outcome->called = true;
+                                                     outcome->ok = ok;
+                                                     outcome->message = m;
+                                                 }),
+                          this);
+        charges.push_back(outcome);
+    }
+    EXPECT_EQ(service.RunningScripts(), 1);
+    EXPECT_EQ(service.WaitingScripts(), 1u);
+    double start = loop.Time().realtime;
+    RunUntil([&] { return charges[0]->called; }, 0.5);
+    EXPECT_NEAR(loop.Time().realtime - start, 10.0, 0.51);
+    EXPECT_FALSE(charges[1]->called) << "its time-out counts from its start, not from the wait";
+    RunUntil([&] { return charges[1]->called; }, 0.5);
+    EXPECT_EQ(charges[1]->message, "php_cgi_timeout");
+    EXPECT_NEAR(loop.Time().realtime - start, 20.0, 1.1);
+}

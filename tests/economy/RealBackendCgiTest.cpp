@@ -1,5 +1,7 @@
-// The economy service against the real backend: hokm-backend-cgi as the CGI
-// interpreter on a real store, so fees and rewards move real balances.
+// The economy service against the real backend on a real store, so fees and
+// rewards move real balances: through hokm-backend-cgi as the CGI
+// interpreter, and through hokm-backend's match scripts over HTTP, with the
+// same cases.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "TestBackend.h"
 #include "engine/Log.h"
@@ -29,20 +32,28 @@ std::string TomlString(const std::string& s) {
     return out + "\"";
 }
 
-class RealCgiTest : public ::testing::TestWithParam<std::string> {
+// A store and a transport ("cgi" or "http").
+using StoreAndTransport = std::tuple<std::string, std::string>;
+
+class RealCgiTest : public ::testing::TestWithParam<StoreAndTransport> {
 protected:
+    std::string Store() const { return std::get<0>(GetParam()); }
+    std::string Transport() const { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        db = std::make_unique<TestDatabase>(GetParam());
+        db = std::make_unique<TestDatabase>(Store());
         std::string why;
         if (!db->Available(why)) {
             if (backendtest::EveryStoreRequired()) FAIL() << why << " (every store is required here)";
             GTEST_SKIP() << why;
         }
-        backend = std::make_unique<TestBackend>(*db);
+        backend::BackendConfig config = TestBackend::DefaultConfig();
+        config.matchScriptsOverHttp = Transport() == "http";
+        backend = std::make_unique<TestBackend>(*db, config);
         ASSERT_TRUE(backend->Ok()) << backend->Error();
 
         // The CGI program reads the same store and key from its own file.
-        configPath = ::testing::TempDir() + "economy_cgi_" + GetParam() + "_" + std::to_string(::getpid()) + ".toml";
+        configPath = ::testing::TempDir() + "economy_cgi_" + Store() + "_" + std::to_string(::getpid()) + ".toml";
         const backend::BackendConfig& c = backend->config;
         std::ofstream f(configPath);
         f << "[store]\nkind = " << TomlString(c.storeKind) << "\ndata_dir = " << TomlString(c.dataDir)
@@ -56,6 +67,9 @@ protected:
         service.entryFee = 50;
         service.chargeEntryScriptPath = "/srv/pelorin/api/match_charge_entry.php";
         service.finishRewardsScriptPath = "/srv/pelorin/api/match_finish_rewards.php";
+        service.transport = Transport();
+        service.httpAddress = "127.0.0.1:" + std::to_string(backend->Port());
+        service.httpBasePath = c.basePath;
     }
     void TearDown() override {
         unsetenv("HOKM_BACKEND_CONFIG");
@@ -127,10 +141,14 @@ TEST_P(RealCgiTest, ABotRoomPaysNothingAndAShortPlayerFailsTheWholeCharge) {
     EXPECT_EQ(Coins(t[0]), start) << keyMessage;
 }
 
-TEST_P(RealCgiTest, AChargeTheServerRefusesAfterTheScriptCommittedItIsGivenBack) {
+// Standard error is the interpreter's alone: this case runs on the CGI
+// transport (a reply lost over HTTP is a time-out, see MatchScriptHttpTest).
+class RealCgiOnlyTest : public RealCgiTest {};
+
+TEST_P(RealCgiOnlyTest, AChargeTheServerRefusesAfterTheScriptCommittedItIsGivenBack) {
     // The script takes the fees, then a warning lands on stderr (as Debian's
     // stock php.ini logs it), so the server must refuse the charge.
-    std::string wrapper = ::testing::TempDir() + "warning_cgi_" + GetParam() + "_" + std::to_string(::getpid());
+    std::string wrapper = ::testing::TempDir() + "warning_cgi_" + Store() + "_" + std::to_string(::getpid());
     {
         std::ofstream f(wrapper);
         f << "#!/bin/sh\n\"" << HOKM_BACKEND_CGI_BIN << "\"\n"
@@ -152,7 +170,34 @@ TEST_P(RealCgiTest, AChargeTheServerRefusesAfterTheScriptCommittedItIsGivenBack)
     std::remove(wrapper.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, RealCgiTest, ::testing::ValuesIn(backendtest::Stores()),
-                         [](const auto& info) { return info.param; });
+TEST_P(RealCgiTest, ARepeatedChargeAndItsRefundCountOnceOverOneKeptConnection) {
+    std::vector<std::string> t;
+    for (int i = 0; i < 2; ++i) t.push_back(backend->NewGuest("economy-again-" + std::to_string(i)));
+    int64_t start = Coins(t[0]);
+    std::string matchId = engine::NewUuid4();
+    for (int i = 0; i < 2; ++i) {  // the second is a retry after a lost reply
+        auto [ok, message] = Charge(t, matchId);
+        EXPECT_TRUE(ok) << message;
+    }
+    EXPECT_EQ(Coins(t[1]), start - 50);
+    service.RefundEntryFee(matchId);
+    auto refunded = [&] { return service.Settlements().Pending() == 0; };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!refunded() && std::chrono::steady_clock::now() < end) {
+        clock.Advance(0.01);
+        loop.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Coins(t[0]), start);
+    EXPECT_EQ(Coins(t[1]), start);
+    EXPECT_EQ(service.HttpConnectionsOpened(), Transport() == "http" ? 1 : 0) << "three calls, one connection";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RealCgiOnlyTest,
+                         ::testing::Combine(::testing::ValuesIn(backendtest::Stores()), ::testing::Values("cgi")),
+                         [](const auto& info) { return std::get<0>(info.param); });
+INSTANTIATE_TEST_SUITE_P(StoresAndTransports, RealCgiTest,
+                         ::testing::Combine(::testing::ValuesIn(backendtest::Stores()), ::testing::Values("cgi", "http")),
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 }  // namespace
