@@ -41,6 +41,16 @@ protected:
         });
         ASSERT_NE(store.AtSize(store.Find("table/1"), 5, 3), nullptr);
     }
+    // The file as a run with that store leaves it.
+    void SaveFilled(const std::string& key) {
+        TextureStore store;
+        Fill(store);
+        TextureDiskCache cache(path, key);
+        while (!cache.Install(store)) {
+        }
+        std::string error;
+        ASSERT_TRUE(cache.Save(store, error)) << error;
+    }
     // A new store (a new start) with what the file gives it.
     bool Reload(TextureStore& store, const std::string& key) {
         TextureDiskCache cache(path, key);
@@ -56,15 +66,7 @@ protected:
 };
 
 TEST_F(TextureDiskCacheTest, PicturesComeBackByNameAndDrawingsAreNotDrawnAgain) {
-    {
-        TextureStore store;
-        Fill(store);
-        TextureDiskCache cache(path, "build 1");
-        while (!cache.Install(store)) {
-        }
-        std::string error;
-        ASSERT_TRUE(cache.Save(store, error)) << error;
-    }
+    SaveFilled("build 1");
     ASSERT_TRUE(std::filesystem::exists(path));
     TextureStore store;
     ASSERT_TRUE(Reload(store, "build 1"));
@@ -90,15 +92,7 @@ TEST_F(TextureDiskCacheTest, PicturesComeBackByNameAndDrawingsAreNotDrawnAgain) 
 }
 
 TEST_F(TextureDiskCacheTest, FilesThatDoNotFitAreNotUsed) {
-    {
-        TextureStore store;
-        Fill(store);
-        TextureDiskCache cache(path, "build 1");
-        while (!cache.Install(store)) {
-        }
-        std::string error;
-        ASSERT_TRUE(cache.Save(store, error)) << error;
-    }
+    SaveFilled("build 1");
     auto size = std::filesystem::file_size(path);
     struct Case {
         const char* what;
@@ -127,15 +121,7 @@ TEST_F(TextureDiskCacheTest, FilesThatDoNotFitAreNotUsed) {
 }
 
 TEST_F(TextureDiskCacheTest, SavesOnlyWhenTheStoreHoldsMoreThanTheFile) {
-    TextureStore store;
-    Fill(store);
-    {
-        TextureDiskCache cache(path, "k");
-        while (!cache.Install(store)) {
-        }
-        std::string error;
-        ASSERT_TRUE(cache.Save(store, error));
-    }
+    SaveFilled("k");
     auto written = std::filesystem::last_write_time(path);
     std::filesystem::last_write_time(path, written - std::chrono::hours(1));
     TextureStore again;
