@@ -117,6 +117,8 @@ MatchRoom* HokmNetworkManager::OpenRoom() {
     rooms_.back()->botPolicy = botPolicy;
     rooms_.back()->recordsDir = recordsDir;
     rooms_.back()->recordsSigningSeed = recordsSigningSeed ? &*recordsSigningSeed : nullptr;
+    if (!recordsDir.empty() && !recordWriter_) recordWriter_ = std::make_unique<RecordFileWriter>();
+    rooms_.back()->recordWriter = recordWriter_.get();
     return rooms_.back().get();
 }
 

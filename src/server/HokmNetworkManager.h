@@ -24,6 +24,7 @@
 #include "server/EmoteRelay.h"
 #include "server/MatchQueue.h"
 #include "server/MatchRoom.h"
+#include "server/RecordFileWriter.h"
 #include "server/PrivateTables.h"
 #include "server/TestBotPlayerConfig.h"
 
@@ -57,6 +58,8 @@ public:
     std::string recordsDir;
     // When set, every record is signed with the Ed25519 key of this seed.
     std::optional<engine::Bytes32> recordsSigningSeed;
+    // The writer of the records; made with the first room that keeps one.
+    RecordFileWriter* RecordWriter() const { return recordWriter_.get(); }
     // Matchmaking shared with other processes; nullptr: this process matches
     // alone, with its own waiting rooms. Not owned.
     MatchQueue* sharedQueue = nullptr;
@@ -160,6 +163,8 @@ private:
 
     engine::MainLoop& loop_;
     engine::Random random_;
+    // Declared before the rooms: it outlives every room that hands it a record.
+    std::unique_ptr<RecordFileWriter> recordWriter_;
     std::list<std::unique_ptr<MatchRoom>> rooms_;
     int sweepHandler_ = 0;
     double lastSweep_ = -1.0;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <ctime>
 
-#include "engine/DataFolder.h"
 
 namespace server {
 
@@ -104,8 +103,8 @@ std::string MatchRecorder::FilePath() const {
     return dir_ + "/" + record.matchId + ".json";
 }
 
-bool MatchRecorder::Write(std::string& error) {
-    std::string path = FilePath();
+bool MatchRecorder::Finish(std::string& path, std::string& text, std::string& error) {
+    path = FilePath();
     if (path.empty()) {
         error = "no file name for match \"" + record.matchId + "\"";
         return false;
@@ -117,7 +116,8 @@ bool MatchRecorder::Write(std::string& error) {
         engine::Signature64 signature = engine::Ed25519Sign(signingSeed, record.SigningText());
         record.signature = engine::HexOf(signature.data(), signature.size());
     }
-    return engine::WriteFileAtomically(path, record.ToJsonText() + "\n", error, false);
+    text = record.ToJsonText() + "\n";
+    return true;
 }
 
 }  // namespace server

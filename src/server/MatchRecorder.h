@@ -37,8 +37,9 @@ public:
     bool sign = false;
     engine::Bytes32 signingSeed{};
 
-    // Writes the file; false with a message (the room logs it once).
-    bool Write(std::string& error);
+    // The record's file: its name and its finished text (signed when set).
+    // False with a message when the match id names no file.
+    bool Finish(std::string& path, std::string& text, std::string& error);
     std::string FilePath() const;
 
 private:

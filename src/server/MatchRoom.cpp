@@ -1,5 +1,6 @@
 #include "server/MatchRoom.h"
 
+#include "engine/DataFolder.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "protocol/TextRules.h"
@@ -377,8 +378,14 @@ void MatchRoom::WriteRecord(int winnerTeamIndex) {
         if (isBot[i] || sessionTokens[i].empty()) continue;
         (i % 2 == winnerTeamIndex ? money.winnerUserIds : money.loserUserIds).push_back(userIds[i]);
     }
-    std::string error;
-    if (!recorder_->Write(error)) Log::Warning("[MatchRoom] match record of " + matchId + " not written: " + error);
+    std::string path, text, error;
+    if (!recorder_->Finish(path, text, error)) {
+        Log::Warning("[MatchRoom] match record of " + matchId + " not written: " + error);
+    } else if (recordWriter) {
+        recordWriter->Write(std::move(path), std::move(text));
+    } else if (!engine::WriteFileAtomically(path, text, error, false)) {
+        Log::Warning("[MatchRoom] match record of " + matchId + " not written: " + error);
+    }
 }
 
 void MatchRoom::BroadcastDealCommitment(int round, const engine::Bytes32& commitment) {

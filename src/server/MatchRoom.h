@@ -21,6 +21,7 @@
 #include "rules/ServerSeatPolicy.h"
 #include "server/MatchEconomy.h"
 #include "server/MatchRecorder.h"
+#include "server/RecordFileWriter.h"
 
 namespace server {
 
@@ -114,6 +115,8 @@ public:
     std::string recordsDir;
     // Signs the record when set (not owned; the manager's key).
     const engine::Bytes32* recordsSigningSeed = nullptr;
+    // Writes the record off the main loop (not owned); null: written here.
+    RecordFileWriter* recordWriter = nullptr;
     // The record being kept; null until the match begins, or without recordsDir.
     const MatchRecorder* Recorder() const { return recorder_.get(); }
 

@@ -70,6 +70,9 @@ protected:
         }
         ASSERT_TRUE(AdvanceUntil([this] { return AllBotsDone(); }, 3000.0));
         for (auto& b : bots) EXPECT_TRUE(b->violations.empty()) << b->violations.front();
+        ASSERT_TRUE(manager->RecordWriter());
+        manager->RecordWriter()->WaitIdle();  // the files are written off the main loop
+        EXPECT_EQ(manager->RecordWriter()->written, 2);
     }
 
     std::vector<fs::path> Files() const {
