@@ -61,6 +61,12 @@ struct EveryHook : protocol::HokmPlayerListener {
     void OnNewRoundStarted(int h) override { Add("NewRound " + std::to_string(h)); }
     void OnMatchFinished(int w, int a, int b) override { Add("MatchFinished " + Ints({w, a, b})); }
     void OnMatchScoreUpdated(int a, int b) override { Add("MatchScore " + Ints({a, b})); }
+    void OnDealCommitment(int r, const std::string& c) override { Add("DealCommitment " + std::to_string(r) + " " + c); }
+    void OnDealSeedsRevealed(const std::vector<int>& r, const std::vector<std::string>& seeds) override {
+        std::string text = "DealSeeds " + Ints(r);
+        for (const std::string& seed : seeds) text += " " + seed;
+        Add(text);
+    }
 };
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -117,6 +123,9 @@ TEST_F(WireBytesTest, EveryTargetedCallKeepsItsBytesAndReachesItsHook) {
         {[&] { p->Send(protocol::TargetNewRoundStarted{2}); }, "NewRound 2", "0b0000000501000000750002000000"},
         {[&] { p->Send(protocol::TargetMatchFinished{1, 1, 3}); }, "MatchFinished [1,1,3]", "1300000005010000007600010000000100000003000000"},
         {[&] { p->Send(protocol::TargetMatchScoreUpdated{2, 1}); }, "MatchScore [2,1]", "0f000000050100000077000200000001000000"},
+        {[&] { p->Send(protocol::TargetDealCommitment{2, "ab"}); }, "DealCommitment 2 ab", "0f000000050100000096000200000002006162"},
+        {[&] { p->Send(protocol::TargetDealSeedsRevealed{{0, 1}, {"c", "d"}}); }, "DealSeeds [0,1] c d",
+         "1900000005010000009700020000000000010000000200010063010064"},
     };
     for (const Step& step : steps) {
         traffic.clear();
