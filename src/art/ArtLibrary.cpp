@@ -39,7 +39,7 @@ std::vector<std::string> ArtLibrary::DefaultDeckFiles() {
     return {
         "/usr/share/aisleriot/cards/anglo_poker.svgz",
         "/usr/share/aisleriot/cards/tigullio.svgz",
-        "/usr/share/carddecks/svg-standard/standard.svgz",
+        "/usr/share/aisleriot/cards/tango_nuevo.svgz",
         "/usr/share/aisleriot/cards/orell.svgz",
         "/usr/share/aisleriot/cards/simplistic.svgz",
     };
