@@ -46,6 +46,10 @@ bool ServerDrain::Step(int signals, double now) {
                       " matches in play may run on for up to " + Seconds(drainSeconds_) + " s");
             [[fallthrough]];
         case Phase::Draining:
+            // One stop delivered twice at once (a terminal's Ctrl-C reaches
+            // the whole process group, systemd signals every process of the
+            // unit, and the launcher of a group passes it on) is one signal.
+            if (signals > signalsAtDrain_ && now - since_ < kSameStopSeconds) signalsAtDrain_ = signals;
             if (manager_.MatchesInPlay() == 0 && manager_.ChargesPending() == 0) BeginSettling(now, "no match in play");
             else if (signals > signalsAtDrain_) BeginSettling(now, "a second signal");
             else if (now - since_ >= drainSeconds_) BeginSettling(now, "drain time over");

@@ -6,7 +6,8 @@
 // match still unfinished is stopped and its entry fees refunded, and the
 // process waits up to settleSeconds for the rewards and refunds it owes;
 // what is still unsettled then stays in the settlement journal for the next
-// start (and, as a last resort, for the backend's deadline refund).
+// start (and, as a last resort, for the backend's deadline refund). Signals
+// within a second of the first count as that first one.
 //
 // Lifetime: owned by hokm-server's main beside the manager and the economy
 // it drives. Main loop only; Step is called once per frame.
@@ -20,6 +21,8 @@ class SettlementQueue;
 class ServerDrain {
 public:
     enum class Phase { Running, Draining, Settling, Done };
+    // Signals this soon after the first are the same stop, not a second one.
+    static constexpr double kSameStopSeconds = 1.0;
 
     ServerDrain(HokmNetworkManager& manager, SettlementQueue* settlements, double drainSeconds, double settleSeconds)
         : manager_(manager), settlements_(settlements), drainSeconds_(drainSeconds), settleSeconds_(settleSeconds) {}

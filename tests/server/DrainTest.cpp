@@ -115,6 +115,11 @@ TEST_F(DrainTest, MatchesInPlayFinishWithinTheDrainTimeAndAreRewarded) {
     ServerDrain drain(*manager, &economy->Settlements(), 3600.0, 100.0);
     int signals = 1;
     ASSERT_TRUE(drain.Step(signals, loop.Time().realtime));
+    // The same stop arriving twice at once (a terminal signals every process
+    // of a group, and the group passes it on) does not end the drain.
+    signals = 2;
+    ASSERT_TRUE(drain.Step(signals, loop.Time().realtime));
+    EXPECT_EQ(drain.CurrentPhase(), ServerDrain::Phase::Draining);
     // Searching is over: a newcomer's connection is closed, and a lone
     // searcher of a room still filling is sent out.
     TestClient& late = Join("Late", "tok-late");
