@@ -525,6 +525,13 @@ void LinkActions(MenuSceneParts& parts) {
     actions->manager_select_character = Redraw(shop->GetComponentsInChildren<menus::manager_select_character>());
     actions->manager_select_cart = Redraw(shop->GetComponentsInChildren<menus::manager_select_cart>());
     actions->playClickSound = PlayClick;
+    // The account's panels cover the pages: while one is open a swipe must not
+    // move the pages under it.
+    for (menus::menu_bar* bar : parts.canvas->GetComponentsInChildren<menus::menu_bar>(true))
+        for (SceneObject* panel : {actions->logoutConfirmObject, actions->saveAccountPanel, actions->alreadySavedAccountObject,
+                                   actions->changeUsernamePanel, actions->notEnoughGemsObject,
+                                   actions->usernameChangeLimitObject})
+            if (panel) bar->blockSwipeObjects.push_back(panel);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "MenuFixture.h"
+#include "account/MenuPlayerActionsManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
@@ -55,6 +56,24 @@ TEST_F(MenuBarTest, ADragOnAVolumeSliderKeepsTheSettingsPage) {
     // The same drag beside the sliders still changes the page.
     Swipe(open, {open.x + 300, open.y});
     EXPECT_EQ(bar->index_menu, 3);
+}
+
+// The logout question covers the pages: a swipe while it is open leaves them.
+TEST_F(MenuBarTest, ASwipeUnderTheLogoutQuestionKeepsThePage) {
+    bar->ChangeMenu(4);
+    Settle();
+    ASSERT_TRUE(account::MenuPlayerActionsManager::Instance());
+    account::MenuPlayerActionsManager::Instance()->RequestLogout();
+    engine::SceneObject* question = canvas->Find("Overlay/logout_confirm");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->ActiveSelf());
+    Swipe({0, 700}, {-300, 700});
+    EXPECT_EQ(bar->index_menu, 4);
+    TapOn(question->Find("Card/Stay"));
+    EXPECT_FALSE(question->ActiveSelf());
+    Frames(2);  // the finger is off the glass for a moment
+    Swipe(open, {open.x - 300, open.y});
+    EXPECT_EQ(bar->index_menu, 5);
 }
 
 TEST_F(MenuBarTest, SwipeChangesPageOnlyFromTheSensitivityOnAndNeverPastTheEnds) {
