@@ -233,7 +233,7 @@ pid_t MemberPid(int index, const fs::path& dataDir) {
 
 TEST_P(ServerMoneyTest, OneProcessOfAGroupKilledSettlesWhenTheGroupStartsItAgain) {
     Guests(8);
-    auto group = Server(0, 2);
+    auto group = Server(600, 2);
     auto clients = Clients(group->Port(), 8);
     ASSERT_TRUE(group->WaitFor("ENTRY FEE RAW RESPONSE", 2, 30)) << group->Log();
     // The member whose journal holds a charge of a match in play.
@@ -252,13 +252,25 @@ TEST_P(ServerMoneyTest, OneProcessOfAGroupKilledSettlesWhenTheGroupStartsItAgain
     ASSERT_TRUE(group->WaitFor("settlements left open by an earlier run", 1, 20)) << group->Log();
     ASSERT_TRUE(group->WaitFor("settled: entry fees refunded", 1, 20)) << group->Log();
     double settledAfter = std::chrono::duration<double>(Clock::now() - killed).count();
+    // The group passes a stop on, and a second one (past the second in which
+    // repeats count as the first) ends its processes' drains.
+    group->Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto second = Clock::now();
     group->Signal(SIGTERM);
     EXPECT_EQ(group->Wait(30), 0) << group->Log();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - second).count(), 20.0) << "not the 600 s drain";
+    // A process that had matches in play waited for them until the second stop.
+    std::string log = group->Log();
+    bool playing = log.find("no new matches; 0 matches") == std::string::npos ||
+                   Occurrences(log, "no new matches; 0 matches") < Occurrences(log, "no new matches;");
+    if (playing) EXPECT_GE(Occurrences(log, "Drain ended (a second signal)"), 1) << log;
     clients->Signal(SIGKILL);
     clients->Wait(5);
     backendtest::MoneyAudit audit = WaitSettled(2, 10);
     ExpectWhole(audit, "kill -9 of one of two processes");
-    std::printf("[ money    ] the killed process's matches settled %.2f s after the kill\n", settledAfter);
+    std::printf("[ money    ] the killed process's matches settled %.2f s after the kill; %d drains ended by the "
+                "second stop\n", settledAfter, Occurrences(log, "Drain ended (a second signal)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerMoneyTest, ::testing::ValuesIn(backendtest::Stores()),
