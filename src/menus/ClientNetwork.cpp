@@ -22,6 +22,7 @@ public:
                 owner_.closingOnPurpose_ = false;
                 return;
             }
+            if (owner_.SearchAgainAfterFailedMove()) return;
             owner_.ShowConnectionAlert();
         };
     }
@@ -74,6 +75,8 @@ bool ClientNetwork::StartClient(const std::string& address, int port, std::strin
         return false;
     }
     if (manager_->IsClientActive()) return true;
+    entryAddress_ = address;
+    entryPort_ = port;
     return manager_->StartClient(address, port, error);
 }
 
@@ -110,6 +113,7 @@ bool ClientNetwork::Join(const std::string& username, int selectedCharacter, int
     protocol::HokmPlayer* player = LocalPlayer();
     if (!player) return false;
     joined_ = JoinValues{username, selectedCharacter, userId, token};
+    searchedAgain_ = false;
     return player->RequestJoinMatchmaking(username, selectedCharacter, userId, token);
 }
 
@@ -118,10 +122,28 @@ void ClientNetwork::OnSeatElsewhere(const std::string& address, int port, const 
 }
 
 void ClientNetwork::OnLocalPlayerReady(protocol::HokmPlayer& player) {
+    moving_ = false;
+    if (searchOnReady_) {
+        searchOnReady_ = false;
+        player.RequestJoinMatchmaking(joined_.username, joined_.selectedCharacter, joined_.userId, joined_.token);
+        return;
+    }
     if (ticketToPresent_.empty()) return;
     player.RequestPresentSeatTicket(ticketToPresent_, joined_.username, joined_.selectedCharacter, joined_.userId,
                                     joined_.token);
     ticketToPresent_.clear();
+}
+
+bool ClientNetwork::SearchAgainAfterFailedMove() {
+    if (!moving_ || searchedAgain_ || !manager_ || entryAddress_.empty()) return false;
+    moving_ = false;
+    searchedAgain_ = true;
+    ticketToPresent_.clear();
+    std::string error;
+    engine::Log::Warning("[ClientNetwork] the seat's process cannot be reached; searching again at " + entryAddress_);
+    if (!manager_->StartClient(entryAddress_, entryPort_, error)) return false;
+    searchOnReady_ = true;
+    return true;
 }
 
 void ClientNetwork::OnSeatTicketRefused() {
@@ -144,6 +166,7 @@ void ClientNetwork::MoveIfAsked() {
     move_.reset();
     closingOnPurpose_ = false;
     ticketToPresent_ = move.ticket;
+    moving_ = true;
     std::string error;
     engine::Log::Info("[ClientNetwork] seat held by " + move.address + ":" + std::to_string(move.port) +
                       "; connecting there");

@@ -12,7 +12,9 @@
 // running seat, is held by another server process), the connection is closed
 // quietly on the next frame, the named process is connected to, and the
 // ticket is presented there with the values of the last join; a refused
-// ticket searches again from there.
+// ticket searches again from there. When the named process cannot be reached
+// (it died meanwhile), the search starts again once at the server first
+// connected to, without an alert.
 //
 // A player object takes part in one match: once its match has finished, the
 // connection is closed on the next frame, quietly (no alert), so that the
@@ -108,6 +110,12 @@ private:
     };
     std::unique_ptr<Move> move_;       // to make on the next frames
     std::string ticketToPresent_;      // once the moved connection has its player
+    bool moving_ = false;              // connecting to the seat's process, not yet there
+    bool searchOnReady_ = false;       // back at the first server: join again once connected
+    bool searchedAgain_ = false;       // once per search
+    std::string entryAddress_;         // the server first connected to
+    int entryPort_ = 0;
+    bool SearchAgainAfterFailedMove();
 };
 
 }  // namespace menus

@@ -121,6 +121,25 @@ TEST_F(ClusterProcessTest, APlayerDroppedMidMatchComesBackThroughAnotherProcessT
     ExpectNoViolations();
 }
 
+TEST_F(ClusterProcessTest, APlayerReturningToAMatchWhoseProcessDiedIsToldItIsGoneAndSearches) {
+    std::vector<std::string> rejoin{"--server-rejoin-seconds", "30"};
+    int holder = StartServer(rejoin), other = StartServer(rejoin);
+    loadtest::HeadlessBotOptions leaving;
+    leaving.disconnectAfterTricks = 1;
+    HeadlessBot& gone = table.Add("Leaver", holder, leaving);
+    for (int i = 0; i < 3; ++i) table.Add("Stayer" + std::to_string(i), holder);  // the room lives on `holder`
+    ASSERT_TRUE(table.RunUntil([&] { return gone.stage == Stage::Left; }, 30.0, [&] { PollServers(); }));
+    ASSERT_EQ(DirectoryRows("hokm_seat"), 4u);
+    servers.front()->Kill();
+    ASSERT_TRUE(table.RunUntil([&] { return DirectoryRows("hokm_process") == 1; }, 20.0, [&] { PollServers(); }));
+
+    HeadlessBot& back = table.Add("Leaver", other);
+    ASSERT_TRUE(table.RunUntil([&] { return back.matchesGone == 1; }, 20.0, [&] { PollServers(); }));
+    EXPECT_EQ(back.stage, Stage::Joined);  // searching again
+    EXPECT_EQ(back.moves, 0);
+    EXPECT_TRUE(table.RunUntil([&] { return DirectoryRows("hokm_search") == 1; }, 10.0));
+}
+
 // A client that presents one seat ticket and records the answer.
 class TicketProbe : public protocol::HokmPlayerListener {
 public:

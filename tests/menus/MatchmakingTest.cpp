@@ -205,8 +205,12 @@ TEST_F(MatchmakingTest, AfterAFinishedMatchTheNextSearchConnectsAnewWithoutAnAle
 // anything else.
 class SendingQueue : public server::MatchQueue {
 public:
-    int port = 0;
-    void Search(protocol::HokmPlayer* p) override { p->Send(protocol::TargetSeatElsewhere{"127.0.0.1", port, "the-ticket"}); }
+    std::vector<int> ports;  // where search k is sent (the last one again and again)
+    int searches = 0;
+    void Search(protocol::HokmPlayer* p) override {
+        int port = ports[std::min(ports.size() - 1, static_cast<size_t>(searches++))];
+        p->Send(protocol::TargetSeatElsewhere{"127.0.0.1", port, "the-ticket"});
+    }
     bool Cancel(protocol::HokmPlayer*) override { return false; }
     void Forget(protocol::HokmPlayer*) override {}
     void PresentSeatTicket(protocol::HokmPlayer* p, const std::string&) override {
@@ -229,7 +233,27 @@ public:
     }
 };
 
-TEST_F(MatchmakingTest, ASeatHeldByAnotherProcessIsReachedThereWithTheTicketAndNoAlert) {
+// A loopback port where nothing listens.
+int ClosedPort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor a(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return a.local_endpoint().port();
+}
+
+class SeatElsewhereTest : public MatchmakingTest {
+protected:
+    void SearchThroughAnotherProcess(bool firstHostDied);
+};
+
+TEST_F(SeatElsewhereTest, ASeatHeldByAnotherProcessIsReachedThereWithTheTicketAndNoAlert) {
+    SearchThroughAnotherProcess(false);
+}
+
+TEST_F(SeatElsewhereTest, WhenTheProcessSentToIsGoneTheSearchStartsAgainAtTheFirstServer) {
+    SearchThroughAnotherProcess(true);
+}
+
+void SeatElsewhereTest::SearchThroughAnotherProcess(bool firstHostDied) {
     net::Transport holderTransport;
     holderTransport.Attach(*loop);
     auto holder = std::make_unique<server::HokmNetworkManager>(*loop, holderTransport);
@@ -238,7 +262,8 @@ TEST_F(MatchmakingTest, ASeatHeldByAnotherProcessIsReachedThereWithTheTicketAndN
     std::string error;
     ASSERT_TRUE(holder->StartServer("127.0.0.1", 0, error)) << error;
     SendingQueue sending;
-    sending.port = holder->ListenPort();
+    if (firstHostDied) sending.ports.push_back(ClosedPort());
+    sending.ports.push_back(holder->ListenPort());
     server->sharedQueue = &sending;
     SeatingQueue seating;
     seating.manager = holder.get();
@@ -251,6 +276,7 @@ TEST_F(MatchmakingTest, ASeatHeldByAnotherProcessIsReachedThereWithTheTicketAndN
     ASSERT_EQ(seating.presented.size(), 1u);
     EXPECT_EQ(seating.presented[0], "the-ticket token-of-sara Sara");
     EXPECT_TRUE(bridge.alerts.empty()) << "the move to the seat's process is no lost server";
+    EXPECT_EQ(sending.searches, firstHostDied ? 2 : 1);  // searched again at the first server when the move failed
     EXPECT_EQ(server->ConnectionCount(), 0u);  // the first connection was closed
     EXPECT_EQ(holder->ConnectionCount(), 1u);
 
