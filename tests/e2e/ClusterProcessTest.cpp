@@ -34,12 +34,13 @@ protected:
         for (auto& s : servers) {
             s->Signal(SIGTERM);
             s->Wait(10.0);
+            if (std::getenv("CLUSTER_TEST_LOGS")) std::fprintf(stderr, "---- server\n%s\n", s->stderrText.c_str());
         }
     }
     // Starts a server on a free port with the shared matchmaking; returns its port.
     int StartServer(std::vector<std::string> extra = {}, const std::string& dsn = "") {
         std::vector<std::string> args{HOKM_SERVER_PATH, "--port", "0", "--time-scale", "100", "--log-level",
-                                      "warning", "--status-interval", "0", "--server-cluster-dsn",
+                                      "warning", "--status-interval", "0", "--server-drain-seconds", "0", "--server-cluster-dsn",
                                       dsn.empty() ? schema->Dsn() : dsn, "--server-cluster-lapse-seconds", "2"};
         args.insert(args.end(), extra.begin(), extra.end());
         servers.push_back(std::make_unique<Child>(args));
