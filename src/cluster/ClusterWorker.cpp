@@ -73,6 +73,12 @@ void ClusterWorker::Wait(double seconds) {
     }
 }
 
+bool ClusterWorker::Notified() {
+    bool rooms = false;
+    for (const std::string& channel : link_.TakeNotifications()) rooms = rooms || channel == "hokm_rooms";
+    return rooms;
+}
+
 bool ClusterWorker::ConnectOnce(bool& loggedDown) {
     std::string error;
     if (link_.Connect(options_.dsn, options_.lapseSeconds / 2, error) && directory_.CreateSchema() &&
@@ -107,18 +113,22 @@ void ClusterWorker::Run() {
         if (!Tick(formNow, takeNow, nextBeat, nextSweep, firstBeat)) {
             if (link_.Connected()) {
                 // The statement failed but the connection stands: not an
-                // outage, so nothing is retried in a loop; it is logged once.
+                // outage; the next try comes after half a second, not at once.
                 Log::Warning("[Cluster] A statement failed: " + directory_.LastError());
                 Wait(0.5);
             }
             continue;
         }
-        double until = std::min(nextBeat, nextSweep) - Now();
-        Wait(until);
-        for (const std::string& channel : link_.TakeNotifications())
-            if (channel == "hokm_rooms") takeNow = true;
         statements = link_.statements;
         statementMicros = static_cast<uint64_t>(link_.statementSeconds * 1e6);
+        // Notices that came in with the replies are already read off the
+        // socket: look at them before waiting on it.
+        if (Notified()) {
+            takeNow = true;
+            continue;
+        }
+        Wait(std::min(nextBeat, nextSweep) - Now());
+        if (Notified()) takeNow = true;
     }
     if (link_.Connected()) directory_.Leave();
 }

@@ -75,6 +75,7 @@ private:
     bool Tick(bool& formNow, bool& takeNow, double& nextBeat, double& nextSweep, bool& firstBeat);
     void Complete(Done done);
     void Wait(double seconds);
+    bool Notified();
     double Now() const;
 
     ClusterWorkerOptions options_;
