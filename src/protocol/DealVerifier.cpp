@@ -48,6 +48,7 @@ void DealVerifier::OnHakemSelectionCard(int /*seat*/, int cardId) {
         Problem(0, "a hakem-selection card came before the deck's commitment");
         return;
     }
+    if (it->second.shownOrDealt.size() >= 52) return Problem(0, "more than 52 hakem-selection cards");
     it->second.shownOrDealt.push_back(cardId);
 }
 
@@ -72,12 +73,16 @@ void DealVerifier::OnCardDealt(int ownerSeat, int visibleCardId) {
     }
     Round* r = Current();
     if (!r || current_ < 1) return;
+    if (r->shownOrDealt.size() >= 52) return Problem(current_, "more than 52 cards dealt");
     r->shownOrDealt.push_back(visibleCardId);
     r->dealtOwners.push_back(ownerSeat);
 }
 
 void DealVerifier::OnCardPlayed(int seat, int cardId) {
-    if (Round* r = Current(); r && current_ >= 1) r->plays.emplace_back(seat, cardId);
+    Round* r = Current();
+    if (!r || current_ < 1) return;
+    if (r->plays.size() >= 52) return Problem(current_, "more than 52 cards played");
+    r->plays.emplace_back(seat, cardId);
 }
 
 void DealVerifier::OnSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {

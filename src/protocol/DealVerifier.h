@@ -4,7 +4,9 @@
 // cards, its own dealt cards, every card played) and, when the seeds are
 // revealed at the end (TargetDealSeedsRevealed), rebuilds every deck
 // (rules/DealGenerator.h) and checks it against its commitment and against
-// every card seen. Each failed check is logged once with its round.
+// every card seen. Each failed check is logged once with its round. What it
+// keeps is bounded: at most 1001 decks of at most 52 cards shown, dealt and
+// played; a server sending more has failed the check.
 //
 // Lifetime: one per match view (or headless bot), reset at each match.
 // Main loop only.

@@ -108,6 +108,7 @@ TEST(DealVerifier, EachSingleChangeFailsAndNamesItsRound) {
         {"card dealt before the commitment", [](Feed& f) { f.commitBeforeDeal = false; },
          "round 1: a card was dealt before the deck's commitment"},
         {"missing seed", [](Feed& f) { f.seeds.pop_back(); }, "round 1: no seed was revealed"},
+        {"a 53rd dealt card", [](Feed& f) { f.dealt.push_back({0, 5}); }, "round 1: more than 52 cards dealt"},
     };
     for (const Case& c : cases) {
         Feed feed;
