@@ -285,6 +285,9 @@ struct HeldLoadCase {
     int framesToSwitch;       // frames from the request until the switch
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const HeldLoadCase& c, std::ostream* os) { *os << c.name; }
+
 class HeldLoadTest : public SceneTest, public ::testing::WithParamInterface<HeldLoadCase> {};
 
 TEST_P(HeldLoadTest, SwitchesOnlyOnceReleasedAndReady) {

@@ -21,6 +21,9 @@ struct ScaleCase {
     float expected;
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class CanvasScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(CanvasScaleTest, BlendsWidthAndHeightFitInLogSpace) {

@@ -14,6 +14,9 @@ struct RunCase {
     std::vector<std::pair<std::string, bool>> visual;  // run text, right to left
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class BidiRuns : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(BidiRuns, SplitsAndOrdersRunsForDisplay) {

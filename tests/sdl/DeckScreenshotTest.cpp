@@ -32,6 +32,9 @@ struct WindowSize {
     int width, height;
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const WindowSize& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class DeckScreenshot : public ::testing::TestWithParam<WindowSize> {};
 
 engine::SceneObject* Element(engine::SceneObject* parent, const std::string& name, engine::ui::Vector2 at,

@@ -95,6 +95,9 @@ struct ChannelCase {
     uint8_t expected;
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+
 class GradientChannelTest : public EffectsTest, public ::testing::WithParamInterface<ChannelCase> {};
 
 TEST_P(GradientChannelTest, MultipliesAndRoundsHalvesToEven) {
@@ -226,6 +229,9 @@ struct IntroFaultCase {
     const char* logged;
     bool plays;
 };
+
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const IntroFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class IntroFaultTest : public IntroSoundTest, public ::testing::WithParamInterface<IntroFaultCase> {};
 

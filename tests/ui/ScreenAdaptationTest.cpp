@@ -54,6 +54,9 @@ struct AspectCase {
     float expectedMatch;
 };
 
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const AspectCase& c, std::ostream* os) { *os << c.name; }
+
 class AspectTest : public ScreenAdaptationTest, public ::testing::WithParamInterface<AspectCase> {};
 
 TEST_P(AspectTest, TallScreensFitTheWidth) {
@@ -96,6 +99,9 @@ struct SizeCase {
     float expectedScale;
     float uiWidth, uiHeight;
 };
+
+// Printed by name: the raw bytes of the case would change with every build.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenSizeTest : public ScreenAdaptationTest, public ::testing::WithParamInterface<SizeCase> {};
 
