@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rules/DealGenerator.h"
+#include "rules/RoundState.h"
 
 namespace rules {
 
@@ -10,7 +11,6 @@ using engine::Routine;
 
 namespace {
 bool IsSeat(int index) { return index >= 0 && index < SeatCount; }
-bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 }  // namespace
 
 HokmCore::HokmCore(MatchRoomOps* room) : matchRoom(room) { CreateAllCards(); }
@@ -54,38 +54,20 @@ HokmCard HokmCore::GetCardById(int cardId) const {
     return HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
 }
 
+// The trick rules themselves live in RoundState; the engine applies them to
+// its own hands, trick and trump.
+
 std::vector<int> HokmCore::GetLegalCards(int playerIndex) const {
     if (!IsSeat(playerIndex)) return {};
-    const std::vector<int>& hand = playerHands[playerIndex];
-    if (currentTrick.empty()) return hand;
-    int leadSuit = SuitOfCard(currentTrick[0].cardId);
-    std::vector<int> follow;
-    for (int id : hand)
-        if (SuitOfCard(id) == leadSuit) follow.push_back(id);
-    if (!follow.empty()) return follow;
-    return hand;
+    return RoundState::LegalCardsOf(playerHands[playerIndex], currentTrick);
 }
 
 bool HokmCore::IsLegalCard(int playerIndex, int cardId) const {
-    // Same answer as looking the card up in GetLegalCards, without the copy.
-    if (!IsSeat(playerIndex)) return false;
-    const std::vector<int>& hand = playerHands[playerIndex];
-    if (!Contains(hand, cardId)) return false;
-    if (currentTrick.empty()) return true;
-    int leadSuit = SuitOfCard(currentTrick[0].cardId);
-    if (SuitOfCard(cardId) == leadSuit) return true;
-    for (int id : hand)
-        if (SuitOfCard(id) == leadSuit) return false;
-    return true;
+    return IsSeat(playerIndex) && RoundState::IsLegalIn(playerHands[playerIndex], currentTrick, cardId);
 }
 
 bool HokmCore::IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const {
-    bool challengerTrump = static_cast<int>(challenger.suit) == hokmSuit;
-    bool winnerTrump = static_cast<int>(currentWinner.suit) == hokmSuit;
-    if (challengerTrump && !winnerTrump) return true;
-    if (winnerTrump && !challengerTrump) return false;
-    if (challenger.suit == currentWinner.suit) return GetRankPower(challenger.rank) > GetRankPower(currentWinner.rank);
-    return challenger.suit == leadSuit && currentWinner.suit != leadSuit;
+    return RoundState::IsCardBetter(challenger.id, currentWinner.id, static_cast<int>(leadSuit), hokmSuit);
 }
 
 HokmCard HokmCore::CardOf(int cardId) const {
@@ -93,19 +75,25 @@ HokmCard HokmCore::CardOf(int cardId) const {
     return IsCardId(cardId) ? allCards[cardId] : HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
 }
 
-int HokmCore::GetCurrentTrickWinner() const {
-    if (currentTrick.empty()) return -1;
-    HokmCard lead = CardOf(currentTrick[0].cardId);
-    HokmCard best = lead;
-    int winner = currentTrick[0].playerIndex;
-    for (size_t i = 1; i < currentTrick.size(); ++i) {
-        HokmCard card = CardOf(currentTrick[i].cardId);
-        if (IsCardBetter(card, best, lead.suit)) {
-            best = card;
-            winner = currentTrick[i].playerIndex;
+int HokmCore::GetCurrentTrickWinner() const { return RoundState::TrickWinnerOf(currentTrick, hokmSuit); }
+
+RoundState HokmCore::Round() const {
+    RoundState round;
+    for (int seat = 0; seat < SeatCount; ++seat)
+        for (int id : playerHands[seat]) round.DealCard(seat, id);
+    // The trick is replayed card by card, so the copy's turn and trick agree.
+    round.SetTrump(hokmSuit);
+    if (!currentTrick.empty()) {
+        round.SetTurn(currentTrick[0].playerIndex);
+        for (const TrickCard& play : currentTrick) {
+            round.DealCard(play.playerIndex, play.cardId);
+            round.Play(play.playerIndex, play.cardId);
         }
+    } else {
+        round.SetTurn(currentTurnPlayerIndex);
     }
-    return winner;
+    round.SetTeamTricks(roundTrickScores[0], roundTrickScores[1]);
+    return round;
 }
 
 // ------------------------------------------------------------ match sequence

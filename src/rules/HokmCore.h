@@ -15,6 +15,7 @@
 #include "engine/Routine.h"
 #include "rules/HokmCard.h"
 #include "rules/MatchRoomOps.h"
+#include "rules/RoundState.h"
 #include "rules/SeatPolicy.h"
 
 namespace rules {
@@ -54,7 +55,7 @@ public:
     void PlayerPlayCard(const SeatedPlayer* player, int cardId);
     void SyncStateToPlayer(SeatedPlayer* player);
 
-    // Card model and trick rules.
+    // Card model and trick rules (the rules themselves are RoundState's).
     void CreateAllCards();
     void PrepareShuffledDeck(std::vector<HokmCard>& targetDeck);
     // PrepareShuffledDeck from the next committed seed of `deals`, after
@@ -67,6 +68,9 @@ public:
     std::vector<int> GetLegalCards(int playerIndex) const;
     bool IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const;
     int GetCurrentTrickWinner() const;
+    // The round as it stands (hands, trick, trump, turn, tricks taken) as a
+    // value that steps without a clock: for searches and checks.
+    RoundState Round() const;
 
     // Match sequence steps (public so tests can drive single steps).
     engine::Routine StartFirstRoundWithAceSelection();

@@ -9,6 +9,25 @@
 // shuffled deck gives everyone five cards (hakem first); the hakem's trump
 // choice completes the deal to 13 cards each in blocks of four; the hakem
 // leads; the first team to take 7 tricks wins the hand and one point.
+//
+// The trick rules are the server's (rules::RoundState: follow the lead suit
+// when you can, a trump beats any other suit, the higher rank wins within a
+// suit), and the test rules_engines_agree plays both on the same cards. The
+// engines share no code on purpose; where this one differs, it differs here:
+//   - cards: its own Card class and suit order (Hearts 0, Diamonds 1, Clubs 2,
+//     Spades 3), so its card numbers are not the server's card ids;
+//   - hakem: every hand draws for the first ace again; the server draws once
+//     per match and then passes the role by the winning team;
+//   - deal: five cards to each seat in turn (one at a time, hakem first), then
+//     blocks of four after the trump; the server deals five to the hakem and
+//     five to the next seat before the trump, the other ten after it;
+//   - trick winner: DetermineTrickWinner picks the highest trump, else the
+//     highest card of the lead suit; the server compares card by card;
+//   - events, not broadcasts: OnCardPlayed, then OnTrickCompleted at once on
+//     the fourth card (the server waits 0.4 s), then OnHandEnded in the same
+//     PlayCard call; the next trick starts with no wait;
+//   - scores: TeamScores count hands for the engine's whole life; there is no
+//     match, no target score and no trump before the choice (Hearts stands in).
 #include <array>
 #include <optional>
 #include <vector>

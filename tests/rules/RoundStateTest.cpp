@@ -1,0 +1,105 @@
+// The round as a value: the deal order from a given deck, the refusals of a
+// play, the scoring of a trick, copies that step on their own, and the
+// engine's round read back as a value.
+#include <gtest/gtest.h>
+
+#include "RecordingRoom.h"
+#include "rules/RoundState.h"
+
+using rules::RoundState;
+
+namespace {
+
+std::vector<int> IdOrderDeck() {
+    std::vector<int> deck(52);
+    for (int i = 0; i < 52; ++i) deck[i] = i;
+    return deck;
+}
+
+}  // namespace
+
+TEST(RoundState, DealGivesFiveFiveFiveFiveThenBlocksOfFourFromTheHakem) {
+    for (int hakem = 0; hakem < 4; ++hakem) {
+        RoundState round;
+        round.Deal(IdOrderDeck(), hakem);
+        EXPECT_EQ(round.Turn(), hakem);
+        std::vector<int> hakemHand = {0, 1, 2, 3, 4, 20, 21, 22, 23, 36, 37, 38, 39};
+        EXPECT_EQ(round.Hand(hakem), hakemHand);
+        std::vector<int> lastSeat = {15, 16, 17, 18, 19, 32, 33, 34, 35, 48, 49, 50, 51};
+        EXPECT_EQ(round.Hand((hakem + 3) % 4), lastSeat);
+        for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(round.Hand(seat).size(), 13u);
+    }
+}
+
+TEST(RoundState, PlayRefusesWhatTheRulesRefuseAndChangesNothing) {
+    RoundState round;
+    round.Deal(IdOrderDeck(), 0);  // ids 0-4, 20-23, 36-39 to seat 0, 5-9, 24-27, 40-43 to seat 1
+    round.SetTrump(3);
+    ASSERT_TRUE(round.Play(0, 0));  // Two of Clubs led
+    struct Case { const char* what; int seat; int card; };
+    const Case refused[] = {
+        {"not on turn", 2, 10},
+        {"not in hand", 1, 0},
+        {"off suit while holding the lead", 1, 24},
+        {"no seat", 7, 5},
+    };
+    for (const Case& c : refused) {
+        RoundState before = round;
+        EXPECT_FALSE(round.Play(c.seat, c.card)) << c.what;
+        EXPECT_EQ(round.Hand(1), before.Hand(1)) << c.what;
+        EXPECT_EQ(round.Trick().size(), 1u) << c.what;
+        EXPECT_EQ(round.Turn(), 1) << c.what;
+    }
+    EXPECT_EQ(round.LegalCards(1), (std::vector<int>{5, 6, 7, 8, 9}));
+}
+
+TEST(RoundState, TrickStaysUntilCompletedThenTheWinnerLeads) {
+    RoundState round;
+    round.Deal(IdOrderDeck(), 0);
+    round.SetTrump(2);
+    ASSERT_TRUE(round.Play(0, 0));      // Two of Clubs
+    ASSERT_TRUE(round.Play(1, 9));       // Jack of Clubs
+    ASSERT_TRUE(round.Play(2, 10));      // Queen of Clubs
+    ASSERT_TRUE(round.Play(3, 15));      // void in clubs: Four of Diamonds
+    EXPECT_TRUE(round.TrickFull());
+    EXPECT_EQ(round.TrickWinner(), 2);
+    EXPECT_FALSE(round.Play(3, 16));     // the table is full until the trick is scored
+    EXPECT_EQ(round.CompleteTrick(), 2);
+    EXPECT_EQ(round.TeamTricks(), (std::array<int, 2>{1, 0}));
+    EXPECT_EQ(round.Turn(), 2);
+    EXPECT_TRUE(round.Trick().empty());
+    EXPECT_EQ(round.CompleteTrick(), -1);
+}
+
+TEST(RoundState, ACopyStepsWithoutTouchingTheOriginal) {
+    RoundState round;
+    round.Deal(IdOrderDeck(), 1);
+    round.SetTrump(0);
+    RoundState copy = round;
+    ASSERT_TRUE(copy.Play(1, copy.LegalCards(1).front()));
+    EXPECT_EQ(round.Hand(1).size(), 13u);
+    EXPECT_TRUE(round.Trick().empty());
+    EXPECT_EQ(copy.Hand(1).size(), 12u);
+}
+
+TEST(RoundState, TheEnginesRoundReadsBackAsAValue) {
+    rulestest::RecordingRoom room;
+    rules::HokmCore& core = room.core;
+    core.hokmSuit = 3;
+    core.playerHands[0] = {0, 14, 40};
+    core.playerHands[1] = {1, 27};
+    core.playerHands[2] = {30, 41};
+    core.playerHands[3] = {2, 3};
+    core.currentTrick = {{1, 12}, {2, 11}};  // seat 1 led the Ace of Clubs
+    core.currentTurnPlayerIndex = 3;
+    core.roundTrickScores = {2, 4};
+    RoundState round = core.Round();
+    EXPECT_EQ(round.Turn(), 3);
+    EXPECT_EQ(round.Trump(), 3);
+    EXPECT_EQ(round.TeamTricks(), (std::array<int, 2>{2, 4}));
+    ASSERT_EQ(round.Trick().size(), 2u);
+    EXPECT_EQ(round.Trick()[1].cardId, 11);
+    EXPECT_EQ(round.Hand(1), core.playerHands[1]);
+    EXPECT_EQ(round.LegalCards(3), core.GetLegalCards(3));
+    EXPECT_EQ(round.TrickWinner(), core.GetCurrentTrickWinner());
+}
