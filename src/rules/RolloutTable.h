@@ -1,7 +1,8 @@
 #pragma once
 // One round on a compact table of card masks, for the search bot's playouts:
 // four hands, the trick on the table, the trump and the tricks taken. Play
-// follows the trick rules of HokmCore; FixedPolicyCard is the engine's fixed
+// follows the trick rules of RoundState (rules_engines_agree checks it step by
+// step; masks instead of lists keep playouts fast); FixedPolicyCard is the engine's fixed
 // policy (lowest non-trump lead, cheapest winning card against an opponent,
 // cheapest card otherwise), with equal ranks of different suits going to the
 // lower suit where the engine would take the card dealt first.
