@@ -115,14 +115,14 @@ Json BackendService::CreateGuest(const Form& form, const std::string& address) {
     }
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("create_guest", tx.Error());
-    int64_t id = context_.records.CreateGuest(*c, device, now, error);
-    if (id == 0) return ServiceContext::ServerError("create_guest", error);
-    std::string token = context_.records.StartSession(*c, id, device, now, error);
-    if (token.empty()) return ServiceContext::ServerError("create_guest", error);
+    Outcome<int64_t> id = context_.records.CreateGuest(*c, device, now);
+    if (!id.Done()) return ServiceContext::NotDone("create_guest", id);
+    Outcome<std::string> token = context_.records.StartSession(*c, id.value, device, now);
+    if (!token.Done()) return ServiceContext::NotDone("create_guest", token);
     if (!tx.Commit()) return ServiceContext::ServerError("create_guest", tx.Error());
-    engine::Log::Info("[Backend] guest account " + std::to_string(id) + " created");
+    engine::Log::Info("[Backend] guest account " + std::to_string(id.value) + " created");
     Json reply = ServiceContext::Reply(true, "guest_created");
-    reply["token"] = token;
+    reply["token"] = token.value;
     return reply;
 }
 
@@ -187,12 +187,12 @@ Json BackendService::LoginAccount(const Form& form, const std::string& address) 
         return ServiceContext::ServerError("login", error);
     Transaction tx(*c);
     if (!tx.Ok()) return ServiceContext::ServerError("login", tx.Error());
-    std::string token = context_.records.StartSession(*c, id, device, now, error);
-    if (token.empty()) return ServiceContext::ServerError("login", error);
+    Outcome<std::string> token = context_.records.StartSession(*c, id, device, now);
+    if (!token.Done()) return ServiceContext::NotDone("login", token);
     if (!tx.Commit()) return ServiceContext::ServerError("login", tx.Error());
     engine::Log::Info("[Backend] account " + std::to_string(id) + " signed in");
     Json reply = ServiceContext::Reply(true, "login_ok");
-    reply["token"] = token;
+    reply["token"] = token.value;
     return reply;
 }
 
@@ -206,8 +206,9 @@ Json BackendService::PlayerStart(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("player_start", error);
-    SessionInfo s = context_.records.ResolveToken(*c, token, error);
-    if (!error.empty()) return ServiceContext::ServerError("player_start", error);
+    Outcome<SessionInfo> found = context_.records.ResolveToken(*c, token);
+    if (!found.Done()) return ServiceContext::NotDone("player_start", found);
+    const SessionInfo& s = found.value;
     int64_t now = context_.now();
     if (s.state == SessionInfo::State::ReplacedHere && s.graceUntil > now)
         return RepeatStart(*c, token, s, device);
@@ -232,20 +233,20 @@ Json BackendService::PlayerStart(const Form& form) {
     if (!pending.ok || !clear.ok) return ServiceContext::ServerError("player_start", pending.error + clear.error);
     // The old token may repeat this start until the new one is used or the
     // grace time passes, so a lost reply does not lose the account.
-    if (!context_.records.RotateSession(*c, s.playerId, device, token, now,
-                                        now + context_.config.sessionGraceSeconds, pending.Int(0, 0),
-                                        pending.Text(0, 1), error))
-        return ServiceContext::ServerError("player_start", error);
+    Status rotated = context_.records.RotateSession(*c, s.playerId, device, token, now,
+                                                    now + context_.config.sessionGraceSeconds, pending.Int(0, 0),
+                                                    pending.Text(0, 1));
+    if (!rotated.Done()) return ServiceContext::NotDone("player_start", rotated);
     if (!tx.Commit()) return ServiceContext::ServerError("player_start", tx.Error());
     return StartReply(*c, s.playerId, Crypto::SuccessorToken(token), pending.Int(0, 0), pending.Text(0, 1));
 }
 
 Json BackendService::RepeatStart(SqlConnection& c, const std::string& token, const SessionInfo& old,
                                  const std::string& device) {
-    std::string error;
     std::string successor = Crypto::SuccessorToken(token);
-    SessionInfo next = context_.records.ResolveToken(c, successor, error, false);
-    if (!error.empty()) return ServiceContext::ServerError("player_start", error);
+    Outcome<SessionInfo> found = context_.records.ResolveToken(c, successor, false);
+    if (!found.Done()) return ServiceContext::NotDone("player_start", found);
+    const SessionInfo& next = found.value;
     if (next.state != SessionInfo::State::Live || !next.fresh || next.playerId != old.playerId)
         return ServiceContext::Reply(false, "invalid_token");
     if (!next.active) return ServiceContext::Reply(false, "user_not_active");
@@ -256,9 +257,9 @@ Json BackendService::RepeatStart(SqlConnection& c, const std::string& token, con
 
 Json BackendService::StartReply(SqlConnection& c, int64_t playerId, const std::string& token, int64_t levelUps,
                                 const std::string& levels) {
-    std::string error;
-    Json player = context_.records.Profile(c, playerId, error);
-    if (player.is_null()) return ServiceContext::ServerError("player_start", error);
+    Outcome<Json> profile = context_.records.Profile(c, playerId);
+    if (!profile.Done()) return ServiceContext::NotDone("player_start", profile);
+    Json& player = profile.value;
     player["level_ups_from_server"] = levelUps;
     player["level_up_levels"] = levels;
     Json reply = ServiceContext::Reply(true, "ok");
@@ -271,13 +272,12 @@ Json BackendService::GetPlayerData(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("get_player_data", error);
-    int64_t id = 0;
-    Json refusal;
-    if (!context_.Authenticate(*c, form.Get("token"), id, refusal)) return refusal;
-    Json player = context_.records.Profile(*c, id, error);
-    if (player.is_null()) return ServiceContext::ServerError("get_player_data", error);
+    Outcome<int64_t> id = context_.Authenticate(*c, form.Get("token"));
+    if (!id.Done()) return ServiceContext::NotDone("session lookup", id);
+    Outcome<Json> player = context_.records.Profile(*c, id.value);
+    if (!player.Done()) return ServiceContext::NotDone("get_player_data", player);
     Json reply = ServiceContext::Reply(true, "ok");
-    reply["player"] = player;
+    reply["player"] = player.value;
     return reply;
 }
 
@@ -293,20 +293,22 @@ Json BackendService::UpdateSelectedItems(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("update_selected_items", error);
-    int64_t id = 0;
-    Json refusal;
-    if (!context_.Authenticate(*c, form.Get("token"), id, refusal)) return refusal;
-    const PlayerRecords& r = context_.records;
-    bool owned = r.Owns(*c, id, ItemKind::Table, table, error) &&
-                 r.Owns(*c, id, ItemKind::Character, character, error) &&
-                 r.Owns(*c, id, ItemKind::Card, card, error);
+    Outcome<int64_t> player = context_.Authenticate(*c, form.Get("token"));
+    if (!player.Done()) return ServiceContext::NotDone("session lookup", player);
+    int64_t id = player.value;
+    std::vector<std::pair<ItemKind, int64_t>> chosen{
+        {ItemKind::Table, table}, {ItemKind::Character, character}, {ItemKind::Card, card}};
     std::string emoteText;
     for (int64_t e : emotes) {
-        owned = owned && r.Owns(*c, id, ItemKind::Emote, e, error);
+        chosen.push_back({ItemKind::Emote, e});
         emoteText += (emoteText.empty() ? "" : ",") + std::to_string(e);
     }
-    if (!error.empty()) return ServiceContext::ServerError("update_selected_items", error);
-    if (!owned) return ServiceContext::Reply(false, "item_not_owned");
+    // The first item not owned ends the check.
+    for (const auto& [kind, item] : chosen) {
+        Outcome<bool> owns = context_.records.Owns(*c, id, kind, item);
+        if (!owns.Done()) return ServiceContext::NotDone("update_selected_items", owns);
+        if (!owns.value) return ServiceContext::Reply(false, "item_not_owned");
+    }
     SqlResult u = c->Run(
         "UPDATE players SET selected_table = $1, selected_character = $2, selected_card = $3, selected_emotes = $4"
         " WHERE id = $5",
@@ -326,8 +328,9 @@ Json BackendService::CheckSession(const Form& form) {
     std::string error;
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("check_session", error);
-    SessionInfo s = context_.records.ResolveToken(*c, token, error);
-    if (!error.empty()) return ServiceContext::ServerError("check_session", error);
+    Outcome<SessionInfo> found = context_.records.ResolveToken(*c, token);
+    if (!found.Done()) return ServiceContext::NotDone("check_session", found);
+    const SessionInfo& s = found.value;
     switch (s.state) {
         case SessionInfo::State::Unknown:
         case SessionInfo::State::ReplacedHere: return ServiceContext::Reply(false, "invalid_token");

@@ -64,10 +64,10 @@ Json MatchScripts::ChargeEntry(const Form& form) {
 
     // Every token must be the live session of an active account, each account once.
     std::vector<int64_t> players;
-    std::vector<SessionInfo> sessions = context_.records.ResolveTokens(*c, tokens, error);
-    if (!error.empty()) return ServiceContext::ServerError("charge_entry", error);
+    Outcome<std::vector<SessionInfo>> sessions = context_.records.ResolveTokens(*c, tokens);
+    if (!sessions.Done()) return ServiceContext::ServerError("charge_entry", sessions.message);
     for (size_t i = 0; i < tokens.size(); ++i) {
-        const SessionInfo& s = sessions[i];
+        const SessionInfo& s = sessions.value[i];
         std::string which = "token " + std::to_string(i + 1) + " of " + std::to_string(tokens.size());
         if (s.state != SessionInfo::State::Live || !s.active) return Fail("invalid_token", which);
         if (std::find(players.begin(), players.end(), s.playerId) != players.end())
@@ -96,15 +96,15 @@ Json MatchScripts::ChargeEntry(const Form& form) {
             return Charged(first.Int(0, 0));
         }
     }
-    int64_t shortPlayer = 0;
-    Step step = context_.records.DebitCoinsFromAll(*c, ordered, fee, "entry_fee", now, shortPlayer, error);
-    if (step == Step::Failed) return ServiceContext::ServerError("charge_entry", error);
-    if (step == Step::Refused) {
+    Outcome<int64_t> debit = context_.records.DebitCoinsFromAll(*c, ordered, fee, "entry_fee", now);
+    if (debit.Failed()) return ServiceContext::ServerError("charge_entry", debit.message);
+    if (debit.Refused()) {
+        int64_t shortPlayer = debit.value;
         int64_t has = context_.records.Balance(*c, shortPlayer, Currency::Coins);
         std::string why = "user " + std::to_string(shortPlayer) + " has " + std::to_string(has) +
                           " coins, the fee is " + std::to_string(fee);
         engine::Log::Info("[Backend] entry fee refused: " + why);
-        return Fail("not_enough_coins", why);
+        return Fail(debit.message, why);
     }
     if (!matchId.empty()) {
         for (int64_t player : ordered) {
@@ -118,12 +118,13 @@ Json MatchScripts::ChargeEntry(const Form& form) {
     return Charged(static_cast<int64_t>(players.size()));
 }
 
-bool MatchScripts::Reward(SqlConnection& c, int64_t player, bool winner, int64_t now, std::string& error) {
+Status MatchScripts::Reward(SqlConnection& c, int64_t player, bool winner, int64_t now) {
     const BackendConfig& cfg = context_.config;
     int64_t coins = winner ? cfg.winCoins : cfg.loseCoins;
-    if (context_.records.ChangeBalance(c, player, Currency::Coins, coins, winner ? "match_win" : "match_loss", now,
-                                       error) == Step::Failed)
-        return false;
+    // A reward that would take a balance below zero is left out; the rest is paid.
+    Status paid =
+        context_.records.ChangeBalance(c, player, Currency::Coins, coins, winner ? "match_win" : "match_loss", now);
+    if (paid.Failed()) return paid;
     // Trophies count per season: a count from an earlier season starts at zero.
     SqlResult t = winner ? c.Run("UPDATE players SET trophies = (CASE WHEN trophy_season = $1 THEN trophies ELSE 0 END)"
                                  " + $2, trophy_season = $1 WHERE id = $3",
@@ -131,11 +132,9 @@ bool MatchScripts::Reward(SqlConnection& c, int64_t player, bool winner, int64_t
                          : c.Run("UPDATE players SET trophies = CASE WHEN trophy_season = $1 AND trophies > $2"
                                  " THEN trophies - $2 ELSE 0 END, trophy_season = $1 WHERE id = $3",
                                  {cfg.seasonNumber, cfg.loseTrophies, player});
-    if (!t.ok) {
-        error = t.error;
-        return false;
-    }
-    return context_.records.AddProgress(c, player, winner ? cfg.winHp : cfg.loseHp, true, error) >= 0;
+    if (!t.ok) return Status::Failure(t.error);
+    Outcome<int64_t> progress = context_.records.AddProgress(c, player, winner ? cfg.winHp : cfg.loseHp, true);
+    return Status(progress);
 }
 
 Json MatchScripts::FinishRewards(const Form& form) {
@@ -163,8 +162,12 @@ Json MatchScripts::FinishRewards(const Form& form) {
     std::set<int64_t> seen;
     int skipped = 0;
     auto collect = [&](const std::vector<std::string>& list, bool winner) {
-        for (const SessionInfo& s : context_.records.ResolveTokens(*c, list, error)) {
-            if (!error.empty()) return false;
+        Outcome<std::vector<SessionInfo>> sessions = context_.records.ResolveTokens(*c, list);
+        if (!sessions.Done()) {
+            error = sessions.message;
+            return false;
+        }
+        for (const SessionInfo& s : sessions.value) {
             if (s.state == SessionInfo::State::Unknown || !paid.count(s.playerId) || !seen.insert(s.playerId).second) {
                 ++skipped;
                 continue;
@@ -192,8 +195,10 @@ Json MatchScripts::FinishRewards(const Form& form) {
     SqlResult record = c->Run("INSERT INTO match_rewards (match_id, rewarded, skipped, created_at) VALUES ($1, $2, $3, $4)",
                               {matchId, static_cast<int64_t>(rewards.size()), static_cast<int64_t>(skipped), now});
     if (!record.ok) return ServiceContext::ServerError("finish_rewards", record.error);
-    for (const auto& [player, winner] : rewards)
-        if (!Reward(*c, player, winner, now, error)) return ServiceContext::ServerError("finish_rewards", error);
+    for (const auto& [player, winner] : rewards) {
+        Status paid = Reward(*c, player, winner, now);
+        if (!paid.Done()) return ServiceContext::ServerError("finish_rewards", paid.message);
+    }
     if (!tx.Commit()) return ServiceContext::ServerError("finish_rewards", tx.Error());
     return Rewarded(static_cast<int64_t>(rewards.size()), skipped);
 }
@@ -251,9 +256,9 @@ Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
     if (!paid.ok) return ServiceContext::ServerError("refund_entry", paid.error);
     for (size_t i = 0; i < paid.rows.size(); ++i) {
         if (paid.Int(i, 1) == 0) continue;  // a free match took nothing
-        if (context_.records.ChangeBalance(*c, paid.Int(i, 0), Currency::Coins, paid.Int(i, 1), "entry_fee_refund",
-                                           now, error) == Step::Failed)
-            return ServiceContext::ServerError("refund_entry", error);
+        Status back =
+            context_.records.ChangeBalance(*c, paid.Int(i, 0), Currency::Coins, paid.Int(i, 1), "entry_fee_refund", now);
+        if (back.Failed()) return ServiceContext::ServerError("refund_entry", back.message);
     }
     if (!tx.Commit()) return ServiceContext::ServerError("refund_entry", tx.Error());
     engine::Log::Info("[Backend] entry fee of match " + matchId + " refunded to " + std::to_string(paid.rows.size()) +

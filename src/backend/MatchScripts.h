@@ -47,7 +47,7 @@ private:
     engine::Json Refund(const std::string& matchId, const std::string& why);
     // True (with the reply) when the match's charge is unknown or already settled.
     bool Settled(SqlConnection& c, const std::string& matchId, engine::Json& reply);
-    bool Reward(SqlConnection& c, int64_t player, bool winner, int64_t now, std::string& error);
+    Status Reward(SqlConnection& c, int64_t player, bool winner, int64_t now);
 
     ServiceContext& context_;
 };

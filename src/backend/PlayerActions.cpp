@@ -14,8 +14,6 @@ using engine::Json;
 Json Refuse(const std::string& message) { return ServiceContext::Reply(false, message); }
 Json Done(const std::string& message) { return ServiceContext::Reply(true, message); }
 
-const char* ShortOf(Currency c) { return c == Currency::Coins ? "not_enough_coins" : "not_enough_gems"; }
-
 bool IsUniqueViolation(const std::string& error) {
     return error.find("UNIQUE") != std::string::npos || error.find("unique") != std::string::npos ||
            error.find("duplicate key") != std::string::npos;
@@ -29,9 +27,9 @@ Json PlayerActions::Handle(const Form& form) {
     Store::Lease lease = context_.store.Acquire(error);
     if (!lease) return ServiceContext::ServerError("player_actions", error);
     SqlConnection& c = *lease;
-    int64_t id = 0;
-    Json refusal;
-    if (!context_.Authenticate(c, form.Get("token"), id, refusal)) return refusal;
+    Outcome<int64_t> player = context_.Authenticate(c, form.Get("token"));
+    if (!player.Done()) return ServiceContext::NotDone("session lookup", player);
+    int64_t id = player.value;
 
     if (action == "add_coins") return Grant(c, id, Currency::Coins, form);
     if (action == "add_gems") return Grant(c, id, Currency::Gems, form);
@@ -66,11 +64,11 @@ Json PlayerActions::Grant(SqlConnection& c, int64_t id, Currency currency, const
     if (!context_.config.allowClientGrants) return Refuse("not_allowed");
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
-    std::string error;
     Transaction tx(c);
     if (!tx.Ok()) return ServiceContext::ServerError("grant", tx.Error());
-    if (context_.records.ChangeBalance(c, id, currency, amount, "client_grant", context_.now(), error) != Step::Done)
-        return ServiceContext::ServerError("grant", error.empty() ? "balance limit" : error);
+    Status added = context_.records.ChangeBalance(c, id, currency, amount, "client_grant", context_.now());
+    // Only a balance limit refuses an addition, and the client cannot help that.
+    if (!added.Done()) return ServiceContext::ServerError("grant", added.Failed() ? added.message : "balance limit");
     if (!tx.Commit()) return ServiceContext::ServerError("grant", tx.Error());
     return Done("ok");
 }
@@ -78,12 +76,10 @@ Json PlayerActions::Grant(SqlConnection& c, int64_t id, Currency currency, const
 Json PlayerActions::Remove(SqlConnection& c, int64_t id, Currency currency, const Form& form) {
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
-    std::string error;
     Transaction tx(c);
     if (!tx.Ok()) return ServiceContext::ServerError("remove", tx.Error());
-    Step step = context_.records.ChangeBalance(c, id, currency, -amount, "client_spend", context_.now(), error);
-    if (step == Step::Failed) return ServiceContext::ServerError("remove", error);
-    if (step == Step::Refused) return Refuse(ShortOf(currency));
+    Status spent = context_.records.ChangeBalance(c, id, currency, -amount, "client_spend", context_.now());
+    if (!spent.Done()) return ServiceContext::NotDone("remove", spent);
     if (!tx.Commit()) return ServiceContext::ServerError("remove", tx.Error());
     return Done("ok");
 }
@@ -92,15 +88,14 @@ Json PlayerActions::AddHp(SqlConnection& c, int64_t id, const Form& form) {
     if (!context_.config.allowClientGrants) return Refuse("not_allowed");
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
-    std::string error;
     Transaction tx(c);
     if (!tx.Ok()) return ServiceContext::ServerError("add_hp", tx.Error());
     // The reply reports these level-ups, so they are not kept for the next start.
-    int64_t ups = context_.records.AddProgress(c, id, amount, false, error);
-    if (ups < 0) return ServiceContext::ServerError("add_hp", error);
+    Outcome<int64_t> ups = context_.records.AddProgress(c, id, amount, false);
+    if (!ups.Done()) return ServiceContext::NotDone("add_hp", ups);
     if (!tx.Commit()) return ServiceContext::ServerError("add_hp", tx.Error());
     Json reply = Done("ok");
-    reply["level_ups"] = ups;
+    reply["level_ups"] = ups.value;
     return reply;
 }
 
@@ -108,10 +103,8 @@ Json PlayerActions::Unlock(SqlConnection& c, int64_t id, ItemKind kind, const Fo
     if (!context_.config.allowClientGrants) return Refuse("not_allowed");
     int64_t item;
     if (!ReadItem(form, kind, item)) return Refuse("invalid_id");
-    std::string error;
-    Step step = context_.records.GrantItem(c, id, kind, item, error);
-    if (step == Step::Failed) return ServiceContext::ServerError("unlock", error);
-    if (step == Step::Refused) return Refuse("already_owned");
+    Status granted = context_.records.GrantItem(c, id, kind, item);
+    if (!granted.Done()) return ServiceContext::NotDone("unlock", granted);
     return Done("ok");
 }
 
@@ -120,18 +113,15 @@ Json PlayerActions::Buy(SqlConnection& c, int64_t id, ItemKind kind, const Form&
     if (!ReadItem(form, kind, item)) return Refuse("invalid_id");
     if (!InputRules::ParseInt(form.Get("price"), 0, 1000000000, price)) return Refuse("invalid_price");
     if (price != context_.catalogue.Price(kind, item)) return Refuse("price_mismatch");
-    std::string error;
     Transaction tx(c);
     if (!tx.Ok()) return ServiceContext::ServerError("buy", tx.Error());
     // The item goes in first: if it was owned already (or another request
     // bought it meanwhile) nothing is paid.
-    Step got = context_.records.GrantItem(c, id, kind, item, error);
-    if (got == Step::Failed) return ServiceContext::ServerError("buy", error);
-    if (got == Step::Refused) return Refuse("already_owned");
+    Status got = context_.records.GrantItem(c, id, kind, item);
+    if (!got.Done()) return ServiceContext::NotDone("buy", got);
     std::string reason = std::string("buy_") + Catalogue::KindName(kind) + "_" + std::to_string(item);
-    Step paid = context_.records.ChangeBalance(c, id, Currency::Gems, -price, reason, context_.now(), error);
-    if (paid == Step::Failed) return ServiceContext::ServerError("buy", error);
-    if (paid == Step::Refused) return Refuse("not_enough_gems");
+    Status paid = context_.records.ChangeBalance(c, id, Currency::Gems, -price, reason, context_.now());
+    if (!paid.Done()) return ServiceContext::NotDone("buy", paid);
     if (!tx.Commit()) return ServiceContext::ServerError("buy", tx.Error());
     return Done("ok");
 }
@@ -139,9 +129,9 @@ Json PlayerActions::Buy(SqlConnection& c, int64_t id, ItemKind kind, const Form&
 Json PlayerActions::Select(SqlConnection& c, int64_t id, ItemKind kind, const Form& form) {
     int64_t item;
     if (!ReadItem(form, kind, item)) return Refuse("invalid_id");
-    std::string error;
-    if (!context_.records.Owns(c, id, kind, item, error))
-        return error.empty() ? Refuse("item_not_owned") : ServiceContext::ServerError("select", error);
+    Outcome<bool> owns = context_.records.Owns(c, id, kind, item);
+    if (!owns.Done()) return ServiceContext::NotDone("select", owns);
+    if (!owns.value) return Refuse("item_not_owned");
     const char* sql = kind == ItemKind::Table       ? "UPDATE players SET selected_table = $1 WHERE id = $2"
                       : kind == ItemKind::Character ? "UPDATE players SET selected_character = $1 WHERE id = $2"
                                                     : "UPDATE players SET selected_card = $1 WHERE id = $2";
@@ -155,12 +145,12 @@ Json PlayerActions::SelectEmotes(SqlConnection& c, int64_t id, const Form& form)
     if (!InputRules::ParseIdList(form.Get("emotes"), context_.config.maxSelectedEmotes, emotes))
         return Refuse("invalid_id");
     if (emotes.empty()) emotes.push_back(1);
-    std::string error;
     std::string text;
     for (int64_t e : emotes) {
         if (!context_.catalogue.Exists(ItemKind::Emote, e)) return Refuse("invalid_id");
-        if (!context_.records.Owns(c, id, ItemKind::Emote, e, error))
-            return error.empty() ? Refuse("item_not_owned") : ServiceContext::ServerError("select_emotes", error);
+        Outcome<bool> owns = context_.records.Owns(c, id, ItemKind::Emote, e);
+        if (!owns.Done()) return ServiceContext::NotDone("select_emotes", owns);
+        if (!owns.value) return Refuse("item_not_owned");
         text += (text.empty() ? "" : ",") + std::to_string(e);
     }
     SqlResult r = c.Run("UPDATE players SET selected_emotes = $1 WHERE id = $2", {text, id});
@@ -199,7 +189,6 @@ Json PlayerActions::ChangeUsername(SqlConnection& c, int64_t id, const Form& for
     std::string username = InputRules::Trim(form.Get("username"));
     if (username.empty()) return Refuse("username_empty");
     if (!InputRules::ValidUsername(username)) return Refuse("username_invalid");
-    std::string error;
     Transaction tx(c);
     if (!tx.Ok()) return ServiceContext::ServerError("change_username", tx.Error());
     SqlResult r = c.Run(std::string("SELECT username_change_count FROM players WHERE id = $1") +
@@ -210,10 +199,9 @@ Json PlayerActions::ChangeUsername(SqlConnection& c, int64_t id, const Form& for
     if (count >= context_.config.usernameChangeLimit) return Refuse("username_change_limit");
     // The first change is free; every later one costs gems.
     if (count >= 1) {
-        Step paid = context_.records.ChangeBalance(c, id, Currency::Gems, -context_.config.usernameChangeGems,
-                                                   "change_username", context_.now(), error);
-        if (paid == Step::Failed) return ServiceContext::ServerError("change_username", error);
-        if (paid == Step::Refused) return Refuse("not_enough_gems");
+        Status paid = context_.records.ChangeBalance(c, id, Currency::Gems, -context_.config.usernameChangeGems,
+                                                     "change_username", context_.now());
+        if (!paid.Done()) return ServiceContext::NotDone("change_username", paid);
     }
     SqlResult u = c.Run(
         "UPDATE players SET username = $1, username_change_count = username_change_count + 1 WHERE id = $2",

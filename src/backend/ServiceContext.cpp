@@ -9,30 +9,23 @@ engine::Json ServiceContext::ServerError(const std::string& where, const std::st
     return Reply(false, "server_error");
 }
 
-bool ServiceContext::Authenticate(SqlConnection& c, const std::string& token, int64_t& playerId,
-                                  engine::Json& refusal) const {
-    if (token.empty()) {
-        refusal = Reply(false, "no_token");
-        return false;
-    }
-    std::string error;
-    SessionInfo s = records.ResolveToken(c, token, error);
-    if (!error.empty()) {
-        refusal = ServerError("session lookup", error);
-        return false;
-    }
+engine::Json ServiceContext::NotDone(const std::string& where, const Status& step) {
+    return step.Failed() ? ServerError(where, step.message) : Reply(false, step.message);
+}
+
+Outcome<int64_t> ServiceContext::Authenticate(SqlConnection& c, const std::string& token) const {
+    if (token.empty()) return Status::Refusal("no_token");
+    Outcome<SessionInfo> found = records.ResolveToken(c, token);
+    if (!found.Done()) return Status(found);
+    const SessionInfo& s = found.value;
     switch (s.state) {
         case SessionInfo::State::Unknown:
-        case SessionInfo::State::ReplacedHere: refusal = Reply(false, "invalid_token"); return false;
-        case SessionInfo::State::ReplacedElsewhere: refusal = Reply(false, "concurrent_login"); return false;
+        case SessionInfo::State::ReplacedHere: return Status::Refusal("invalid_token");
+        case SessionInfo::State::ReplacedElsewhere: return Status::Refusal("concurrent_login");
         case SessionInfo::State::Live: break;
     }
-    if (!s.active) {
-        refusal = Reply(false, "user_not_active");
-        return false;
-    }
-    playerId = s.playerId;
-    return true;
+    if (!s.active) return Status::Refusal("user_not_active");
+    return s.playerId;
 }
 
 }  // namespace backend

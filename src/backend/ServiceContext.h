@@ -38,12 +38,15 @@ struct ServiceContext {
     }
     // A database failure: logged once here, answered as "server_error".
     static engine::Json ServerError(const std::string& where, const std::string& error);
+    // The reply to a step that was not done: a refusal answers its code, a
+    // failure is logged (under `where`) and answered as "server_error".
+    static engine::Json NotDone(const std::string& where, const Status& step);
 
-    // Finds the live session of a signed-in player's request. On refusal sets
-    // the reply: "no_token", "invalid_token" (unknown, or rotated on this
-    // device), "concurrent_login" (signed in on another device since),
-    // "user_not_active" or "server_error".
-    bool Authenticate(SqlConnection& c, const std::string& token, int64_t& playerId, engine::Json& refusal) const;
+    // Finds the live session of a signed-in player's request; the value is
+    // the player's id. Refusals: "no_token", "invalid_token" (unknown, or
+    // rotated on this device), "concurrent_login" (signed in on another
+    // device since) and "user_not_active"; a failure is the session lookup's.
+    Outcome<int64_t> Authenticate(SqlConnection& c, const std::string& token) const;
 };
 
 }  // namespace backend
