@@ -45,6 +45,7 @@
 #include "engine/ui/TouchInput.h"
 #include "engine/ui/UiRenderer.h"
 #include "net/Transport.h"
+#include "protocol/HeadlessClient.h"
 #include "protocol/HokmPlayer.h"
 #include "scenes/GameplayScene.h"
 #include "server/HokmNetworkManager.h"
@@ -186,8 +187,7 @@ int Run(const Options& o) {
     double cpuTotal = 0, wallTotal = 0;
     int finished = 0;
     for (int match = 0; match < o.matches || (!screens.dir.empty() && !screens.AllTaken() && match < 8); ++match) {
-        server::HokmNetworkManager client(loop, transport);
-        client.showConnectionAlert = nullptr;
+        protocol::HeadlessClient client(transport, nullptr);
         if (!client.StartClient("127.0.0.1", server.ListenPort(), error)) return 1;
         auto player = [&] { return static_cast<protocol::HokmPlayer*>(client.LocalPlayer()); };
         client::match::GameplayLinks::localPlayer = player;

@@ -3,35 +3,34 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/PlatformBridge.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
+#include "net/NetworkManager.h"
 #include "net/Transport.h"
 #include "protocol/HokmPlayer.h"
-#include "server/HokmNetworkManager.h"
 
 namespace menus {
 
-// The game's network manager in its client role: every new local player
-// object gets the listeners of its ClientNetwork.
-class ClientNetwork::Manager : public server::HokmNetworkManager {
+// The network manager of the app's connection: every new local player object
+// gets the listeners of its ClientNetwork, and an ended connection is a lost
+// server unless the ClientNetwork closed it on purpose.
+class ClientNetwork::Manager : public net::NetworkManager {
 public:
-    Manager(ClientNetwork& owner, engine::MainLoop& loop, net::Transport& transport)
-        : server::HokmNetworkManager(loop, transport), owner_(owner) {
-        showConnectionAlert = [this] {
-            if (owner_.closingOnPurpose_) {
-                owner_.closingOnPurpose_ = false;
-                return;
-            }
-            if (owner_.SearchAgainAfterFailedMove()) return;
-            owner_.ShowConnectionAlert();
-        };
-    }
+    Manager(ClientNetwork& owner, net::Transport& transport) : net::NetworkManager(transport), owner_(owner) {}
+    // Cleared before the ClientNetwork's own shutdown closes the connection.
+    bool alertOnDisconnect = true;
 
 protected:
     std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override {
         auto player = std::make_unique<protocol::HokmPlayer>();
         owner_.AttachListeners(*player);
         return player;
+    }
+    void OnClientDisconnect() override {
+        net::NetworkManager::OnClientDisconnect();
+        engine::Log::Warning("Disconnected from server.");
+        if (alertOnDisconnect) owner_.OnServerLost();
     }
 
 private:
@@ -53,7 +52,7 @@ void ClientNetwork::OnCreated() {
     instance_ = this;
     transport_ = std::make_unique<net::Transport>();
     transport_->Attach(*loop);
-    manager_ = std::make_unique<Manager>(*this, *loop, *transport_);
+    manager_ = std::make_unique<Manager>(*this, *transport_);
 }
 
 void ClientNetwork::OnRemoved() {
@@ -61,7 +60,7 @@ void ClientNetwork::OnRemoved() {
     instance_ = nullptr;
     // The manager goes first: its connection belongs to the transport.
     if (manager_) {
-        manager_->showConnectionAlert = nullptr;
+        manager_->alertOnDisconnect = false;
         manager_->StopClient();
     }
     manager_.reset();
@@ -187,10 +186,24 @@ void ClientNetwork::OnFrame() {
     manager_->StopClient();
 }
 
+void ClientNetwork::OnServerLost() {
+    if (closingOnPurpose_) {
+        closingOnPurpose_ = false;
+        return;
+    }
+    if (SearchAgainAfterFailedMove()) return;
+    ShowConnectionAlert();
+}
+
 void ClientNetwork::ShowConnectionAlert() {
     if (alertShown_) return;
     alertShown_ = true;
-    server::ShowInternetErrorAndRestart();
+    ShowLostServerAlert();
+}
+
+void ClientNetwork::ShowLostServerAlert() {
+    engine::PlatformBridge& bridge = engine::PlatformBridge::Current();
+    bridge.ShowAlert(AlertTitle, AlertMessage, AlertButton, [&bridge] { bridge.Relaunch(); });
 }
 
 void ClientNetwork::OnMatchFound(const std::string&, int, int, const std::array<std::string, 4>&,

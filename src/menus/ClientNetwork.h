@@ -3,6 +3,8 @@
 // server and the local player object the server made for it, kept for the
 // whole run of the app (put it on a persistent object). A second one in the
 // same process destroys its own object, so the first stays the Instance.
+// It stands on the networking layer and the match protocol alone: the app
+// links no server code.
 //
 // On the match-found call it loads the match scene "Gameplay" (the player
 // object has already stored the match in GameplayLoadData). When the server
@@ -36,15 +38,17 @@ class Transport;
 namespace protocol {
 class HokmPlayer;
 }
-namespace server {
-class HokmNetworkManager;
-}
 
 namespace menus {
 
 class ClientNetwork : public engine::Component, public protocol::HokmPlayerListener {
 public:
     static constexpr const char* MatchSceneName = "Gameplay";
+    // The connection alert; its button relaunches the app.
+    static constexpr const char* AlertTitle = "خطای اتصال";
+    static constexpr const char* AlertMessage =
+        "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.";
+    static constexpr const char* AlertButton = "شروع دوباره";
 
     ClientNetwork();
     ~ClientNetwork() override;
@@ -69,6 +73,8 @@ public:
 
     // The connection alert (restart only), shown at most once per run.
     void ShowConnectionAlert();
+    // The alert itself, through the platform bridge: every call shows one.
+    static void ShowLostServerAlert();
     bool AlertShown() const { return alertShown_; }
 
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ClientNetwork>(); }
@@ -88,6 +94,8 @@ private:
     class Manager;
     friend class Manager;
     void AttachListeners(protocol::HokmPlayer& player);
+    // The connection ended: the alert, unless this side closed it on purpose.
+    void OnServerLost();
     void MoveIfAsked();
 
     static inline ClientNetwork* instance_ = nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/Log.h"
-#include "engine/PlatformBridge.h"
 #include "protocol/TextRules.h"
 
 namespace server {
@@ -11,15 +10,8 @@ namespace server {
 using engine::Log;
 using protocol::HokmPlayer;
 
-void ShowInternetErrorAndRestart() {
-    engine::PlatformBridge& bridge = engine::PlatformBridge::Current();
-    bridge.ShowAlert("خطای اتصال", "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.",
-                     "شروع دوباره", [&bridge] { bridge.Relaunch(); });
-}
-
 HokmNetworkManager::HokmNetworkManager(engine::MainLoop& loop, net::Transport& transport)
     : net::NetworkManager(transport), loop_(loop), privateTables_(std::make_unique<PrivateTables>(loop, *this)) {
-    showConnectionAlert = ShowInternetErrorAndRestart;
     // Spent rooms are looked for ten times a second, not every frame: the walk
     // over every room would cost more than the rooms themselves at high frame rates.
     sweepHandler_ = loop_.AddHandler(engine::FramePhase::LateUpdate, [this] {
@@ -485,16 +477,6 @@ size_t HokmNetworkManager::RefundUnfinishedMatches() {
         ++refunded;
     }
     return refunded;
-}
-
-void HokmNetworkManager::OnClientDisconnect() {
-    net::NetworkManager::OnClientDisconnect();
-    Log::Warning("Disconnected from server.");
-    if (showConnectionAlert) showConnectionAlert();
-}
-
-std::unique_ptr<net::NetworkObject> HokmNetworkManager::CreateLocalPlayerObject() {
-    return std::make_unique<HokmPlayer>();
 }
 
 }  // namespace server

@@ -3,7 +3,8 @@
 // the directory of match rooms (waiting, active, and the room of each seated
 // player), seating of joiners and test bots, the entry fee before a full room
 // starts, routing of the match commands to the player's room, and clean-up
-// when a connection ends. On a client: the lost-connection alert.
+// when a connection ends. Server side only: the app's client side is
+// menus::ClientNetwork, and protocol::HeadlessClient is a plain client.
 #include <functional>
 #include <list>
 #include <map>
@@ -127,15 +128,9 @@ public:
     size_t RoomCount() const { return rooms_.size(); }
     size_t FinishedMatches() const { return finishedMatches_; }
 
-    // Client: the connection alert; replaceable so that a client app can
-    // route it through its own alert code.
-    std::function<void()> showConnectionAlert;
-
 protected:
     void OnServerAddPlayer(net::Connection& connection) override;
     void OnServerDisconnect(net::Connection& connection) override;
-    void OnClientDisconnect() override;
-    std::unique_ptr<net::NetworkObject> CreateLocalPlayerObject() override;
 
 private:
     bool CheckServerActive(const char* operation) const;
@@ -174,9 +169,5 @@ private:
     std::unique_ptr<PrivateTables> privateTables_;
     EmoteRelay emotes_;
 };
-
-// The connection alert of the client: title, message and the restart button,
-// through the platform bridge.
-void ShowInternetErrorAndRestart();
 
 }  // namespace server

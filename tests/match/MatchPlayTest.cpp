@@ -9,6 +9,8 @@
 #include "MatchSceneFixture.h"
 #include "client/match/GameplayCallRouter.h"
 #include "client/match/PlayMatchStep.h"
+#include "menus/ClientNetwork.h"
+#include "protocol/HeadlessClient.h"
 #include "protocol/HokmPlayer.h"
 #include "server/HokmNetworkManager.h"
 
@@ -87,7 +89,9 @@ protected:
         server->testBots.assign(3, server::TestBotPlayerConfig{true});
         std::string error;
         ASSERT_TRUE(server->StartServer("127.0.0.1", 0, error)) << error;
-        client = std::make_unique<server::HokmNetworkManager>(loop, transport);
+        client = std::make_unique<protocol::HeadlessClient>(transport, nullptr);
+        // The app's alert for a lost server (the app wires it through its ClientNetwork).
+        client->onDisconnected = [] { menus::ClientNetwork::ShowLostServerAlert(); };
         ASSERT_TRUE(client->StartClient("127.0.0.1", server->ListenPort(), error)) << error;
         for (int i = 0; i < 3000 && !Player(); ++i) {
             loop.RunFrame();
@@ -159,7 +163,7 @@ protected:
 
     static constexpr double kStep = 1.0 / 30;
     std::unique_ptr<server::HokmNetworkManager> server;
-    std::unique_ptr<server::HokmNetworkManager> client;
+    std::unique_ptr<protocol::HeadlessClient> client;
     ServerStory story;
     int cardTaps = 0, trumpTaps = 0;
 };

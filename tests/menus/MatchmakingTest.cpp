@@ -306,11 +306,17 @@ TEST_F(MatchmakingTest, StoppingTheServerWhileSearchingShowsTheConnectionAlertOn
     BuildAndListen();
     ASSERT_TRUE(Press("OnStartSearchClicked"));
     ASSERT_TRUE(PumpUntil([this] { return search->isInMatchmaking; }));
+    engine::LogCapture log;
     server->StopServer();
     ASSERT_TRUE(PumpUntil([this] { return !bridge.alerts.empty(); }));
     Pump(30);
     ASSERT_EQ(bridge.alerts.size(), 1u);
+    EXPECT_EQ(log.Count("Disconnected from server."), 1);
+    EXPECT_EQ(bridge.alerts[0].title, "خطای اتصال");
+    EXPECT_EQ(bridge.alerts[0].message,
+              "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.");
     EXPECT_EQ(bridge.alerts[0].button, "شروع دوباره");
+    EXPECT_EQ(menus::ClientNetwork::Instance()->LocalPlayer(), nullptr);
     bridge.PressAlertButton();
     EXPECT_EQ(bridge.relaunchCount, 1);
 }

@@ -366,29 +366,6 @@ TEST_F(MatchmakingTest, EveryoneLeavingDuringAPaidChargeStillGetsTheMatchPlayedA
     EXPECT_EQ(manager->FinishedMatches(), 1u);
 }
 
-TEST_F(MatchmakingTest, ClientThatLosesTheServerShowsTheRestartAlert) {
-    engine::RecordingPlatformBridge bridge;
-    engine::PlatformBridge::Install(&bridge);
-    {
-        server::HokmNetworkManager clientManager(loop, transport);
-        std::string error;
-        ASSERT_TRUE(clientManager.StartClient("127.0.0.1", port, error)) << error;
-        ASSERT_TRUE(PumpUntil([&] { return clientManager.LocalPlayer() != nullptr; }));
-        engine::LogCapture log;
-        manager->StopServer();
-        ASSERT_TRUE(PumpUntil([&] { return !bridge.alerts.empty(); }));
-        EXPECT_EQ(log.Count("Disconnected from server."), 1);
-        EXPECT_EQ(bridge.alerts[0].title, "خطای اتصال");
-        EXPECT_EQ(bridge.alerts[0].message,
-                  "اتصال به سرور قطع شده یا اینترنت ضعیف است. لطفاً اینترنت خود را بررسی کنید.");
-        EXPECT_EQ(bridge.alerts[0].button, "شروع دوباره");
-        EXPECT_TRUE(bridge.PressAlertButton());
-        EXPECT_EQ(bridge.relaunchCount, 1);
-        EXPECT_EQ(clientManager.LocalPlayer(), nullptr);
-    }
-    engine::PlatformBridge::Install(nullptr);
-}
-
 TEST_F(MatchmakingTest, OperationsOfAStoppedServerWarnAndDoNothing) {
     TestClient& a = Join("A");
     protocol::HokmPlayer* p = ServerPlayerOf("A");
