@@ -9,23 +9,23 @@
 //               [--fixed-step S] [--script FILE]
 #include <csignal>
 
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 
 namespace {
-void OnSignal(int) { client::app::ClientApp::RequestStopFromSignal(); }
+void OnSignal(int) { app::ClientApp::RequestStopFromSignal(); }
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Settings settings;
-    client::app::ClientApp::DefineSettings(settings);
+    app::ClientApp::DefineSettings(settings);
     if (int status = engine::ParseProgramArguments(settings, argc, argv, "hokm-client"); status >= 0) return status;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     engine::Log::Info("[Client] settings:\n" + settings.Describe());
 
-    client::app::ClientApp app(settings);
+    app::ClientApp app(settings);
     app.SetCommandLine(argc, argv);
     int status = app.Start() ? app.Run() : (app.ExitCode() ? app.ExitCode() : 1);
     bool relaunch = app.RelaunchRequested();

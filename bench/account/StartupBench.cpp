@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "account/FullGameRestarter.h"
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "engine/ChildProcess.h"
 #include "engine/DataFolder.h"
 #include "engine/HttpClient.h"
@@ -83,7 +83,7 @@ RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double i
     if (newProcess) engine::ui::TextureStore::Global().Clear();
     Clock::time_point start = Clock::now();
     engine::Settings settings;
-    client::app::ClientApp::DefineSettings(settings);
+    app::ClientApp::DefineSettings(settings);
     std::string error;
     for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"data_dir", dataDir},
                                                                         {"window.width", "1080"},
@@ -94,7 +94,7 @@ RunTimes RunApp(const std::string& dataDir, const std::string& baseUrl, double i
                                                                         {"backend.api_key", kKey},
                                                                         {"window.renderer", renderer}})
         settings.Set(k, v, error);
-    client::app::ClientApp app(settings);
+    app::ClientApp app(settings);
     if (!app.Start()) {
         std::fprintf(stderr, "the app did not start\n");
         std::exit(1);

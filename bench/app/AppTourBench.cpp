@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "engine/Scene.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
     const auto programStart = std::chrono::system_clock::now();
     const auto programStartSteady = std::chrono::steady_clock::now();
     engine::Settings settings;
-    client::app::ClientApp::DefineSettings(settings);
+    app::ClientApp::DefineSettings(settings);
     if (int status = engine::ParseProgramArguments(settings, argc, argv, "app_tour_bench"); status >= 0) return status;
 
-    client::app::ClientApp app(settings);
+    app::ClientApp app(settings);
     if (!app.Start()) return app.ExitCode() ? app.ExitCode() : 1;
     double rate = settings.GetDouble("frame_rate");
     auto frameLength = std::chrono::duration<double>(rate > 0 ? 1.0 / rate : 0.0);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "client/match/GameplayLinks.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/MainLoop.h"
@@ -30,13 +30,13 @@ TEST(PlayMatchApp, ScriptPlaysAWholeMatchInTheAppAndTheEndPanelLeadsBackToTheMen
     std::ofstream(dir / "match.script") << "wait-scene Gameplay 120\nplay-match 900\ntap ReturnToMenu\nwait-scene Menu 30\n";
 
     engine::Settings settings;
-    client::app::ClientApp::DefineSettings(settings);
+    app::ClientApp::DefineSettings(settings);
     std::string script = (dir / "match.script").string(), data = (dir / "data").string();
     const char* argv[] = {"hokm-client", "--headless", "--fixed-step", "0.0333333", "--frame-rate", "0",
                           "--script", script.c_str(), "--data-dir", data.c_str()};
     std::string error;
     ASSERT_TRUE(settings.Parse(10, argv, error)) << error;
-    client::app::ClientApp app(settings);
+    app::ClientApp app(settings);
     ASSERT_TRUE(app.Start());
 
     // The game server, on the app's own loop and clock.

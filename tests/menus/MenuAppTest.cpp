@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/ChildProcess.h"
 #include "engine/Json.h"
@@ -68,7 +68,7 @@ protected:
     // The app on a fixed step running the script; the real programs answer in real time.
     bool StartApp(const std::string& script) {
         std::ofstream(dir / "menu.script") << script;
-        client::app::ClientApp::DefineSettings(settings);
+        app::ClientApp::DefineSettings(settings);
         std::string base = "http://127.0.0.1:" + std::to_string(backendPort);
         std::string scriptPath = (dir / "menu.script").string(), data = (dir / "client").string();
         std::string port = std::to_string(serverPort);
@@ -81,7 +81,7 @@ protected:
             ADD_FAILURE() << error;
             return false;
         }
-        app = std::make_unique<client::app::ClientApp>(settings);
+        app = std::make_unique<app::ClientApp>(settings);
         return app->Start();
     }
     // Frames until the script ends (or a step fails), a little real time apart
@@ -114,7 +114,7 @@ protected:
     engine::ChildProcess backend, server;
     int backendPort = 0, serverPort = 0;
     engine::Settings settings;
-    std::unique_ptr<client::app::ClientApp> app;
+    std::unique_ptr<app::ClientApp> app;
 };
 
 TEST_F(MenuAppTest, GuestBuysAndSelectsACardDesignOnTheBackend) {

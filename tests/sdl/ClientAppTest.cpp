@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "account/BackendClient.h"
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/Settings.h"
 #include "scenes/ClientScenes.h"
@@ -203,7 +203,7 @@ protected:
     int RunScript(const std::string& script, std::string& failure, std::string& endScene) {
         std::ofstream(dir / "steps.script") << script;
         engine::Settings settings;
-        client::app::ClientApp::DefineSettings(settings);
+        app::ClientApp::DefineSettings(settings);
         std::string error;
         for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
                  {"headless", "true"},
@@ -212,7 +212,7 @@ protected:
                  {"data_dir", (dir / "data").string()},
                  {"script", (dir / "steps.script").string()}})
             EXPECT_TRUE(settings.Set(key, value, error)) << error;
-        client::app::ClientApp app(settings);
+        app::ClientApp app(settings);
         int code = app.Start() ? app.Run() : app.ExitCode();
         failure = app.Script() ? app.Script()->FailureLine() : "";
         endScene = app.Scenes().ActiveScene().Name();

@@ -35,7 +35,7 @@ namespace client::script {
 class ScriptPlayer;
 }  // namespace client::script
 
-namespace client::app {
+namespace app {
 
 class ClientApp {
 public:
@@ -75,7 +75,7 @@ public:
     engine::MainLoop& Loop();
     engine::SceneManager& Scenes();
     // The scripted player; nullptr without --script.
-    script::ScriptPlayer* Script();
+    client::script::ScriptPlayer* Script();
     bool Headless() const;
 
 private:
@@ -85,4 +85,4 @@ private:
     static volatile std::sig_atomic_t stopSignal_;
 };
 
-}  // namespace client::app
+}  // namespace app

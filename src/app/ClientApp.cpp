@@ -1,4 +1,4 @@
-#include "client/app/ClientApp.h"
+#include "app/ClientApp.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -30,7 +30,7 @@
 #include "menus/MenuSettings.h"
 #include "scenes/ClientScenes.h"
 
-namespace client::app {
+namespace app {
 
 namespace {
 
@@ -162,8 +162,8 @@ struct ClientApp::Parts {
     engine::ui::DrawList list;
     scenes::ClientServices services;
     std::unique_ptr<engine::ui::TextureDiskCache> textureCache;
-    std::unique_ptr<script::ScriptPlayer> script;
-    std::shared_ptr<script::ScreenshotRequest> scriptShot;
+    std::unique_ptr<client::script::ScriptPlayer> script;
+    std::shared_ptr<client::script::ScreenshotRequest> scriptShot;
     bool headless = false;
     int64_t frames = 0;
     std::string screenshot;
@@ -296,7 +296,7 @@ bool ClientApp::Start() {
 
     std::string scriptPath = s.GetString("script");
     if (!scriptPath.empty()) {
-        p.script = std::make_unique<script::ScriptPlayer>(p.loop, p.scenes);
+        p.script = std::make_unique<client::script::ScriptPlayer>(p.loop, p.scenes);
         std::string error;
         if (!p.script->Load(scriptPath, error)) {
             engine::Log::Error("[Script] " + error);
@@ -316,7 +316,7 @@ bool ClientApp::Start() {
         };
         if (!p.headless) {
             p.script->requestScreenshot = [&p](const std::string& path) {
-                p.scriptShot = std::make_shared<script::ScreenshotRequest>();
+                p.scriptShot = std::make_shared<client::script::ScreenshotRequest>();
                 p.scriptShot->path = path;
                 return p.scriptShot;
             };
@@ -390,7 +390,7 @@ void ClientApp::SetCommandLine(int argc, const char* const* argv) { parts_->brid
 scenes::ClientServices& ClientApp::Services() { return parts_->services; }
 engine::MainLoop& ClientApp::Loop() { return parts_->loop; }
 engine::SceneManager& ClientApp::Scenes() { return parts_->scenes; }
-script::ScriptPlayer* ClientApp::Script() { return parts_->script.get(); }
+client::script::ScriptPlayer* ClientApp::Script() { return parts_->script.get(); }
 bool ClientApp::Headless() const { return parts_->headless; }
 
-}  // namespace client::app
+}  // namespace app
