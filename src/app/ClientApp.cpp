@@ -372,7 +372,7 @@ void ClientApp::Close() {
     p.script.reset();
     p.scenes.DestroyPersistent();
     scenes::ClientScenes::Release();
-    if (p.textureCache && p.textureCache->Install(engine::ui::TextureStore::Global())) {
+    if (p.textureCache && p.textureCache->Install(engine::ui::TextureStore::Global(), true)) {
         std::string error;
         if (!p.textureCache->Save(engine::ui::TextureStore::Global(), error)) engine::Log::Warning("[Client] " + error);
     }

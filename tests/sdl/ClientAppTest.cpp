@@ -325,6 +325,8 @@ TEST_F(ClientProgram, FixedStepFramesAreTheSamePixelsFromRunToRun) {
                               shots.back(), "--window-software-renderer", "true", "--data-dir", (dir / "data").string()},
                              {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}}, log);
         ASSERT_EQ(code, 0) << log;
+        // The second start has the pictures the first one kept in the data folder.
+        EXPECT_EQ(log.find("pictures kept from the last start") != std::string::npos, run == 1) << log;
     }
     SDL_Surface* a = IMG_Load(shots[0].c_str());
     SDL_Surface* b = IMG_Load(shots[1].c_str());

@@ -317,3 +317,31 @@ TEST_F(OneCommand, TurnedImageHeldStillIsCopiedFromAKeptDrawing) {
     }
     EXPECT_EQ(r.KeptMeshes(), held);
 }
+
+// A whole hand of turned cards that holds still is kept a few cards a frame,
+// so no frame pays for keeping all of them.
+TEST_F(OneCommand, TurnedImagesAreKeptAFewAFrame) {
+    engine::ui::DrawList list = Empty();
+    for (int i = 0; i < 7; ++i) {
+        engine::ui::DrawCommand card = Quad(40 + 60 * i, 600, 100, 140, {255, 255, 255, 255}, {255, 255, 255, 255}, pattern);
+        for (engine::ui::DrawVertex& v : card.vertices) {  // turned about its corner, each a little more
+            float dx = v.x - (40 + 60 * i), dy = v.y - 600, a = 0.05f * (i + 1);
+            v.x = 40 + 60 * i + dx * std::cos(a) - dy * std::sin(a);
+            v.y = 600 + dx * std::sin(a) + dy * std::cos(a);
+        }
+        list.commands.push_back(card);
+    }
+    engine::sdl::SdlRenderer& r = window.Renderer();
+    r.cacheLayers = true;
+    r.maxKeptMeshesPerFrame = 4;
+    size_t before = r.KeptMeshes();
+    std::vector<size_t> kept;
+    // Something under the cards moves, so they are drawn every frame (not from the kept layer).
+    list.commands.insert(list.commands.begin(), Quad(0, 0, 50, 50, {9, 9, 9, 255}, {9, 9, 9, 255}));
+    for (int f = 0; f < 4; ++f) {
+        for (engine::ui::DrawVertex& v : list.commands[0].vertices) v.x += 2;
+        r.Draw(list);
+        kept.push_back(r.KeptMeshes() - before);
+    }
+    EXPECT_EQ(kept, (std::vector<size_t>{0, 4, 7, 7})) << "held still from the second frame on";
+}

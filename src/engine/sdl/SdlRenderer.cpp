@@ -323,6 +323,7 @@ bool SdlRenderer::DrawMeshCached(const ui::DrawCommand& c, uint64_t hash, SDL_Te
         SDL_SetRenderTarget(renderer_, target);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         it = meshes_.emplace(hash, CachedMesh{texture, 0, float(left), float(top), float(w), float(h), bytes}).first;
+        ++keptMeshesThisFrame_;
         meshBytes_ += bytes;
         // The clip of the target drawn to was reset above; restore it.
         if (!clips_.empty()) {
@@ -376,7 +377,9 @@ void SdlRenderer::DrawMesh(const ui::DrawCommand& c) {
     // times slower than a straight copy: once it holds still for a frame it
     // is drawn once into a texture of its own and copied from then on.
     if (cacheLayers && texture && currentCommand_ < hashes_.size() && c.vertices.size() == 6 && !IsPlainQuad(c) &&
-        HeldStill(hashes_[currentCommand_]) && DrawMeshCached(c, hashes_[currentCommand_], texture))
+        HeldStill(hashes_[currentCommand_]) &&
+        (meshes_.count(hashes_[currentCommand_]) || keptMeshesThisFrame_ < maxKeptMeshesPerFrame) &&
+        DrawMeshCached(c, hashes_[currentCommand_], texture))
         return;
     int tw = 0, th = 0;
     if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -537,6 +540,7 @@ bool SdlRenderer::DrawIfChanged(const ui::DrawList& list, bool force) {
 void SdlRenderer::Draw(const ui::DrawList& list) {
     ++frame_;
     drawsThisFrame_ = 0;
+    keptMeshesThisFrame_ = 0;
     drewOnce_ = true;
     ++framesDrawn_;
     size_t n = list.commands.size();

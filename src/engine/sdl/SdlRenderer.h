@@ -71,6 +71,10 @@ public:
     size_t CachedLabels() const { return labels_.size(); }
     // New drawings of scalable textures allowed per frame.
     int maxScaledDrawsPerFrame = 6;
+    // Turned images newly kept as textures per frame (the rest of them that
+    // frame are drawn directly, and kept on a later one): a whole hand that
+    // changes its tint at once spreads its keeping over a few frames.
+    int maxKeptMeshesPerFrame = 4;
 
 private:
     struct Uploaded {
@@ -122,6 +126,7 @@ private:
     static constexpr size_t kMaxMeshBytes = 96u * 1024 * 1024;
     void DropMesh(std::unordered_map<uint64_t, CachedMesh>::iterator it);
     size_t meshBytes_ = 0;
+    int keptMeshesThisFrame_ = 0;
     std::unordered_map<uint64_t, uint64_t> stillSeen_;  // mesh hash -> last frame drawn
     std::vector<uint64_t> hashes_, previousHashes_, layerHashes_;
     SDL_Texture* layer_ = nullptr;

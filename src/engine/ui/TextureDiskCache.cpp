@@ -104,10 +104,10 @@ void TextureDiskCache::StartLoad() {
     });
 }
 
-bool TextureDiskCache::Install(TextureStore& store) {
+bool TextureDiskCache::Install(TextureStore& store, bool wait) {
     if (done_) return true;
     if (!load_) StartLoad();
-    if (!load_->done.load(std::memory_order_acquire)) return false;
+    if (!wait && !load_->done.load(std::memory_order_acquire)) return false;
     load_->thread.join();
     done_ = true;
     pictures_ = load_->pictures.size();
@@ -123,6 +123,7 @@ bool TextureDiskCache::Install(TextureStore& store) {
     }
     load_->pictures.clear();
     load_->pictures.shrink_to_fit();
+    if (installed_ > 0) Log::Info("[Textures] " + std::to_string(installed_) + " pictures kept from the last start");
     return true;
 }
 

@@ -39,8 +39,9 @@ public:
 
     void StartLoad();
     // True once what the file held is in the store (or there was nothing to
-    // load); false while it is still being read.
-    bool Install(TextureStore& store);
+    // load); false while it is still being read, unless `wait` asks to wait
+    // for the read (the last call, before Save).
+    bool Install(TextureStore& store, bool wait = false);
     // Writes the store's pictures when it holds pictures the file does not;
     // false with the reason when the file cannot be written.
     bool Save(const TextureStore& store, std::string& error);
