@@ -11,7 +11,8 @@
 //
 // --headless opens no window: frames build the draw list but draw nothing, so
 // the figures are the scene's own cost without the renderer.
-// --gpu lets SDL choose its renderer (OpenGL under Xvfb) instead of the
+// --gpu uses SDL's OpenGL renderer (under Xvfb; also where the GL draws on the
+// processor, as Mesa's llvmpipe does without a GPU) instead of the
 // software one. Without --realtime game time moves 1/60 s per frame and
 // frames run back to back (a match in seconds); with it frames are paced to
 // 60 per second on the real clock, so the CPU share is that of a player.
@@ -142,6 +143,7 @@ int Run(const Options& o) {
     wo.height = 1920;
     wo.resizable = false;
     wo.softwareRenderer = !o.gpu;
+    wo.keepSoftwareGl = o.gpu;  // GL even where it draws on the processor (no GPU)
     std::string error;
     if (o.headless) {
         engine::ui::Screen::SetSize(1080, 1920);
