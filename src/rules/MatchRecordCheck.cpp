@@ -5,6 +5,7 @@
 
 #include "rules/DealLedger.h"
 #include "rules/HokmCore.h"
+#include "rules/RoundState.h"
 
 namespace rules {
 
@@ -14,7 +15,7 @@ bool IsSeat(int s) { return s >= 0 && s < SeatCount; }
 
 class Checker {
 public:
-    explicit Checker(const MatchRecord& record) : r_(record), core_(nullptr) {}
+    explicit Checker(const MatchRecord& record) : r_(record) {}
 
     RecordCheck Run() {
         CheckHakemSelection();
@@ -89,9 +90,8 @@ private:
         if (!Deck(round.round, round.seed, round.commitment, deck)) return -1;
         if (round.dealt.size() != deck.size()) Problem(std::to_string(round.dealt.size()) + " cards dealt, not 52");
         if (!IsSeat(round.hakem)) return -1;
-        for (std::vector<int>& hand : core_.playerHands) hand.clear();
-        core_.currentTrick.clear();
-        for (size_t k = 0; k < deck.size(); ++k) core_.playerHands[DealSeatOfCard(round.hakem, static_cast<int>(k))].push_back(deck[k]);
+        round_ = RoundState();
+        round_.Deal(deck, round.hakem);
         for (size_t k = 0; k < round.dealt.size() && k < deck.size(); ++k) {
             const RecordCard& d = round.dealt[k];
             int seat = DealSeatOfCard(round.hakem, static_cast<int>(k));
@@ -102,27 +102,26 @@ private:
             Problem("no trump suit");
             return -1;
         }
-        core_.hokmSuit = round.trump;
+        round_.SetTrump(round.trump);
         return CheckPlays(round);
     }
 
     int CheckPlays(const RecordRound& round) {
-        std::array<int, 2> tricks{0, 0};
         std::map<int, size_t> playedAt;  // card -> its play
-        int turn = round.hakem;
         size_t trick = 0;
         for (size_t p = 0; p < round.plays.size(); ++p) {
             const RecordPlay& play = round.plays[p];
             std::string name = "play " + std::to_string(p + 1) + " (seat " + std::to_string(play.seat) + ", " + CardName(play.card) + ")";
-            if (std::max(tricks[0], tricks[1]) >= HokmCore::TricksToWinRound) {
+            if (round_.RoundOver()) {
                 Problem(name + " after the round was won");
                 return -1;
             }
+            int turn = round_.Turn();
             if (play.seat != turn) {
                 Problem(name + ": seat " + std::to_string(turn) + " was on turn");
                 return -1;
             }
-            std::vector<int>& hand = core_.playerHands[turn];
+            const std::vector<int>& hand = round_.Hand(turn);
             auto held = std::find(hand.begin(), hand.end(), play.card);
             if (held == hand.end()) {
                 // A card changed to another the seat held shows here, when the
@@ -133,21 +132,14 @@ private:
                 return -1;
             }
             playedAt[play.card] = p;
-            std::vector<int> legal = core_.GetLegalCards(turn);
-            if (std::find(legal.begin(), legal.end(), play.card) == legal.end()) {
+            if (!round_.Play(turn, play.card)) {
                 Problem(name + ": not legal (the suit led must be followed)");
                 return -1;
             }
-            hand.erase(held);
-            core_.currentTrick.emplace_back(turn, play.card);
             ++check_.plays;
-            if (core_.currentTrick.size() < 4) {
-                turn = HokmCore::GetNextPlayerIndex(turn);
-                continue;
-            }
-            int winner = core_.GetCurrentTrickWinner();
-            tricks[winner % 2] += 1;
-            core_.currentTrick.clear();
+            if (!round_.TrickFull()) continue;
+            int winner = round_.CompleteTrick();
+            const std::array<int, 2>& tricks = round_.TeamTricks();
             if (trick >= round.tricks.size()) {
                 Problem("trick " + std::to_string(trick + 1) + " missing");
             } else {
@@ -157,12 +149,12 @@ private:
                 if (t.team0 != tricks[0] || t.team1 != tricks[1]) Problem(tn + " score " + Score(t.team0, t.team1) + ", the cards give " + Score(tricks[0], tricks[1]));
             }
             ++trick;
-            turn = winner;
         }
         if (round.tricks.size() > trick) Problem(std::to_string(round.tricks.size()) + " tricks recorded, the plays make " + std::to_string(trick));
-        if (!core_.currentTrick.empty()) Problem("ends inside a trick");
-        int team = tricks[0] >= HokmCore::TricksToWinRound ? 0 : tricks[1] >= HokmCore::TricksToWinRound ? 1 : -1;
-        if (team < 0) Problem("no team took " + std::to_string(HokmCore::TricksToWinRound) + " tricks");
+        if (!round_.Trick().empty()) Problem("ends inside a trick");
+        const std::array<int, 2>& tricks = round_.TeamTricks();
+        int team = tricks[0] >= RoundState::TricksToWinRound ? 0 : tricks[1] >= RoundState::TricksToWinRound ? 1 : -1;
+        if (team < 0) Problem("no team took " + std::to_string(RoundState::TricksToWinRound) + " tricks");
         return team;
     }
 
@@ -180,7 +172,7 @@ private:
     }
 
     const MatchRecord& r_;
-    HokmCore core_;
+    RoundState round_;  // the round being followed, stepped by its plays
     RecordCheck check_;
     std::string where_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rules/DealGenerator.h"
+
 namespace rules {
 
 namespace {
@@ -53,17 +55,11 @@ int RoundState::TrickWinnerOf(const std::vector<TrickCard>& trick, int trump) {
     return winner;
 }
 
-int RoundState::DealSeatOf(int hakem, int position) {
-    // Positions 0..19 go in blocks of five to hakem, +1, +2, +3; then blocks of four.
-    int block = position < 20 ? position / 5 : (position - 20) / 4;
-    return (hakem + block) % SeatCount;
-}
-
 void RoundState::Deal(const std::vector<int>& deck, int hakem) {
     for (std::vector<int>& hand : hands_) hand.clear();
     trick_.clear();
     tricks_ = {0, 0};
-    for (size_t i = 0; i < deck.size(); ++i) DealCard(DealSeatOf(hakem, static_cast<int>(i)), deck[i]);
+    for (size_t i = 0; i < deck.size(); ++i) DealCard(DealSeatOfCard(hakem, static_cast<int>(i)), deck[i]);
     turn_ = hakem;
 }
 

@@ -32,16 +32,11 @@ public:
     static bool IsCardBetter(int challenger, int currentWinner, int leadSuit, int trump);
     // The seat of the card now winning `trick`; -1 for an empty trick.
     static int TrickWinnerOf(const std::vector<TrickCard>& trick, int trump);
-    // The seat that receives the card at `position` (0..51) of a round's deck
-    // when `hakem` deals: five to the hakem, five to the next seat (the trump
-    // is chosen here), five each to the other two, then blocks of four from
-    // the hakem round, twice.
-    static int DealSeatOf(int hakem, int position);
-
     RoundState() = default;
 
-    // The deal of a whole round from `deck` (52 ids, the top first) with the
-    // hakem on turn; the trump is chosen separately. Replaces any hands.
+    // The deal of a whole round from `deck` (52 ids, the top first) in the
+    // server's deal order (DealSeatOfCard) with the hakem on turn; the trump
+    // is chosen separately. Replaces any hands and tricks.
     void Deal(const std::vector<int>& deck, int hakem);
     // One dealt card, for callers that deal at their own pace.
     void DealCard(int seat, int cardId) { hands_[seat].push_back(cardId); }

@@ -16,6 +16,7 @@
 
 #include "RecordingRoom.h"
 #include "engine/Random.h"
+#include "rules/DealGenerator.h"
 #include "rules/RolloutTable.h"
 #include "rules/RoundState.h"
 #include "training/HokmGameCore.h"
@@ -84,7 +85,7 @@ private:
         std::vector<int> ids;
         std::array<size_t, 4> next{0, 0, 0, 0};
         for (int pos = 0; pos < 52; ++pos) {
-            int seat = RoundState::DealSeatOf(hakem, pos);
+            int seat = rules::DealSeatOfCard(hakem, pos);
             ids.push_back(hands[seat][next[seat]++]);
         }
         std::vector<rules::HokmCard> arranged;
