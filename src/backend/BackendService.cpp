@@ -70,7 +70,7 @@ Json BackendService::HandleMatch(const std::string& script, const Form& form) {
     return match_->FinishRewards(form);
 }
 
-int BackendService::RefundOverdueCharges() {
+Outcome<int> BackendService::RefundOverdueCharges() {
     return match_->RefundOverdue(context_.config.settleDeadlineSeconds, kOverdueBatch);
 }
 
@@ -97,16 +97,18 @@ Json BackendService::CreateGuest(const Form& form, const std::string& address) {
     const BackendConfig& cfg = context_.config;
     // Every new account mints coins and gems: a few per device and per
     // address in each window.
-    int64_t byDevice = Throttle::Window(*c, "guest-device:" + device, now, cfg.guestWindowSeconds, error);
-    int64_t byAddress =
-        address.empty() ? 0 : Throttle::Window(*c, "guest-address:" + address, now, cfg.guestWindowSeconds, error);
-    if (byDevice < 0 || byAddress < 0) return ServiceContext::ServerError("create_guest", error);
+    Outcome<int64_t> byDevice = Throttle::Window(*c, "guest-device:" + device, now, cfg.guestWindowSeconds);
+    Outcome<int64_t> byAddress =
+        address.empty() ? Outcome<int64_t>(0)
+                        : Throttle::Window(*c, "guest-address:" + address, now, cfg.guestWindowSeconds);
+    if (!byDevice.Done()) return ServiceContext::NotDone("create_guest", byDevice);
+    if (!byAddress.Done()) return ServiceContext::NotDone("create_guest", byAddress);
     PurgeNowAndThen(*c, now);
-    if (byDevice > cfg.guestsPerDevice || byAddress > cfg.guestsPerAddress) {
+    if (byDevice.value > cfg.guestsPerDevice || byAddress.value > cfg.guestsPerAddress) {
         // Refusals do not use up the allowance: only accounts made count.
-        if (!Throttle::Uncount(*c, "guest-device:" + device, error) ||
-            (!address.empty() && !Throttle::Uncount(*c, "guest-address:" + address, error)))
-            return ServiceContext::ServerError("create_guest", error);
+        Status uncounted = Throttle::Uncount(*c, "guest-device:" + device);
+        if (uncounted.Done() && !address.empty()) uncounted = Throttle::Uncount(*c, "guest-address:" + address);
+        if (!uncounted.Done()) return ServiceContext::NotDone("create_guest", uncounted);
         engine::Log::Warning("[Backend] guest creation refused for " + (address.empty() ? "a caller" : address) +
                              ": limit reached");
         Json reply = ServiceContext::Reply(false, "guest_limit_reached");
@@ -114,12 +116,12 @@ Json BackendService::CreateGuest(const Form& form, const std::string& address) {
         return reply;
     }
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("create_guest", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("create_guest", tx.Begun());
     Outcome<int64_t> id = context_.records.CreateGuest(*c, device, now);
     if (!id.Done()) return ServiceContext::NotDone("create_guest", id);
     Outcome<std::string> token = context_.records.StartSession(*c, id.value, device, now);
     if (!token.Done()) return ServiceContext::NotDone("create_guest", token);
-    if (!tx.Commit()) return ServiceContext::ServerError("create_guest", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("create_guest", done);
     engine::Log::Info("[Backend] guest account " + std::to_string(id.value) + " created");
     Json reply = ServiceContext::Reply(true, "guest_created");
     reply["token"] = token.value;
@@ -164,32 +166,33 @@ Json BackendService::LoginAccount(const Form& form, const std::string& address) 
                             cfg.loginForgetSeconds};
     std::string addressKey = address.empty() ? "" : "login-address:" + address;
     if (!addressKey.empty()) {
-        Throttle::Verdict v = Throttle::Attempt(*c, addressKey, now, delays, error);
-        if (v.failed) return ServiceContext::ServerError("login", error);
-        if (!v.allowed) return TooManyAttempts(v.retryAfter);
+        Outcome<Throttle::Verdict> v = Throttle::Attempt(*c, addressKey, now, delays);
+        if (!v.Done()) return ServiceContext::NotDone("login", v);
+        if (!v.value.allowed) return TooManyAttempts(v.value.retryAfter);
     }
     delays.freeFailures = cfg.loginMaxFailures;
     std::string numberKey = "login-number:" + phone + (knownDevice ? ":known" : ":other");
-    Throttle::Verdict v = Throttle::Attempt(*c, numberKey, now, delays, error);
-    if (v.failed) return ServiceContext::ServerError("login", error);
+    Outcome<Throttle::Verdict> v = Throttle::Attempt(*c, numberKey, now, delays);
+    if (!v.Done()) return ServiceContext::NotDone("login", v);
     PurgeNowAndThen(*c, now);
-    if (!v.allowed) {
+    if (!v.value.allowed) {
         engine::Log::Warning("[Backend] login held back after failed attempts (retry in " +
-                             std::to_string(v.retryAfter) + " s)");
-        return TooManyAttempts(v.retryAfter);
+                             std::to_string(v.value.retryAfter) + " s)");
+        return TooManyAttempts(v.value.retryAfter);
     }
     // An unknown number costs the same check as a wrong password.
     static const std::string dummy = Crypto::HashPassword("no account has this password");
     bool right = Crypto::VerifyPassword(id != 0 ? found.Text(0, 1) : dummy, password) && id != 0;
     if (!right) return ServiceContext::Reply(false, "wrong_login");
 
-    if (!Throttle::Clear(*c, numberKey, error) || (!addressKey.empty() && !Throttle::Uncount(*c, addressKey, error)))
-        return ServiceContext::ServerError("login", error);
+    Status cleared = Throttle::Clear(*c, numberKey);
+    if (cleared.Done() && !addressKey.empty()) cleared = Throttle::Uncount(*c, addressKey);
+    if (!cleared.Done()) return ServiceContext::NotDone("login", cleared);
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("login", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("login", tx.Begun());
     Outcome<std::string> token = context_.records.StartSession(*c, id, device, now);
     if (!token.Done()) return ServiceContext::NotDone("login", token);
-    if (!tx.Commit()) return ServiceContext::ServerError("login", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("login", done);
     engine::Log::Info("[Backend] account " + std::to_string(id) + " signed in");
     Json reply = ServiceContext::Reply(true, "login_ok");
     reply["token"] = token.value;
@@ -221,7 +224,7 @@ Json BackendService::PlayerStart(const Form& form) {
 
     // The write part is short: the profile is read after the commit.
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("player_start", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("player_start", tx.Begun());
     // Still the live session? A sign-in elsewhere may have come in between.
     SqlResult still = c->Run("SELECT live FROM sessions WHERE token_hash = $1", {Crypto::TokenHash(token)});
     if (!still.ok) return ServiceContext::ServerError("player_start", still.error);
@@ -237,7 +240,7 @@ Json BackendService::PlayerStart(const Form& form) {
                                                     now + context_.config.sessionGraceSeconds, pending.Int(0, 0),
                                                     pending.Text(0, 1));
     if (!rotated.Done()) return ServiceContext::NotDone("player_start", rotated);
-    if (!tx.Commit()) return ServiceContext::ServerError("player_start", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("player_start", done);
     return StartReply(*c, s.playerId, Crypto::SuccessorToken(token), pending.Int(0, 0), pending.Text(0, 1));
 }
 

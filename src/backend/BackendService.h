@@ -30,9 +30,9 @@ public:
     engine::Json HandleMatch(const std::string& script, const Form& form);
 
     // Refunds the charges left unsettled past economy.settle_deadline_seconds,
-    // at most kOverdueBatch of them; returns how many (-1: the store failed).
+    // at most kOverdueBatch of them; the value is how many.
     static constexpr int kOverdueBatch = 200;
-    int RefundOverdueCharges();
+    Outcome<int> RefundOverdueCharges();
 
     static bool IsClientScript(const std::string& script);
     static bool IsMatchScript(const std::string& script);

@@ -79,7 +79,7 @@ Json MatchScripts::ChargeEntry(const Form& form) {
     // The checks above read outside the transaction, so other charges' reads
     // and this one's overlap; only the debit itself waits for the write lock.
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("charge_entry", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("charge_entry", tx.Begun());
     int64_t now = context_.now();
     if (!matchId.empty()) {
         // Claims the match id; a charge racing with this one for the same
@@ -114,7 +114,7 @@ Json MatchScripts::ChargeEntry(const Form& form) {
             if (!paid.ok) return ServiceContext::ServerError("charge_entry", paid.error);
         }
     }
-    if (!tx.Commit()) return ServiceContext::ServerError("charge_entry", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("charge_entry", done);
     return Charged(static_cast<int64_t>(players.size()));
 }
 
@@ -179,7 +179,7 @@ Json MatchScripts::FinishRewards(const Form& form) {
     if (!collect(winners, true) || !collect(losers, false))
         return ServiceContext::ServerError("finish_rewards", error);
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("finish_rewards", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("finish_rewards", tx.Begun());
     int64_t now = context_.now();
     // The charge is settled once: a refund racing with this reward waits on
     // the row and then finds it taken (and the other way round).
@@ -199,7 +199,7 @@ Json MatchScripts::FinishRewards(const Form& form) {
         Status paid = Reward(*c, player, winner, now);
         if (!paid.Done()) return ServiceContext::ServerError("finish_rewards", paid.message);
     }
-    if (!tx.Commit()) return ServiceContext::ServerError("finish_rewards", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("finish_rewards", done);
     return Rewarded(static_cast<int64_t>(rewards.size()), skipped);
 }
 
@@ -236,7 +236,7 @@ Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
     Store::Lease c = context_.store.Acquire(error);
     if (!c) return ServiceContext::ServerError("refund_entry", error);
     Transaction tx(*c);
-    if (!tx.Ok()) return ServiceContext::ServerError("refund_entry", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("refund_entry", tx.Begun());
     int64_t now = context_.now();
     SqlResult mark = c->Run(
         "UPDATE match_charges SET refunded = 1, settled_at = $2 WHERE match_id = $1 AND refunded = 0 AND rewarded = 0",
@@ -260,20 +260,20 @@ Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
             context_.records.ChangeBalance(*c, paid.Int(i, 0), Currency::Coins, paid.Int(i, 1), "entry_fee_refund", now);
         if (back.Failed()) return ServiceContext::ServerError("refund_entry", back.message);
     }
-    if (!tx.Commit()) return ServiceContext::ServerError("refund_entry", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("refund_entry", done);
     engine::Log::Info("[Backend] entry fee of match " + matchId + " refunded to " + std::to_string(paid.rows.size()) +
                       " players" + why);
     return Refunded(static_cast<int64_t>(paid.rows.size()));
 }
 
-int MatchScripts::RefundOverdue(int64_t deadlineSeconds, int limit) {
+Outcome<int> MatchScripts::RefundOverdue(int64_t deadlineSeconds, int limit) {
     std::vector<std::string> overdue;
     {
         std::string error;
         Store::Lease c = context_.store.Acquire(error);
         if (!c) {
             engine::Log::Error("[Backend] overdue charges: " + error);
-            return -1;
+            return Status::Failure(error);
         }
         SqlResult open = c->Run(
             "SELECT match_id FROM match_charges WHERE refunded = 0 AND rewarded = 0 AND created_at <= $1"
@@ -281,7 +281,7 @@ int MatchScripts::RefundOverdue(int64_t deadlineSeconds, int limit) {
             {context_.now() - deadlineSeconds, static_cast<int64_t>(limit)});
         if (!open.ok) {
             engine::Log::Error("[Backend] overdue charges: " + open.error);
-            return -1;
+            return Status::Failure(open.error);
         }
         for (size_t i = 0; i < open.rows.size(); ++i) overdue.push_back(open.Text(i, 0));
     }

@@ -36,8 +36,8 @@ public:
     engine::Json RefundEntry(const Form& form);
     // Refunds up to `limit` charges neither rewarded nor refunded
     // deadlineSeconds after they were taken, oldest first; each is logged.
-    // Returns how many were refunded, -1 when the store failed.
-    int RefundOverdue(int64_t deadlineSeconds, int limit);
+    // The value is how many were refunded; a failure is logged here.
+    Outcome<int> RefundOverdue(int64_t deadlineSeconds, int limit);
 
 private:
     engine::Json Fail(const std::string& message, const std::string& error) const;

@@ -24,8 +24,9 @@ void OverdueRefunds::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         lock.unlock();
-        // A full batch means more may be waiting: go on at once.
-        while (service_.RefundOverdueCharges() == BackendService::kOverdueBatch) {
+        // A full batch means more may be waiting: go on at once. A failed
+        // sweep (logged where it failed) waits for the next round.
+        while (service_.RefundOverdueCharges().value == BackendService::kOverdueBatch) {
             std::lock_guard<std::mutex> check(mutex_);
             if (stopping_) return;
         }

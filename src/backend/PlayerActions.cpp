@@ -65,11 +65,11 @@ Json PlayerActions::Grant(SqlConnection& c, int64_t id, Currency currency, const
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
     Transaction tx(c);
-    if (!tx.Ok()) return ServiceContext::ServerError("grant", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("grant", tx.Begun());
     Status added = context_.records.ChangeBalance(c, id, currency, amount, "client_grant", context_.now());
     // Only a balance limit refuses an addition, and the client cannot help that.
     if (!added.Done()) return ServiceContext::ServerError("grant", added.Failed() ? added.message : "balance limit");
-    if (!tx.Commit()) return ServiceContext::ServerError("grant", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("grant", done);
     return Done("ok");
 }
 
@@ -77,10 +77,10 @@ Json PlayerActions::Remove(SqlConnection& c, int64_t id, Currency currency, cons
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
     Transaction tx(c);
-    if (!tx.Ok()) return ServiceContext::ServerError("remove", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("remove", tx.Begun());
     Status spent = context_.records.ChangeBalance(c, id, currency, -amount, "client_spend", context_.now());
     if (!spent.Done()) return ServiceContext::NotDone("remove", spent);
-    if (!tx.Commit()) return ServiceContext::ServerError("remove", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("remove", done);
     return Done("ok");
 }
 
@@ -89,11 +89,11 @@ Json PlayerActions::AddHp(SqlConnection& c, int64_t id, const Form& form) {
     int64_t amount;
     if (!ReadAmount(form, amount)) return Refuse("invalid_amount");
     Transaction tx(c);
-    if (!tx.Ok()) return ServiceContext::ServerError("add_hp", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("add_hp", tx.Begun());
     // The reply reports these level-ups, so they are not kept for the next start.
     Outcome<int64_t> ups = context_.records.AddProgress(c, id, amount, false);
     if (!ups.Done()) return ServiceContext::NotDone("add_hp", ups);
-    if (!tx.Commit()) return ServiceContext::ServerError("add_hp", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("add_hp", done);
     Json reply = Done("ok");
     reply["level_ups"] = ups.value;
     return reply;
@@ -114,7 +114,7 @@ Json PlayerActions::Buy(SqlConnection& c, int64_t id, ItemKind kind, const Form&
     if (!InputRules::ParseInt(form.Get("price"), 0, 1000000000, price)) return Refuse("invalid_price");
     if (price != context_.catalogue.Price(kind, item)) return Refuse("price_mismatch");
     Transaction tx(c);
-    if (!tx.Ok()) return ServiceContext::ServerError("buy", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("buy", tx.Begun());
     // The item goes in first: if it was owned already (or another request
     // bought it meanwhile) nothing is paid.
     Status got = context_.records.GrantItem(c, id, kind, item);
@@ -122,7 +122,7 @@ Json PlayerActions::Buy(SqlConnection& c, int64_t id, ItemKind kind, const Form&
     std::string reason = std::string("buy_") + Catalogue::KindName(kind) + "_" + std::to_string(item);
     Status paid = context_.records.ChangeBalance(c, id, Currency::Gems, -price, reason, context_.now());
     if (!paid.Done()) return ServiceContext::NotDone("buy", paid);
-    if (!tx.Commit()) return ServiceContext::ServerError("buy", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("buy", done);
     return Done("ok");
 }
 
@@ -190,7 +190,7 @@ Json PlayerActions::ChangeUsername(SqlConnection& c, int64_t id, const Form& for
     if (username.empty()) return Refuse("username_empty");
     if (!InputRules::ValidUsername(username)) return Refuse("username_invalid");
     Transaction tx(c);
-    if (!tx.Ok()) return ServiceContext::ServerError("change_username", tx.Error());
+    if (!tx.Begun().Done()) return ServiceContext::NotDone("change_username", tx.Begun());
     SqlResult r = c.Run(std::string("SELECT username_change_count FROM players WHERE id = $1") +
                             PlayerRecords::ForUpdate(c),
                         {id});
@@ -207,7 +207,7 @@ Json PlayerActions::ChangeUsername(SqlConnection& c, int64_t id, const Form& for
         "UPDATE players SET username = $1, username_change_count = username_change_count + 1 WHERE id = $2",
         {username, id});
     if (!u.ok) return ServiceContext::ServerError("change_username", u.error);
-    if (!tx.Commit()) return ServiceContext::ServerError("change_username", tx.Error());
+    if (Status done = tx.Commit(); !done.Done()) return ServiceContext::NotDone("change_username", done);
     return Done("username_changed");
 }
 

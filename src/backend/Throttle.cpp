@@ -4,8 +4,8 @@
 
 namespace backend {
 
-Throttle::Verdict Throttle::Attempt(SqlConnection& c, const std::string& key, int64_t now, const Delays& d,
-                                    std::string& error) {
+Outcome<Throttle::Verdict> Throttle::Attempt(SqlConnection& c, const std::string& key, int64_t now,
+                                             const Delays& d) {
     Verdict v;
     // Counted and, from the free failures on, held back by a first delay in
     // the same statement: parallel attempts cannot slip past the limit.
@@ -20,11 +20,7 @@ Throttle::Verdict Throttle::Attempt(SqlConnection& c, const std::string& key, in
         " since = CAST($2 AS BIGINT)"
         " WHERE throttle.next_at <= CAST($2 AS BIGINT) RETURNING count",
         {key, now, static_cast<int64_t>(d.freeFailures), now + d.firstDelay, now - d.forgetAfter});
-    if (!r.ok) {
-        error = r.error;
-        v.failed = true;
-        return v;
-    }
+    if (!r.ok) return Status::Failure(r.error);
     if (r.Empty()) {
         SqlResult wait = c.Run("SELECT next_at FROM throttle WHERE key = $1", {key});
         v.retryAfter = std::max<int64_t>(1, wait.Int(0, 0) - now);
@@ -38,28 +34,22 @@ Throttle::Verdict Throttle::Attempt(SqlConnection& c, const std::string& key, in
         for (int64_t i = d.freeFailures; i < count && delay < d.longestDelay; ++i) delay *= 2;
         delay = std::min(delay, d.longestDelay);
         SqlResult u = c.Run("UPDATE throttle SET next_at = $1 WHERE key = $2 AND next_at < $1", {now + delay, key});
-        if (!u.ok) {
-            error = u.error;
-            v.failed = true;
-        }
+        if (!u.ok) return Status::Failure(u.error);
     }
     return v;
 }
 
-bool Throttle::Clear(SqlConnection& c, const std::string& key, std::string& error) {
+Status Throttle::Clear(SqlConnection& c, const std::string& key) {
     SqlResult r = c.Run("DELETE FROM throttle WHERE key = $1", {key});
-    if (!r.ok) error = r.error;
-    return r.ok;
+    return r.ok ? Status::Ok() : Status::Failure(r.error);
 }
 
-bool Throttle::Uncount(SqlConnection& c, const std::string& key, std::string& error) {
+Status Throttle::Uncount(SqlConnection& c, const std::string& key) {
     SqlResult r = c.Run("UPDATE throttle SET count = count - 1 WHERE key = $1 AND count > 0", {key});
-    if (!r.ok) error = r.error;
-    return r.ok;
+    return r.ok ? Status::Ok() : Status::Failure(r.error);
 }
 
-int64_t Throttle::Window(SqlConnection& c, const std::string& key, int64_t now, int64_t windowSeconds,
-                         std::string& error) {
+Outcome<int64_t> Throttle::Window(SqlConnection& c, const std::string& key, int64_t now, int64_t windowSeconds) {
     // $2 now, $3 start of the current window.
     SqlResult r = c.Run(
         "INSERT INTO throttle (key, count, since, next_at) VALUES ($1, 1, CAST($2 AS BIGINT), 0)"
@@ -68,10 +58,7 @@ int64_t Throttle::Window(SqlConnection& c, const std::string& key, int64_t now, 
         " since = CASE WHEN throttle.since <= CAST($3 AS BIGINT) THEN CAST($2 AS BIGINT) ELSE throttle.since END"
         " RETURNING count",
         {key, now, now - windowSeconds});
-    if (!r.ok || r.Empty()) {
-        error = r.ok ? "no count returned" : r.error;
-        return -1;
-    }
+    if (!r.ok || r.Empty()) return Status::Failure(r.ok ? "no count returned" : r.error);
     return r.Int(0, 0);
 }
 

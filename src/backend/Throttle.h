@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "backend/Outcome.h"
 #include "backend/SqlConnection.h"
 
 namespace backend {
@@ -24,21 +25,18 @@ public:
     struct Verdict {
         bool allowed = false;
         int64_t retryAfter = 0;  // seconds, when not allowed
-        bool failed = false;     // the store failed (error set)
     };
 
-    // Counts an attempt under key at time now; refused while a delay runs.
-    static Verdict Attempt(SqlConnection& c, const std::string& key, int64_t now, const Delays& d,
-                           std::string& error);
+    // Counts an attempt under key at time now; not allowed while a delay runs.
+    static Outcome<Verdict> Attempt(SqlConnection& c, const std::string& key, int64_t now, const Delays& d);
     // The attempt succeeded: the key starts again from zero.
-    static bool Clear(SqlConnection& c, const std::string& key, std::string& error);
+    static Status Clear(SqlConnection& c, const std::string& key);
     // The attempt succeeded but the key keeps its other failures (an address).
-    static bool Uncount(SqlConnection& c, const std::string& key, std::string& error);
+    static Status Uncount(SqlConnection& c, const std::string& key);
 
-    // Counts one event in the current window of windowSeconds; returns the
-    // count including this one, -1 on failure.
-    static int64_t Window(SqlConnection& c, const std::string& key, int64_t now, int64_t windowSeconds,
-                          std::string& error);
+    // Counts one event in the current window of windowSeconds; the value is
+    // the count including this one.
+    static Outcome<int64_t> Window(SqlConnection& c, const std::string& key, int64_t now, int64_t windowSeconds);
 
     // Drops rows idle for longer than olderThan seconds.
     static void Purge(SqlConnection& c, int64_t now, int64_t olderThan);

@@ -1,8 +1,8 @@
 #pragma once
 // A write transaction that rolls back unless committed, so an early return
-// on a refused request never leaves a half-applied change.
-#include <string>
-
+// on a refused request never leaves a half-applied change. Used by the one
+// thread that holds the connection.
+#include "backend/Outcome.h"
 #include "backend/SqlConnection.h"
 
 namespace backend {
@@ -14,17 +14,17 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    bool Ok() const { return ok_; }
-    bool Commit();
+    // Failed (saying why) when the transaction could not begin.
+    const Status& Begun() const { return begun_; }
+    // Failed when the commit did not go through, or the transaction was not open.
+    Status Commit();
     // Ends it now, changing nothing (the connection may go on outside it).
     void Rollback();
-    const std::string& Error() const { return error_; }
 
 private:
     SqlConnection& c_;
-    bool ok_ = false;
+    Status begun_;
     bool done_ = false;
-    std::string error_;
 };
 
 }  // namespace backend

@@ -79,8 +79,12 @@ public:
     // The first column of the first row of a query, -1 when there is none.
     int64_t Scalar(const std::string& sql);
 
-    // The web service's overdue-refund sweep, once (its clock is `clock`).
-    int RefundOverdue() { return service_->RefundOverdueCharges(); }
+    // The web service's overdue-refund sweep, once (its clock is `clock`):
+    // how many it refunded, -1 when the store failed.
+    int RefundOverdue() {
+        backend::Outcome<int> swept = service_->RefundOverdueCharges();
+        return swept.Done() ? swept.value : -1;
+    }
 
     // Connections the HTTP server has open.
     int Connections() const { return server_ ? server_->Connections() : 0; }
