@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Log::Info("[Backend] settings:\n" + settings.Describe());
-    std::unique_ptr<backend::Store> store = backend::Store::Open(config, error);
-    if (!store) {
-        engine::Log::Error("[Backend] " + error);
+    backend::Outcome<std::unique_ptr<backend::Store>> opened = backend::Store::Open(config);
+    if (!opened.Done()) {
+        engine::Log::Error("[Backend] " + opened.message);
         return 1;
     }
+    std::unique_ptr<backend::Store> store = std::move(opened.value);
     backend::BackendService service(config, *store);
     backend::HttpServer server(config, service);
     if (!server.Bind(error)) {

@@ -90,9 +90,9 @@ void BackendService::PurgeNowAndThen(SqlConnection& c, int64_t now) {
 Json BackendService::CreateGuest(const Form& form, const std::string& address) {
     std::string device = form.Get("device_id");
     if (!InputRules::ValidDeviceId(device)) return ServiceContext::Reply(false, "invalid_device_id");
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("create_guest", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("create_guest", leased);
+    Store::Lease& c = leased.value;
     int64_t now = context_.now();
     const BackendConfig& cfg = context_.config;
     // Every new account mints coins and gems: a few per device and per
@@ -143,10 +143,9 @@ Json BackendService::LoginAccount(const Form& form, const std::string& address) 
     if (password.size() > InputRules::kMaxPasswordBytes) return ServiceContext::Reply(false, "wrong_login");
     std::string device = form.Get("device_id");
     if (!InputRules::ValidDeviceId(device)) return ServiceContext::Reply(false, "invalid_device_id");
-
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("login", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("login", leased);
+    Store::Lease& c = leased.value;
     int64_t now = context_.now();
     SqlResult found = c->Run("SELECT id, password_hash FROM players WHERE phone_number = $1", {phone});
     if (!found.ok) return ServiceContext::ServerError("login", found.error);
@@ -206,9 +205,9 @@ Json BackendService::PlayerStart(const Form& form) {
         return ServiceContext::Reply(false, form.Get("has_login_before") == "1" ? "no_token" : "login_required");
     if (!device.empty() && !InputRules::ValidDeviceId(device))
         return ServiceContext::Reply(false, "invalid_device_id");
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("player_start", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("player_start", leased);
+    Store::Lease& c = leased.value;
     Outcome<SessionInfo> found = context_.records.ResolveToken(*c, token);
     if (!found.Done()) return ServiceContext::NotDone("player_start", found);
     const SessionInfo& s = found.value;
@@ -272,9 +271,9 @@ Json BackendService::StartReply(SqlConnection& c, int64_t playerId, const std::s
 }
 
 Json BackendService::GetPlayerData(const Form& form) {
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("get_player_data", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("get_player_data", leased);
+    Store::Lease& c = leased.value;
     Outcome<int64_t> id = context_.Authenticate(*c, form.Get("token"));
     if (!id.Done()) return ServiceContext::NotDone("session lookup", id);
     Outcome<Json> player = context_.records.Profile(*c, id.value);
@@ -293,9 +292,9 @@ Json BackendService::UpdateSelectedItems(const Form& form) {
         !InputRules::ParseIdList(form.Get("selected_emotes"), context_.config.maxSelectedEmotes, emotes))
         return ServiceContext::Reply(false, "invalid_id");
     if (emotes.empty()) emotes.push_back(1);
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("update_selected_items", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("update_selected_items", leased);
+    Store::Lease& c = leased.value;
     Outcome<int64_t> player = context_.Authenticate(*c, form.Get("token"));
     if (!player.Done()) return ServiceContext::NotDone("session lookup", player);
     int64_t id = player.value;
@@ -328,9 +327,9 @@ Json BackendService::UpdateSelectedItems(const Form& form) {
 Json BackendService::CheckSession(const Form& form) {
     std::string token = form.Get("token");
     if (token.empty()) return ServiceContext::Reply(false, "no_token");
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("check_session", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("check_session", leased);
+    Store::Lease& c = leased.value;
     Outcome<SessionInfo> found = context_.records.ResolveToken(*c, token);
     if (!found.Done()) return ServiceContext::NotDone("check_session", found);
     const SessionInfo& s = found.value;
@@ -347,9 +346,9 @@ Json BackendService::CheckSession(const Form& form) {
 }
 
 Json BackendService::SeasonLeaderboard(const Form&) {
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("leaderboard", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("leaderboard", leased);
+    Store::Lease& c = leased.value;
     // Most trophies first; equal counts by the older account (lower id).
     SqlResult r = c->Run(
         "SELECT id, username, selected_character, trophies FROM players"

@@ -80,13 +80,13 @@ int CgiProgram::Main(const Env& env, std::istream& in, std::ostream& out, std::o
         out << Response("500 Internal Server Error", Envelope("server_error"));
         return 1;
     }
-    std::unique_ptr<Store> store = Store::Open(config, error);
-    if (!store) {
-        err << "hokm-backend-cgi: " << error << "\n";
+    Outcome<std::unique_ptr<Store>> store = Store::Open(config);
+    if (!store.Done()) {
+        err << "hokm-backend-cgi: " << store.message << "\n";
         out << Response("500 Internal Server Error", Envelope("server_error"));
         return 1;
     }
-    BackendService service(config, *store);
+    BackendService service(config, *store.value);
     std::string failure;
     out << Respond(service, env, in, failure);
     out.flush();

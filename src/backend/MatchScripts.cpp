@@ -51,9 +51,9 @@ Json MatchScripts::ChargeEntry(const Form& form) {
         j["error"] = "";
         return j;
     }
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("charge_entry", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("charge_entry", leased);
+    Store::Lease& c = leased.value;
     // A repeat of a charge that went through: nothing more, the same answer
     // (the players' tokens may have changed since).
     if (!matchId.empty()) {
@@ -145,9 +145,9 @@ Json MatchScripts::FinishRewards(const Form& form) {
     // A reward settles a charge, so it names the match that was charged.
     std::string matchId = form.Get("match_id");
     if (!InputRules::ValidDeviceId(matchId)) return Fail("invalid_match_id", "");
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("finish_rewards", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("finish_rewards", leased);
+    Store::Lease& c = leased.value;
     Json settled;
     if (Settled(*c, matchId, settled)) return settled;
 
@@ -161,12 +161,9 @@ Json MatchScripts::FinishRewards(const Form& form) {
     std::set<std::pair<int64_t, bool>> rewards;  // (player, winner), in id order
     std::set<int64_t> seen;
     int skipped = 0;
-    auto collect = [&](const std::vector<std::string>& list, bool winner) {
+    auto collect = [&](const std::vector<std::string>& list, bool winner) -> Status {
         Outcome<std::vector<SessionInfo>> sessions = context_.records.ResolveTokens(*c, list);
-        if (!sessions.Done()) {
-            error = sessions.message;
-            return false;
-        }
+        if (!sessions.Done()) return Status(sessions);
         for (const SessionInfo& s : sessions.value) {
             if (s.state == SessionInfo::State::Unknown || !paid.count(s.playerId) || !seen.insert(s.playerId).second) {
                 ++skipped;
@@ -174,10 +171,11 @@ Json MatchScripts::FinishRewards(const Form& form) {
             }
             rewards.insert({s.playerId, winner});
         }
-        return true;
+        return Status::Ok();
     };
-    if (!collect(winners, true) || !collect(losers, false))
-        return ServiceContext::ServerError("finish_rewards", error);
+    Status collected = collect(winners, true);
+    if (collected.Done()) collected = collect(losers, false);
+    if (!collected.Done()) return ServiceContext::NotDone("finish_rewards", collected);
     Transaction tx(*c);
     if (!tx.Begun().Done()) return ServiceContext::NotDone("finish_rewards", tx.Begun());
     int64_t now = context_.now();
@@ -232,9 +230,9 @@ Json MatchScripts::RefundEntry(const Form& form) {
 }
 
 Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
-    std::string error;
-    Store::Lease c = context_.store.Acquire(error);
-    if (!c) return ServiceContext::ServerError("refund_entry", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("refund_entry", leased);
+    Store::Lease& c = leased.value;
     Transaction tx(*c);
     if (!tx.Begun().Done()) return ServiceContext::NotDone("refund_entry", tx.Begun());
     int64_t now = context_.now();
@@ -269,12 +267,12 @@ Json MatchScripts::Refund(const std::string& matchId, const std::string& why) {
 Outcome<int> MatchScripts::RefundOverdue(int64_t deadlineSeconds, int limit) {
     std::vector<std::string> overdue;
     {
-        std::string error;
-        Store::Lease c = context_.store.Acquire(error);
-        if (!c) {
-            engine::Log::Error("[Backend] overdue charges: " + error);
-            return Status::Failure(error);
+        Outcome<Store::Lease> leased = context_.store.Acquire();
+        if (!leased.Done()) {
+            engine::Log::Error("[Backend] overdue charges: " + leased.message);
+            return Status(leased);
         }
+        Store::Lease& c = leased.value;
         SqlResult open = c->Run(
             "SELECT match_id FROM match_charges WHERE refunded = 0 AND rewarded = 0 AND created_at <= $1"
             " ORDER BY created_at LIMIT $2",

@@ -23,9 +23,9 @@ bool IsUniqueViolation(const std::string& error) {
 
 Json PlayerActions::Handle(const Form& form) {
     std::string action = form.Get("action");
-    std::string error;
-    Store::Lease lease = context_.store.Acquire(error);
-    if (!lease) return ServiceContext::ServerError("player_actions", error);
+    Outcome<Store::Lease> leased = context_.store.Acquire();
+    if (!leased.Done()) return ServiceContext::NotDone("player_actions", leased);
+    Store::Lease& lease = leased.value;
     SqlConnection& c = *lease;
     Outcome<int64_t> player = context_.Authenticate(c, form.Get("token"));
     if (!player.Done()) return ServiceContext::NotDone("session lookup", player);

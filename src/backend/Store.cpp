@@ -127,27 +127,25 @@ Store::Store(const BackendConfig& config)
     target_ = kind_ == "postgres" ? config.pgDsn : (std::filesystem::path(config.dataDir) / "hokm.db").string();
 }
 
-std::unique_ptr<Store> Store::Open(const BackendConfig& config, std::string& error) {
+Outcome<std::unique_ptr<Store>> Store::Open(const BackendConfig& config) {
     std::unique_ptr<Store> store(new Store(config));
     if (store->kind_ == "sqlite") {
         std::error_code ec;
         std::filesystem::create_directories(config.dataDir, ec);
-        if (ec) {
-            error = "cannot create data folder '" + config.dataDir + "': " + ec.message();
-            return nullptr;
-        }
+        if (ec) return Status::Failure("cannot create data folder '" + config.dataDir + "': " + ec.message());
     } else if (store->target_.empty()) {
-        error = "store.kind is postgres but store.pg_dsn is empty";
-        return nullptr;
+        return Status::Failure("store.kind is postgres but store.pg_dsn is empty");
     }
+    std::string error;
     if (store->kind_ == "sqlite") {
         // Every write transaction of this process goes through one writer.
         store->writer_ = SqliteWriter::Open(store->target_, store->synchronous_, store->walLimitBytes_, error);
-        if (!store->writer_) return nullptr;
+        if (!store->writer_) return Status::Failure(error);
     }
     std::unique_ptr<SqlConnection> first = store->Connect(error);
-    if (!first) return nullptr;
-    if (!store->Migrate(*first, error)) return nullptr;
+    if (!first) return Status::Failure(error);
+    Status migrated = store->Migrate(*first);
+    if (!migrated.Done()) return migrated;
     store->open_ = 1;
     store->idle_.push_back(std::move(first));
     return store;
@@ -164,13 +162,14 @@ bool Store::SchemaIsCurrent(SqlConnection& c) {
     return r.ok && !r.Empty() && r.Int(0, 0) == static_cast<int64_t>(SchemaSteps(kind_).size());
 }
 
-bool Store::Migrate(SqlConnection& c, std::string& error) {
+Status Store::Migrate(SqlConnection& c) {
     // The usual case, every run of the CGI program among them: nothing to
     // do, found by one read instead of a write transaction.
-    if (SchemaIsCurrent(c)) return true;
+    if (SchemaIsCurrent(c)) return Status::Ok();
     // Several processes may start at once on one database: the migration
     // runs under the store's write lock (SQLite) or an advisory lock.
-    if (kind_ == "postgres" && !c.Exec("SELECT pg_advisory_lock(741100)", error)) return false;
+    std::string error;
+    if (kind_ == "postgres" && !c.Exec("SELECT pg_advisory_lock(741100)", error)) return Status::Failure(error);
     bool ok = [&] {
         if (!c.Begin(error)) return false;
         if (!c.Exec("CREATE TABLE IF NOT EXISTS schema_version (steps INTEGER NOT NULL)", error)) return false;
@@ -203,10 +202,10 @@ bool Store::Migrate(SqlConnection& c, std::string& error) {
         std::string ignored;
         c.Exec("SELECT pg_advisory_unlock(741100)", ignored);
     }
-    return ok;
+    return ok ? Status::Ok() : Status::Failure(error);
 }
 
-Store::Lease Store::Acquire(std::string& error) {
+Outcome<Store::Lease> Store::Acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (!idle_.empty()) {
@@ -217,11 +216,12 @@ Store::Lease Store::Acquire(std::string& error) {
         if (open_ < maxOpen_) {
             ++open_;
             lock.unlock();
+            std::string error;
             std::unique_ptr<SqlConnection> c = Connect(error);
             if (!c) {
                 std::lock_guard<std::mutex> relock(mutex_);
                 --open_;
-                return Lease(this, nullptr);
+                return Status::Failure(error);
             }
             return Lease(this, std::move(c));
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/Outcome.h"
 #include "backend/SqlConnection.h"
 
 namespace backend {
@@ -19,9 +20,11 @@ class SqliteWriter;
 
 class Store {
 public:
-    // A connection on loan; goes back to the pool when destroyed.
+    // A connection on loan; goes back to the pool when destroyed. An empty
+    // one holds nothing.
     class Lease {
     public:
+        Lease() = default;
         Lease(Store* store, std::unique_ptr<SqlConnection> c) : store_(store), conn_(std::move(c)) {}
         Lease(Lease&& other) noexcept = default;
         ~Lease();
@@ -30,22 +33,22 @@ public:
         explicit operator bool() const { return conn_ != nullptr; }
 
     private:
-        Store* store_;
+        Store* store_ = nullptr;
         std::unique_ptr<SqlConnection> conn_;
     };
 
     // Opens the first connection and brings the schema up to date.
-    static std::unique_ptr<Store> Open(const BackendConfig& config, std::string& error);
+    static Outcome<std::unique_ptr<Store>> Open(const BackendConfig& config);
     ~Store();
 
-    // Waits for a free connection or opens a new one; empty with error on failure.
-    Lease Acquire(std::string& error);
+    // Waits for a free connection or opens a new one.
+    Outcome<Lease> Acquire();
     const std::string& Kind() const { return kind_; }
 
 private:
     Store(const BackendConfig& config);
     std::unique_ptr<SqlConnection> Connect(std::string& error);
-    bool Migrate(SqlConnection& c, std::string& error);
+    Status Migrate(SqlConnection& c);
     bool SchemaIsCurrent(SqlConnection& c);
     void Return(std::unique_ptr<SqlConnection> c);
 

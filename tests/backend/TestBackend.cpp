@@ -99,8 +99,12 @@ backend::BackendConfig TestBackend::DefaultConfig() {
 TestBackend::TestBackend(const TestDatabase& db, backend::BackendConfig c) : config(std::move(c)) {
     db.Apply(config);
     clock.Set(1.0);
-    store_ = backend::Store::Open(config, error_);
-    if (!store_) return;
+    backend::Outcome<std::unique_ptr<backend::Store>> opened = backend::Store::Open(config);
+    if (!opened.Done()) {
+        error_ = opened.message;
+        return;
+    }
+    store_ = std::move(opened.value);
     service_ = std::make_unique<backend::BackendService>(config, *store_);
     service_->SetClock([this] { return static_cast<int64_t>(1700000000 + clock.Now()); });
     server_ = std::make_unique<backend::HttpServer>(config, *service_);
@@ -155,30 +159,27 @@ engine::Json TestBackend::Profile(const std::string& token) {
 }
 
 int64_t TestBackend::Column(int64_t playerId, const std::string& column) {
-    std::string error;
-    backend::Store::Lease c = store_->Acquire(error);
+    backend::Store::Lease c = store_->Acquire().value;
     backend::SqlResult r = c->Run("SELECT " + column + " FROM players WHERE id = $1", {playerId});
     return r.Empty() ? -1 : r.Int(0, 0);
 }
 
 int64_t TestBackend::LedgerSum(int64_t playerId, const std::string& currency) {
-    std::string error;
-    backend::Store::Lease c = store_->Acquire(error);
+    backend::Store::Lease c = store_->Acquire().value;
     backend::SqlResult r = c->Run(
         "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = $1 AND currency = $2", {playerId, currency});
     return r.Int(0, 0);
 }
 
 int64_t TestBackend::Scalar(const std::string& sql) {
-    std::string error;
-    backend::Store::Lease c = store_->Acquire(error);
+    backend::Store::Lease c = store_->Acquire().value;
     backend::SqlResult r = c->Run(sql, {});
     return r.Empty() ? -1 : r.Int(0, 0);
 }
 
 void TestBackend::Sql(const std::string& sql) {
     std::string error;
-    backend::Store::Lease c = store_->Acquire(error);
+    backend::Store::Lease c = store_->Acquire().value;
     c->Exec(sql, error);
 }
 
