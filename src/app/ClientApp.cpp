@@ -17,6 +17,7 @@
 #include "engine/PlatformBridge.h"
 #include "engine/PreferencesStore.h"
 #include "engine/SceneManager.h"
+#include "engine/ScopedHooks.h"
 #include "engine/Settings.h"
 #include "engine/desktop/DesktopAlertView.h"
 #include "engine/desktop/DesktopPlatformBridge.h"
@@ -161,6 +162,9 @@ struct ClientApp::Parts {
     engine::sdl::SdlAudioDevice audio;
     engine::ui::DrawList list;
     scenes::ClientServices services;
+    // Every process-wide lookup and hook the app and its scenes set; cleared
+    // when the app closes.
+    engine::ScopedHooks hooks;
     std::unique_ptr<engine::ui::TextureDiskCache> textureCache;
     std::unique_ptr<client::script::ScriptPlayer> script;
     std::shared_ptr<client::script::ScreenshotRequest> scriptShot;
@@ -194,7 +198,7 @@ bool ClientApp::Start() {
     p.frames = s.GetInt("frames");
     p.screenshot = s.GetString("screenshot");
     p.loop.SetMaxDeltaTime(s.GetDouble("max_frame_delta"));
-    engine::ui::Digits::persian = s.GetBool("ui.persian_digits");
+    p.hooks.Set(engine::ui::Digits::persian, s.GetBool("ui.persian_digits"));
 
     engine::DataFolder folder = engine::DataFolder::FromSettings(s);
     if (!folder.Ensure()) engine::Log::Warning("[Client] data folder " + folder.Path() + " could not be made");
@@ -222,7 +226,9 @@ bool ClientApp::Start() {
                                  : engine::desktop::DesktopAlertView::Pointer::Up;
             return p.alertView.OnPointer(k, at);
         };
-        if (s.GetBool("audio.enabled") && p.audio.Open()) engine::ui::AudioDevice::Install(&p.audio);
+        if (s.GetBool("audio.enabled") && p.audio.Open())
+            p.hooks.Install(&engine::ui::AudioDevice::Install, [] { return &engine::ui::AudioDevice::Current(); },
+                            static_cast<engine::ui::AudioDevice*>(&p.audio));
     }
 
     // The services every scene is built with.
@@ -235,8 +241,9 @@ bool ClientApp::Start() {
     }
     p.http.AttachTo(p.loop);
     p.prefs = std::make_unique<engine::PreferencesStore>(folder);
-    engine::PreferencesStore::Install(p.prefs.get());
-    engine::PlatformBridge::Install(&p.bridge);
+    p.hooks.Install(&engine::PreferencesStore::Install, &engine::PreferencesStore::Current, p.prefs.get());
+    p.hooks.Install(&engine::PlatformBridge::Install, [] { return &engine::PlatformBridge::Current(); },
+                    static_cast<engine::PlatformBridge*>(&p.bridge));
     p.bridge.onRelaunchRequested = [this] { Quit(0); };
     p.services.settings = &s;
     p.services.loop = &p.loop;
@@ -245,6 +252,7 @@ bool ClientApp::Start() {
     p.services.http = &p.http;
     p.services.prefs = p.prefs.get();
     p.services.dataDir = folder.Path();
+    p.services.hooks = &p.hooks;
 
     // Input reaches the UI of every scene through one persistent event system.
     engine::SceneObject* events = p.scenes.ActiveScene().CreateObject("EventSystem");
@@ -371,15 +379,12 @@ void ClientApp::Close() {
     p.closed = true;
     p.script.reset();
     p.scenes.DestroyPersistent();
-    scenes::ClientScenes::Release();
     if (p.textureCache && p.textureCache->Install(engine::ui::TextureStore::Global(), true)) {
         std::string error;
         if (!p.textureCache->Save(engine::ui::TextureStore::Global(), error)) engine::Log::Warning("[Client] " + error);
     }
     p.textureCache.reset();
-    if (&engine::PlatformBridge::Current() == &p.bridge) engine::PlatformBridge::Install(nullptr);
-    if (engine::PreferencesStore::Current() == p.prefs.get()) engine::PreferencesStore::Install(nullptr);
-    engine::ui::AudioDevice::Install(nullptr);
+    p.hooks.Clear();
     p.audio.Close();
     p.window.Close();
 }

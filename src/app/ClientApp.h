@@ -7,9 +7,11 @@
 // start the same app in-process.
 //
 // Lifetime: make it, Start() once, then Run() (or RunFrame() from a test),
-// then Close() or destroy it. It installs the process-wide services
-// (PreferencesStore, PlatformBridge, AudioDevice) while it runs and removes
-// them when it closes, so one app runs at a time. Main thread only.
+// then Close() or destroy it. Every process-wide lookup and hook it or its
+// scenes set (PreferencesStore, PlatformBridge, AudioDevice, the backend
+// client, the menus' account view, the match's links, ...) is set through
+// one engine::ScopedHooks that Close() clears, so nothing outlives the app
+// and one app runs at a time. Main thread only.
 //
 // Settings: DefineSettings defines the app's own and then every subsystem's,
 // through the list in ClientApp.cpp: a subsystem adds one line there naming

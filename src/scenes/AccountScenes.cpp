@@ -17,6 +17,7 @@
 #include "client/match/GameplayLinks.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/ScopedHooks.h"
 #include "engine/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -80,9 +81,6 @@ private:
     }
     mutable menus::MenuPlayer view_;
 };
-
-std::unique_ptr<account::BackendClient> backendClient;
-AccountMenuLink menuLink;
 
 // A notice card with one close button, hidden.
 SceneObject* Notice(SceneObject* overlay, const std::string& name, const std::string& text) {
@@ -316,47 +314,42 @@ void BuildAccount(MenuSceneParts& parts) {
 
 }  // namespace
 
-void AccountScenes::Release() {
-    if (account::BackendClient::Current() == backendClient.get()) account::BackendClient::Install(nullptr);
-    backendClient.reset();
-    if (menus::MenuAccount::Current() == &menuLink) menus::MenuAccount::Install(nullptr);
-    client::match::GameplayLinks::onLeaveMatch = nullptr;
-    client::match::GameplayLinks::profile = nullptr;
-    client::match::GameplayLinks::refreshProfile = nullptr;
-    client::match::GameplayLinks::profileRefreshing = nullptr;
-}
-
 void AccountScenes::Install(const ClientServices& services) {
+    // Without the app's scope (a test's scenes) the hooks last until replaced.
+    static engine::ScopedHooks unowned;
+    engine::ScopedHooks& hooks = services.hooks ? *services.hooks : unowned;
     if (services.settings && services.settings->Has("backend.base_url")) {
-        backendClient = account::BackendClient::FromSettings(*services.settings, services.http);
-        account::BackendClient::Install(backendClient.get());
+        account::BackendClient* backend =
+            hooks.Keep(account::BackendClient::FromSettings(*services.settings, services.http));
+        hooks.Install(&account::BackendClient::Install, &account::BackendClient::Current, backend);
         if (services.settings->Has("backend.restart_in_process"))
-            account::NativeAlert::restartInProcess = services.settings->GetBool("backend.restart_in_process");
+            hooks.Set(account::NativeAlert::restartInProcess, services.settings->GetBool("backend.restart_in_process"));
     }
-    account::DeviceIdentity::platformFolder = services.dataDir;
-    menus::MenuAccount::Install(&menuLink);
+    hooks.Set(account::DeviceIdentity::platformFolder, services.dataDir);
+    hooks.Install(&menus::MenuAccount::Install, &menus::MenuAccount::Current,
+                  static_cast<menus::MenuAccount*>(hooks.Keep(std::make_unique<AccountMenuLink>())));
     // The finished match changed coins, trophies and the level on the backend:
     // the menu that follows reads them again.
-    client::match::GameplayLinks::onLeaveMatch = [] {
+    hooks.Set(client::match::GameplayLinks::onLeaveMatch, [] {
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         if (m && m->isPlayerLoaded) m->RefreshPlayerData();
-    };
+    });
     // The result panel's rewards line reads the balances before and after.
-    client::match::GameplayLinks::profile = [] {
+    hooks.Set(client::match::GameplayLinks::profile, [] {
         client::match::MatchProfile p;
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         if (!m || !m->isPlayerLoaded) return p;
         p = {true, m->Player.coins, m->Player.trophies, m->Player.level, m->Player.hp_level, m->Player.hp_max};
         return p;
-    };
-    client::match::GameplayLinks::refreshProfile = [] {
+    });
+    hooks.Set(client::match::GameplayLinks::refreshProfile, [] {
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         if (m && m->isPlayerLoaded) m->RefreshPlayerData();
-    };
-    client::match::GameplayLinks::profileRefreshing = [] {
+    });
+    hooks.Set(client::match::GameplayLinks::profileRefreshing, [] {
         account::PlayerDataManager* m = account::PlayerDataManager::Instance();
         return m && m->isRefreshingPlayerData;
-    };
+    });
     MenuScene::AddBuilder("session", 5, BuildSession);
     MenuScene::AddBuilder("profile", 10, BuildProfile);
     MenuScene::AddBuilder("leaderboard", 200, BuildLeaderboard);

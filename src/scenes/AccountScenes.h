@@ -21,10 +21,9 @@ namespace scenes {
 
 class AccountScenes {
 public:
+    // The backend client, the menus' account view and the match's profile
+    // hooks are set through services.hooks, which takes them back.
     static void Install(const ClientServices& services);
-    // Uninstalls the backend client and the menus' account view and drops the
-    // match-end hook; safe to call when Install was not.
-    static void Release();
 };
 
 }  // namespace scenes

@@ -82,10 +82,8 @@ void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& 
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
     scenes.Register(kLoad, [services](engine::Scene& s) { LoadScene::Build(s, services); });
     scenes.Register(kMenu, [services](engine::Scene& s) { MenuScene::Build(s, services); });
-    GameplayScene::Register(scenes, *art);
+    GameplayScene::Register(scenes, *art, services.hooks);
 }
-
-void ClientScenes::Release() { AccountScenes::Release(); }
 
 void ClientScenes::BuildIntro(engine::Scene& scene, art::ArtLibrary& art) {
     engine::SceneObject* canvas = K::Canvas(scene, kIntro);

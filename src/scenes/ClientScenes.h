@@ -21,12 +21,11 @@ public:
     static constexpr double kMusicSeconds = 5.0;   // the intro music, pitched to fit
 
     // Registers the app's scenes. The services (the art at least) must
-    // outlive the manager; the builders keep a copy of the pointers.
+    // outlive the manager; the builders keep a copy of the pointers. What
+    // the scenes set process-wide (the backend client, which points at the
+    // app's HTTP client, the menus' account view, the match's links) is set
+    // through services.hooks, so the app takes it back when it closes.
     static void Register(engine::SceneManager& scenes, const ClientServices& services);
-    // Takes back what Register installed process-wide (the backend client,
-    // which points at the app's HTTP client, and the menus' account view),
-    // so nothing outlives the app that owns the services.
-    static void Release();
     static void BuildIntro(engine::Scene& scene, art::ArtLibrary& art);
 };
 

@@ -19,6 +19,7 @@
 #include "client/match/MatchRewardsLine.h"
 #include "client/match/RoundResultBanner.h"
 #include "client/match/PlayMatchStep.h"
+#include "engine/ScopedHooks.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
@@ -282,37 +283,40 @@ engine::ui::AudioClip Tone(const std::string& name, double seconds, double frequ
     return engine::ui::MakeToneClip(name, seconds, frequency);
 }
 
-// The app's connection and profile, for the hooks nobody has set.
-void LinkToApp() {
-    if (!client::match::GameplayLinks::localPlayer)
-        client::match::GameplayLinks::localPlayer = []() -> protocol::HokmPlayer* {
-            menus::ClientNetwork* network = menus::ClientNetwork::Instance();
-            return network ? network->LocalPlayer() : nullptr;
-        };
+// The app's connection and profile, for the hooks nobody has set: through
+// the app's scope when there is one (it takes them back), else for good.
+void LinkToApp(engine::ScopedHooks* hooks) {
+    auto link = [hooks](auto& slot, auto fn) {
+        if (slot) return;
+        if (hooks) hooks->Set(slot, fn);
+        else slot = fn;
+    };
+    link(client::match::GameplayLinks::localPlayer, []() -> protocol::HokmPlayer* {
+        menus::ClientNetwork* network = menus::ClientNetwork::Instance();
+        return network ? network->LocalPlayer() : nullptr;
+    });
     auto profile = []() -> const menus::MenuPlayer* {
         menus::MenuAccount* account = menus::MenuAccount::Current();
         return account ? account->Player() : nullptr;
     };
-    if (!client::match::GameplayLinks::selectedTable)
-        client::match::GameplayLinks::selectedTable = [profile] { return profile() ? profile()->selected_table : -1; };
-    if (!client::match::GameplayLinks::selectedCard)
-        client::match::GameplayLinks::selectedCard = [profile] { return profile() ? profile()->selected_card : -1; };
+    link(client::match::GameplayLinks::selectedTable, [profile] { return profile() ? profile()->selected_table : -1; });
+    link(client::match::GameplayLinks::selectedCard, [profile] { return profile() ? profile()->selected_card : -1; });
     // Leaving a finished match: the rewards changed coins and trophies, so the menu shows a fresh profile.
-    if (!client::match::GameplayLinks::onLeaveMatch)
-        client::match::GameplayLinks::onLeaveMatch = [] {
-            if (account::PlayerDataManager* profile = account::PlayerDataManager::Instance()) profile->RefreshPlayerData();
-        };
+    link(client::match::GameplayLinks::onLeaveMatch, [] {
+        if (account::PlayerDataManager* profile = account::PlayerDataManager::Instance()) profile->RefreshPlayerData();
+    });
 }
 
 }  // namespace
 
-void GameplayScene::Register(engine::SceneManager& scenes, art::ArtLibrary& art) {
+void GameplayScene::Register(engine::SceneManager& scenes, art::ArtLibrary& art, engine::ScopedHooks* hooks) {
+    if (hooks) LinkToApp(hooks);
     scenes.Register(kName, [&art](engine::Scene& s) { Build(s, art); });
     client::match::RegisterPlayMatchStep();
 }
 
 void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
-    LinkToApp();
+    LinkToApp(nullptr);
     SceneObject* canvas = scene.CreateObject("Canvas");
     canvas->AddComponent<engine::ui::RectTransform>();
     canvas->AddComponent<engine::ui::Canvas>();

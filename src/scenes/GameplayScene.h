@@ -12,6 +12,9 @@
 namespace art {
 class ArtLibrary;
 }
+namespace engine {
+class ScopedHooks;
+}
 
 namespace scenes {
 
@@ -19,8 +22,11 @@ class GameplayScene {
 public:
     static constexpr const char* kName = "Gameplay";
     // Registers the scene and the scripted player's match step; the art
-    // library must outlive the manager.
-    static void Register(engine::SceneManager& scenes, art::ArtLibrary& art);
+    // library must outlive the manager. With the app's hooks, the match's
+    // links to the app's connection and profile are set through them now
+    // (taken back when the app closes); without, the first build sets those
+    // nobody has set.
+    static void Register(engine::SceneManager& scenes, art::ArtLibrary& art, engine::ScopedHooks* hooks = nullptr);
     // Builds the scene's objects; the art library must outlive the scene.
     static void Build(engine::Scene& scene, art::ArtLibrary& art);
 };

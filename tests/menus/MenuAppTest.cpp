@@ -2,7 +2,8 @@
 // own SQLite database, and hokm-server with three test bots. The scripted
 // player signs in as a guest, buys and selects a card design in the shop
 // (the backend takes its catalogue price and stores the selection), and
-// reaches a match from the menu's search.
+// reaches a match from the menu's search. An app opened and closed twice
+// leaves no process-wide lookup or hook set.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,14 +13,28 @@
 
 #include <httplib.h>
 
+#include "account/BackendClient.h"
+#include "account/DeviceIdentity.h"
+#include "account/MenuPlayerActionsManager.h"
+#include "account/NativeAlert.h"
+#include "account/NetworkStatusUI.h"
+#include "account/PlayerDataManager.h"
 #include "app/ClientApp.h"
+#include "client/match/GameplayLinks.h"
+#include "client/match/GameplayManager.h"
+#include "client/match/HokmGameplayAudio.h"
+#include "client/match/HokmGameplayUI.h"
 #include "client/script/ScriptPlayer.h"
 #include "engine/ChildProcess.h"
 #include "engine/Json.h"
+#include "engine/PlatformBridge.h"
 #include "engine/PreferencesStore.h"
 #include "engine/SceneManager.h"
 #include "engine/Settings.h"
+#include "engine/ui/Digits.h"
 #include "menus/ClientNetwork.h"
+#include "menus/MainMenuUI.h"
+#include "menus/MenuAccount.h"
 #include "menus/manager_select_cart.h"
 #include "protocol/GameplayLoadData.h"
 
@@ -66,8 +81,9 @@ protected:
     }
 
     // The app on a fixed step running the script; the real programs answer in real time.
-    bool StartApp(const std::string& script) {
+    bool StartApp(const std::string& script, bool persianDigits = false) {
         std::ofstream(dir / "menu.script") << script;
+        settings = engine::Settings();
         app::ClientApp::DefineSettings(settings);
         std::string base = "http://127.0.0.1:" + std::to_string(backendPort);
         std::string scriptPath = (dir / "menu.script").string(), data = (dir / "client").string();
@@ -77,7 +93,8 @@ protected:
                               "--data-dir",       data.c_str(),       "--backend-base-url", base.c_str(),
                               "--backend-api-key", kApiKey,           "--server-port",   port.c_str()};
         std::string error;
-        if (!settings.Parse(int(std::size(argv)), argv, error)) {
+        if (!settings.Parse(int(std::size(argv)), argv, error) ||
+            (persianDigits && !settings.Set("ui.persian_digits", "true", error))) {
             ADD_FAILURE() << error;
             return false;
         }
@@ -172,6 +189,65 @@ TEST_F(MenuAppTest, ScriptedPlayerReachesTheMatchFromTheMenu) {
     EXPECT_NE(protocol::GameplayLoadData::usernames[seat].find("Guest"), std::string::npos)
         << protocol::GameplayLoadData::usernames[seat];
     app->Close();
+}
+
+// Everything process-wide the app and its scenes set, as one list: a name and
+// whether it is set now.
+std::vector<std::pair<std::string, bool>> ProcessWideHooks(const engine::PlatformBridge* appBridge) {
+    using client::match::GameplayLinks;
+    return {
+        {"PreferencesStore", engine::PreferencesStore::Current() != nullptr},
+        {"PlatformBridge", &engine::PlatformBridge::Current() == appBridge},
+        {"BackendClient", account::BackendClient::Current() != nullptr},
+        {"MenuAccount", menus::MenuAccount::Current() != nullptr},
+        {"SceneManager", engine::SceneManager::Current() != nullptr},
+        {"ClientNetwork", menus::ClientNetwork::Instance() != nullptr},
+        {"MainMenuUI", menus::MainMenuUI::Instance() != nullptr},
+        {"PlayerDataManager", account::PlayerDataManager::Instance() != nullptr},
+        {"MenuPlayerActionsManager", account::MenuPlayerActionsManager::Instance() != nullptr},
+        {"NetworkStatusUI", account::NetworkStatusUI::Instance() != nullptr},
+        {"GameplayManager", client::match::GameplayManager::Instance != nullptr},
+        {"HokmGameplayUI", client::match::HokmGameplayUI::Instance != nullptr},
+        {"HokmGameplayAudio", client::match::HokmGameplayAudio::Instance != nullptr},
+        {"GameplayLinks::localPlayer", bool(GameplayLinks::localPlayer)},
+        {"GameplayLinks::selectedTable", bool(GameplayLinks::selectedTable)},
+        {"GameplayLinks::selectedCard", bool(GameplayLinks::selectedCard)},
+        {"GameplayLinks::onLeaveMatch", bool(GameplayLinks::onLeaveMatch)},
+        {"GameplayLinks::profile", bool(GameplayLinks::profile)},
+        {"GameplayLinks::refreshProfile", bool(GameplayLinks::refreshProfile)},
+        {"GameplayLinks::profileRefreshing", bool(GameplayLinks::profileRefreshing)},
+        {"DeviceIdentity::platformFolder", !account::DeviceIdentity::platformFolder.empty()},
+        {"Digits::persian", engine::ui::Digits::persian},
+    };
+}
+
+TEST_F(MenuAppTest, AnAppOpenedAndClosedTwiceLeavesNothingProcessWideSet) {
+    // The first run reaches the match (its scene's objects register
+    // themselves); the second comes back as the same guest to the menu.
+    const char* scripts[] = {"wait-scene load 60\n"
+                             "tap CreateNewGuestAccountAndRestart\n"
+                             "wait-scene Menu 60\n"
+                             "tap OnStartSearchClicked\n"
+                             "wait-scene Gameplay 60\n"
+                             "wait 1\n",
+                             "wait-scene Menu 60\n"};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        ASSERT_TRUE(StartApp(scripts[run], true));
+        RunScript([] {});
+        const engine::PlatformBridge* appBridge = &engine::PlatformBridge::Current();
+        // Set while it runs (the match's objects only in the first run).
+        for (const auto& [name, set] : ProcessWideHooks(appBridge)) {
+            bool matchOnly = name == "GameplayManager" || name == "HokmGameplayUI" || name == "HokmGameplayAudio";
+            bool menuOnly = name == "MainMenuUI" || name == "MenuPlayerActionsManager" || name == "NetworkStatusUI";
+            if ((matchOnly && run == 1) || (menuOnly && run == 0)) continue;
+            EXPECT_TRUE(set) << name << " while the app runs";
+        }
+        app->Close();
+        app.reset();
+        for (const auto& [name, set] : ProcessWideHooks(appBridge)) EXPECT_FALSE(set) << name << " after the app";
+        EXPECT_FALSE(account::NativeAlert::restartInProcess);
+    }
 }
 
 }  // namespace
