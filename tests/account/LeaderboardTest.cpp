@@ -198,8 +198,9 @@ TEST_F(LeaderboardReplies, AnEmptyListSaysNobodyHasTrophiesAndAFailureKeepsTheIn
         Fetch(step.reply);
         EXPECT_EQ(c->Shown("Loading"), step.loading);
         EXPECT_EQ(c->Shown("leaderboard_empty"), step.empty);
-        if (step.empty)
+        if (step.empty) {
             EXPECT_EQ(TextOf(c->Find("leaderboard_empty")->Find("Text")), "هنوز کسی در این فصل جام نگرفته است");
+        }
     }
     EXPECT_TRUE(Row(*c, 1)->ActiveSelf());
     EXPECT_EQ(TextOf(c->scenes.ActiveScene().Find("Canvas/PageArea/Strip/LeaderboardPage/Title")),

@@ -264,7 +264,9 @@ TEST_P(ServerMoneyTest, OneProcessOfAGroupKilledSettlesWhenTheGroupStartsItAgain
     std::string log = group->Log();
     bool playing = log.find("no new matches; 0 matches") == std::string::npos ||
                    Occurrences(log, "no new matches; 0 matches") < Occurrences(log, "no new matches;");
-    if (playing) EXPECT_GE(Occurrences(log, "Drain ended (a second signal)"), 1) << log;
+    if (playing) {
+        EXPECT_GE(Occurrences(log, "Drain ended (a second signal)"), 1) << log;
+    }
     clients->Signal(SIGKILL);
     clients->Wait(5);
     backendtest::MoneyAudit audit = WaitSettled(2, 10);

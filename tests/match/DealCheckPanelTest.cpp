@@ -68,8 +68,9 @@ TEST_F(DealCheckPanel, AGenuineMatchSaysSoAndAForgedSeedOrChangedCardWarns) {
         EXPECT_EQ(verified->ActiveSelf(), c.verified) << c.name;
         EXPECT_EQ(warning->ActiveSelf(), !c.verified) << c.name;
         EXPECT_EQ(Manager().router->deals.problems.empty(), c.verified) << c.name;
-        if (!c.verified && !Manager().router->deals.problems.empty())
+        if (!c.verified && !Manager().router->deals.problems.empty()) {
             EXPECT_EQ(Manager().router->deals.problems[0].rfind("round ", 0), 0u) << Manager().router->deals.problems[0];
+        }
     }
 }
 

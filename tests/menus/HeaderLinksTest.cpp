@@ -120,8 +120,9 @@ TEST_F(HeaderLinksTest, EmptyLinksAreHiddenAndALinkThatFailsShowsANotice) {
         ASSERT_NE(button, nullptr);
         TapOn(button);
         EXPECT_EQ(notice->ActiveSelf(), c.noticeShown);
-        if (c.noticeShown)
+        if (c.noticeShown) {
             EXPECT_EQ(notice->Find("Text")->GetComponent<engine::ui::Text>()->text, "باز کردن پیوند ممکن نشد");
+        }
         Frame(3.0);  // the notice goes after a moment
         Frame();
         EXPECT_FALSE(notice->ActiveSelf());

@@ -114,7 +114,9 @@ TEST_F(MatchRecordTest, EveryFinishedMatchIsARecordThatChecksAndHoldsNoToken) {
             EXPECT_EQ(record.timedOutSeats, std::vector<int>{timedOutSeat});
             for (const rules::RecordRound& r : record.rounds)
                 for (const rules::RecordPlay& p : r.plays) {
-                    if (p.seat == timedOutSeat) EXPECT_EQ(p.by, "timeout");
+                    if (p.seat == timedOutSeat) {
+                        EXPECT_EQ(p.by, "timeout");
+                    }
                     sawTimeout |= p.by == "timeout";
                 }
         }

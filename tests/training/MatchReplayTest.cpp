@@ -85,7 +85,9 @@ TEST(MatchReplay, StepsHoldTheTableAsItWas) {
         EXPECT_EQ(step.lastPlayer, play.seat);
         for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(step.hands[seat].size(), held[seat]);
         EXPECT_EQ(std::count(step.hands[play.seat].begin(), step.hands[play.seat].end(), play.card), 0);
-        if (play.by == "timeout") EXPECT_NE(step.caption.find("وقتش تمام شد"), std::string::npos) << step.caption;
+        if (play.by == "timeout") {
+            EXPECT_NE(step.caption.find("وقتش تمام شد"), std::string::npos) << step.caption;
+        }
         if (p % 4 == 3) {
             EXPECT_EQ(std::count(step.trick.begin(), step.trick.end(), -1), 0) << "the fourth card stays on the table";
             const replay::ReplayStep& taken = steps[s++];
