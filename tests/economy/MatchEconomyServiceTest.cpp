@@ -71,7 +71,13 @@ struct EconomyFixture : ::testing::Test {
         service.chargeEntryScriptPath = (dir / "match_charge_entry.php").string();
         service.finishRewardsScriptPath = (dir / "match_finish_rewards.php").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // Interpreters still running (a refund after the last charge of a
+        // test) are killed first: they would write into the folder while it
+        // is removed.
+        loop.Routines().StopAll();
+        fs::remove_all(dir);
+    }
 
     // Writes a fake interpreter: a shell script that saves what it was given
     // and then runs `behaviour`.
@@ -86,6 +92,9 @@ struct EconomyFixture : ::testing::Test {
         fs::permissions(path, fs::perms::owner_all);
         service.phpCgiPath = path.string();
     }
+    // The last line of an interpreter that never ends: it notes its process
+    // id in `hanging` first, which tells RunUntil the manual clock may run on.
+    std::string Hang() const { return "echo $$ > \"" + (dir / "hanging").string() + "\"; exec sleep 60"; }
     // A first line for FakeInterpreter: the refund script answers success.
     static std::string RefundAnswers() {
         return "if [ \"${SCRIPT_FILENAME##*/}\" = match_refund_entry.php ]; then "
@@ -95,11 +104,22 @@ struct EconomyFixture : ::testing::Test {
         std::ifstream f(dir / name);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    // Frames of `step` game seconds until done() or ~15 s of real time.
+    // The manual clock runs on only while no interpreter runs (a retry delay)
+    // or the one running hangs on purpose (see Hang) and still lives. Time
+    // outs then cut short only the interpreters meant to meet them, and only
+    // once their shell has started, however slowly a loaded machine runs
+    // the shells.
+    bool ClockMayRun() {
+        if (service.RunningScripts() == 0) return true;
+        int pid = std::atoi(Saved("hanging").c_str());
+        return pid > 0 && ::kill(pid, 0) == 0;
+    }
+    // Frames of `step` seconds of the manual clock (see ClockMayRun) until
+    // done() or a minute of real time.
     void RunUntil(const std::function<bool()>& done, double step = 0.02) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            clock.Advance(step);
+            if (ClockMayRun()) clock.Advance(step);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -184,13 +204,13 @@ TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
 
     // The interpreter notes its process id, then never ends on its own (the
     // refund that follows the time-out answers at once).
-    FakeInterpreter(RefundAnswers() + "echo $$ > \"" + (dir / "pid").string() + "\"; exec sleep 60");
+    FakeInterpreter(RefundAnswers() + Hang());
     double startedAt = loop.Time().realtime;
     o = Charge({"t1"}, 0.5);  // frames of 0.5 s on the manual clock: the 10 s time-out comes after 20
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.message, "php_cgi_timeout");
     EXPECT_NEAR(loop.Time().realtime - startedAt, 10.0, 0.51) << "ended at the time-out";
-    int pid = std::atoi(Saved("pid").c_str());
+    int pid = std::atoi(Saved("hanging").c_str());
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the interpreter was killed and reaped, not left running";
 }
@@ -198,7 +218,7 @@ TEST_F(EconomyFixture, AnInterpreterThatCannotStartOrNeverEnds) {
 TEST_F(EconomyFixture, TheTimeOutCountsRealTimeWhateverTheTimeScale) {
     // At time scale 4 ten seconds of game time pass in 2.5 s of real time.
     loop.SetTimeScale(4.0);
-    FakeInterpreter("exec sleep 60");
+    FakeInterpreter(Hang());
     auto outcome = std::make_shared<Outcome>();
     loop.StartRoutine(service.ChargeEntryFee("m-1", {"t1"},
                                              [outcome](bool ok, const std::string& message) {
@@ -236,7 +256,7 @@ TEST_F(EconomyFixture, AChargeRefusedAfterTheScriptMayHaveTakenTheFeesIsRefunded
         {"a warning on stderr after a committed charge", reply + "; echo 'PHP Warning: x' >&2", 0.02, true},
         {"a warning printed before the JSON", "printf 'X: y\\r\\n\\r\\nWarning: x\\n{\"success\":true}'", 0.02, true},
         {"an empty reply", "printf 'X: y\\r\\n\\r\\n'", 0.02, true},
-        {"a script killed at the time-out", "exec sleep 60", 0.5, true},
+        {"a script killed at the time-out", Hang(), 0.5, true},
         {"a clear refusal takes nothing", "printf 'X: y\\r\\n\\r\\n{\"success\":false,\"message\":\"not_enough_coins\"}'", 0.02, false},
         {"a success needs no refund", reply, 0.02, false},
     };
@@ -361,15 +381,12 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
          "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
         {"an answer that is not clean JSON", "printf 'X: y\\r\\n\\r\\nWarning: x {'",
          "{\"success\":false,\"message\":\"match_refunded\"}", "reward refused by the backend"},
-        {"a time-out", "exec sleep 60", "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
+        {"a time-out", Hang(), "{\"success\":true,\"message\":\"rewards_given\"}", "rewards paid"},
     };
     service.Settlements().retrySeconds = 1;
     service.Settlements().maxRetrySeconds = 4;
     for (const Case& c : cases) {
-        // Only the time-out case may run into it: the manual clock runs
-        // faster than a busy machine starts a shell.
-        bool timesOut = c.failure.find("sleep") != std::string::npos;
-        service.timeoutSeconds = timesOut ? 3.0 : 1000.0;
+        service.timeoutSeconds = 3.0;
         // Four failing tries, counted in a file, then the clear answer.
         FakeInterpreter("n=$(cat \"" + (dir / "tries").string() + "\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"" +
                         (dir / "tries").string() + "\"; echo $n >> \"" + (dir / "times").string() +
@@ -384,8 +401,9 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
         for (const char* delay : {"next try in 1 s", "next try in 2 s", "next try in 4 s"})
             EXPECT_GE(capture.Count(delay), 1) << c.what << ": " << delay;
         EXPECT_EQ(capture.Count("next try in 4 s"), 2) << c.what << ": the delay stops at its cap";
-        // The delays alone take 11 s of the manual clock.
-        EXPECT_GE(loop.Time().realtime - startedAt, 11.0) << c.what;
+        // The delays alone take 11 s of the manual clock (up to the rounding
+        // of its steps).
+        EXPECT_GE(loop.Time().realtime - startedAt, 11.0 - 1e-6) << c.what;
         EXPECT_EQ(capture.Count(std::string("[Settlement] match m-retry settled: ") + c.settled), 1) << c.what;
         EXPECT_EQ(capture.Count("[Settlement] reward of match m-retry not settled"), 4) << c.what;
     }
@@ -397,7 +415,7 @@ TEST_F(EconomyFixture, AFailedRewardIsTriedAgainWithGrowingDelaysUntilTheBackend
 // next starts when it ends, and its time-out counts from its own start.
 TEST_F(EconomyFixture, AtMostMaxInterpretersRunAndTheNextTimesOutFromItsOwnStart) {
     service.maxInterpreters = 1;
-    FakeInterpreter(RefundAnswers() + "echo $$ >> \"" + (dir / "pids").string() + "\"; exec sleep 60");
+    FakeInterpreter(RefundAnswers() + Hang());
     std::vector<std::shared_ptr<Outcome>> charges;
     for (int i = 0; i < 2; ++i) {
         auto outcome = std::make_shared<Outcome>();
