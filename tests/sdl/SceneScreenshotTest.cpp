@@ -23,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextureStore.h"
 #include "engine/ui/TouchInput.h"
 #include "engine/ui/UiRenderer.h"
 
@@ -32,6 +33,11 @@ class SceneScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The window draws from the process-wide texture store: start it empty,
+        // as in a new process, so that textures an earlier test of this
+        // process left under the same names (an app's deck faces as
+        // "card/1/...") are not drawn instead of this test's own.
+        engine::ui::TextureStore::Global().Clear();
         engine::sdl::WindowOptions options;
         options.width = 540;
         options.height = 960;
