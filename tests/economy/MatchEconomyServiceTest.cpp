@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
+#include "ScriptClock.h"
 #include "net/NetworkManager.h"
 #include "net/Transport.h"
 #include "server/MatchEconomyService.h"
@@ -92,9 +93,8 @@ struct EconomyFixture : ::testing::Test {
         fs::permissions(path, fs::perms::owner_all);
         service.phpCgiPath = path.string();
     }
-    // The last line of an interpreter that never ends: it notes its process
-    // id in `hanging` first, which tells RunUntil the manual clock may run on.
-    std::string Hang() const { return "echo $$ > \"" + (dir / "hanging").string() + "\"; exec sleep 60"; }
+    // The last line of an interpreter that never ends (see ScriptClock.h).
+    std::string Hang() const { return economytest::HangLine(dir / "hanging"); }
     // A first line for FakeInterpreter: the refund script answers success.
     static std::string RefundAnswers() {
         return "if [ \"${SCRIPT_FILENAME##*/}\" = match_refund_entry.php ]; then "
@@ -104,22 +104,14 @@ struct EconomyFixture : ::testing::Test {
         std::ifstream f(dir / name);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    // The manual clock runs on only while no interpreter runs (a retry delay)
-    // or the one running hangs on purpose (see Hang) and still lives. Time
-    // outs then cut short only the interpreters meant to meet them, and only
-    // once their shell has started, however slowly a loaded machine runs
-    // the shells.
-    bool ClockMayRun() {
-        if (service.RunningScripts() == 0) return true;
-        int pid = std::atoi(Saved("hanging").c_str());
-        return pid > 0 && ::kill(pid, 0) == 0;
-    }
-    // Frames of `step` seconds of the manual clock (see ClockMayRun) until
-    // done() or a minute of real time.
+    // Frames of `step` seconds of the manual clock until done() or a minute
+    // of real time. The clock waits while an interpreter runs, unless it
+    // hangs on purpose (ScriptClock.h): time-outs cut short only those,
+    // however slowly a loaded machine runs the shells.
     void RunUntil(const std::function<bool()>& done, double step = 0.02) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            if (ClockMayRun()) clock.Advance(step);
+            if (economytest::ScriptClockMayRun(service, dir / "hanging")) clock.Advance(step);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
