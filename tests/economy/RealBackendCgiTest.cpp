@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "ScriptClock.h"
 #include "TestBackend.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
@@ -76,11 +77,13 @@ protected:
         if (!configPath.empty()) std::remove(configPath.c_str());
     }
 
-    // Runs frames until the routine is gone (bounded in real time).
+    // Runs frames until the routine is gone (bounded in real time). The
+    // manual clock waits while the CGI program or the HTTP call runs
+    // (ScriptClock.h): no time-out on a loaded machine.
     void RunToEnd() {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (loop.Routines().LiveCount() > 0 && std::chrono::steady_clock::now() < end) {
-            clock.Advance(0.01);
+            if (economytest::ScriptClockMayRun(service)) clock.Advance(0.01);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -182,9 +185,9 @@ TEST_P(RealCgiTest, ARepeatedChargeAndItsRefundCountOnceOverOneKeptConnection) {
     EXPECT_EQ(Coins(t[1]), start - 50);
     service.RefundEntryFee(matchId);
     auto refunded = [&] { return service.Settlements().Pending() == 0; };
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!refunded() && std::chrono::steady_clock::now() < end) {
-        clock.Advance(0.01);
+        if (economytest::ScriptClockMayRun(service)) clock.Advance(0.01);
         loop.RunFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

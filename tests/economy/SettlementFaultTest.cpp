@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "MoneyRig.h"
+#include "ScriptClock.h"
 #include "backend/SqliteConnection.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
@@ -34,7 +35,7 @@ protected:
         std::ofstream f(dir / "cgi");
         f << "#!/bin/bash\n"
           << "if [ \"${SCRIPT_FILENAME##*/}\" = match_finish_rewards.php ]; then\n"
-          << "  [ -e " << (dir / "hang").string() << " ] && exec sleep 60\n"
+          << "  [ -e " << (dir / "hang").string() << " ] && { " << HangLine(dir / "hanging") << "; }\n"
           // A file-size limit of 1 KiB: the store's next write is cut short, as on a full disk.
           << "  [ -e " << (dir / "full").string() << " ] && { trap '' XFSZ; ulimit -f 1; }\n"
           << "fi\nexec \"" << HOKM_BACKEND_CGI_BIN << "\"\n";
@@ -54,11 +55,14 @@ protected:
         if (!dir.empty()) fs::remove_all(dir);
     }
     // Frames of 10 ms of the manual clock, each with a moment of real time
-    // for the child processes, until done() or 30 s of real time.
+    // for the child processes, until done() or a minute of real time. The
+    // clock waits while the CGI program runs (ScriptClock.h), unless a fault
+    // is on: then every try fails, by its own error or at the time-out (a
+    // held lock), whenever the time-out comes.
     bool RunUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            clock.Advance(0.01);
+            if (faultOn || ScriptClockMayRun(service, dir / "hanging")) clock.Advance(0.01);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -66,6 +70,7 @@ protected:
     }
 
     MoneyRig rig;
+    bool faultOn = false;
     fs::path dir;
     engine::ManualClock clock;
     engine::MainLoop loop{clock};
@@ -111,11 +116,13 @@ TEST_P(SettlementFaultTest, ARewardThatFailsWhileTheStoreIsDownIsPaidOnceItIsBac
 
         engine::LogCapture log;
         fault.begin();
+        faultOn = true;
         auto started = std::chrono::steady_clock::now();
         loop.StartRoutine(service.SendMatchRewards(matchId, {w}, {l}), this);
         ASSERT_TRUE(RunUntil([&] { return log.Count("[Settlement] reward of match " + matchId + " not settled") >= 2; }))
             << fault.name << "\n" << log.Joined();
         EXPECT_EQ(rig.backend->Profile(w)["coins"], cfg.startCoins - 50) << fault.name << ": nothing paid meanwhile";
+        faultOn = false;
         fault.end();
         ASSERT_TRUE(RunUntil([&] { return service.Settlements().Pending() == 0; })) << fault.name << "\n" << log.Joined();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ScriptClock.h"
 #include "engine/Log.h"
 #include "engine/MainLoop.h"
 #include "server/MatchEconomyService.h"
@@ -136,12 +137,16 @@ struct RestartTest : JournalTest {
         s->finishRewardsScriptPath = "/srv/api/match_finish_rewards.php";
         std::string error;
         EXPECT_TRUE(s->Settlements().OpenJournal(path.string(), error)) << error;
+        current = s.get();
         return s;
     }
+    // The service last started, whose interpreters hold the clock still
+    // while they run (ScriptClock.h).
+    server::MatchEconomyService* current = nullptr;
     void RunUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            clock.Advance(0.02);
+            if (!current || economytest::ScriptClockMayRun(*current)) clock.Advance(0.02);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
