@@ -3,9 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/sdl/RepeatedImage.h"
@@ -634,9 +640,22 @@ bool SdlRenderer::SaveFrame(const std::string& path, std::string& error) {
         auto* bytes = static_cast<Uint8*>(surface->pixels);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) bytes[y * surface->pitch + x * 4 + 3] = 255;
-        ok = IMG_SavePNG(surface, path.c_str()) == 0;
+        // Written beside and renamed into place: whoever reads the file (a
+        // test, a gallery) never sees half a picture, and two processes
+        // saving the same name each leave a whole one.
+        std::string part = path + ".part-" + std::to_string(::getpid());
+        ok = IMG_SavePNG(surface, part.c_str()) == 0;
+        if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+            SDL_SetError("cannot rename %s: %s", part.c_str(), std::strerror(errno));
+            ok = false;
+        }
+        if (!ok) {
+            error = SDL_GetError();
+            std::remove(part.c_str());
+        }
+    } else {
+        error = SDL_GetError();
     }
-    if (!ok) error = SDL_GetError();
     SDL_FreeSurface(surface);
     return ok;
 }
