@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
+
+#include "engine/Random.h"
 
 namespace cluster {
 
@@ -132,44 +135,64 @@ bool ClusterDirectory::Withdraw(int64_t searcher, bool& withdrawn) {
 
 bool ClusterDirectory::FormRooms(int seats, int& formed) {
     formed = 0;
+    // Up to this many rooms in one transaction: a burst of searches costs a
+    // few statements per batch, not per room.
+    constexpr int kRoomsPerBatch = 64;
     for (int guard = 0; guard < 64; ++guard) {
         if (!Ok(Run("BEGIN"))) return false;
         PgRows picked = Run(
             "SELECT s.id, s.owner FROM hokm_search s JOIN hokm_process p ON p.id = s.owner "
             "WHERE s.match_id IS NULL AND p.heartbeat > now() - make_interval(secs => $1::float8) "
             "ORDER BY s.created, s.id LIMIT $2::integer FOR UPDATE OF s SKIP LOCKED",
-            {Lapse(), std::to_string(seats)});
+            {Lapse(), std::to_string(seats * kRoomsPerBatch)});
         if (!picked.ok) return Abort();
-        if (static_cast<int>(picked.rows.size()) < seats) return Ok(Run("ROLLBACK"));
+        int rooms = static_cast<int>(picked.rows.size()) / seats;
+        if (rooms == 0) return Ok(Run("ROLLBACK"));
         PgRows hosts = Run(
             "SELECT id, load FROM hokm_process WHERE heartbeat > now() - make_interval(secs => $1::float8) "
             "ORDER BY load, id",
             {Lapse()});
         if (!hosts.ok) return Abort();
         if (hosts.rows.empty()) return Ok(Run("ROLLBACK"));
-        std::map<std::string, int> held;
-        std::vector<std::string> ids;
-        for (const auto& row : picked.rows) {
-            ids.push_back(row[0]);
-            ++held[row[1]];
+        std::vector<std::pair<std::string, int>> loads;  // in the order of the query: id, load
+        for (const auto& row : hosts.rows) loads.emplace_back(row[0], std::atoi(row[1].c_str()));
+        std::vector<std::string> ids, matchIds, hostIds;
+        std::map<std::string, int> added;
+        for (int r = 0; r < rooms; ++r) {
+            std::map<std::string, int> held;
+            for (int k = 0; k < seats; ++k) ++held[picked.rows[static_cast<size_t>(r * seats + k)][1]];
+            size_t best = 0;
+            for (size_t h = 1; h < loads.size(); ++h) {
+                bool lighter = loads[h].second < loads[best].second;
+                bool tie = loads[h].second == loads[best].second && held[loads[h].first] > held[loads[best].first];
+                if (lighter || tie) best = h;
+            }
+            ++loads[best].second;  // the next room of the batch sees this one
+            ++added[loads[best].first];
+            std::string matchId = engine::NewUuid4();
+            for (int k = 0; k < seats; ++k) {
+                ids.push_back(picked.rows[static_cast<size_t>(r * seats + k)][0]);
+                matchIds.push_back(matchId);
+                hostIds.push_back(loads[best].first);
+            }
         }
-        const std::string* host = &hosts.rows[0][0];
-        std::string least = hosts.rows[0][1];
-        for (const auto& row : hosts.rows) {
-            if (row[1] != least) break;
-            if (held[row[0]] > held[*host]) host = &row[0];
+        std::vector<std::string> addedIds, addedCounts;
+        for (const auto& [id, n] : added) {
+            addedIds.push_back(id);
+            addedCounts.push_back(std::to_string(n));
         }
-        std::string hostId = *host;
-        PgRows made = Run(
-            "WITH m AS (SELECT gen_random_uuid()::text AS id), "
-            "u AS (UPDATE hokm_search SET match_id = (SELECT id FROM m), host = $1 WHERE id = ANY($2::bigint[])) "
-            "SELECT id FROM m",
-            {hostId, ArrayOf(ids)});
-        if (!made.ok) return Abort();
-        if (!Ok(Run("UPDATE hokm_process SET load = load + 1 WHERE id = $1", {hostId}))) return Abort();
-        if (!Ok(Run("SELECT pg_notify('hokm_rooms', $1)", {hostId}))) return Abort();
+        if (!Ok(Run("UPDATE hokm_search s SET match_id = v.m, host = v.h "
+                    "FROM unnest($1::bigint[], $2::text[], $3::text[]) AS v(id, m, h) WHERE s.id = v.id",
+                    {ArrayOf(ids), ArrayOf(matchIds), ArrayOf(hostIds)})))
+            return Abort();
+        if (!Ok(Run("UPDATE hokm_process p SET load = p.load + v.n "
+                    "FROM unnest($1::text[], $2::integer[]) AS v(id, n) WHERE p.id = v.id",
+                    {ArrayOf(addedIds), ArrayOf(addedCounts)})))
+            return Abort();
+        if (!Ok(Run("SELECT pg_notify('hokm_rooms', '')"))) return Abort();
         if (!Ok(Run("COMMIT"))) return Abort();
-        ++formed;
+        formed += rooms;
+        if (rooms < kRoomsPerBatch) return true;
     }
     return true;
 }

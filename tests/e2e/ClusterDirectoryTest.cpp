@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "ClusterTestSupport.h"
@@ -87,6 +88,32 @@ TEST_F(ClusterDirectoryTest, AtEqualLoadTheRoomGoesWhereMostOfItsPlayersAre) {
     for (int s : {2, 3, 4}) ASSERT_TRUE(b.Enqueue(s, ""));
     EXPECT_EQ(Form(a), 1);
     for (const auto& t : Take(a)) EXPECT_EQ(t.hostId, "B");
+}
+
+TEST_F(ClusterDirectoryTest, ABurstOfSearchesBecomesRoomsSpreadOverTheProcessesInOnePass) {
+    ClusterDirectory c(linkA, "C");
+    bool registered = false;
+    ASSERT_TRUE(c.Heartbeat("127.0.0.1", 1003, 0, registered));
+    for (int s = 1; s <= 13; ++s) ASSERT_TRUE(a.Enqueue(s, ""));
+    EXPECT_EQ(Form(a), 3);  // the thirteenth waits
+    std::vector<RoomAssignment> taken = Take(a);
+    ASSERT_EQ(taken.size(), 12u);
+    std::map<std::string, std::set<std::string>> hostsOfMatch;
+    std::map<std::string, int> roomsOnHost;
+    for (const auto& t : taken) hostsOfMatch[t.matchId].insert(t.hostId);
+    for (const auto& [match, hosts] : hostsOfMatch) {
+        ASSERT_EQ(hosts.size(), 1u) << match;
+        ++roomsOnHost[*hosts.begin()];
+    }
+    EXPECT_EQ(hostsOfMatch.size(), 3u);
+    // Each room saw the load the one before it added: one room per process.
+    EXPECT_EQ(roomsOnHost, (std::map<std::string, int>{{"A", 1}, {"B", 1}, {"C", 1}}));
+    auto loads = schema->Query("SELECT id, load FROM hokm_process ORDER BY id");
+    ASSERT_TRUE(loads.ok);
+    for (const auto& row : loads.rows) EXPECT_EQ(row[1], "1") << row[0];
+    // Oldest first: the searches 1..12 are the ones taken.
+    EXPECT_EQ(taken.front().searcher, 1);
+    EXPECT_EQ(taken.back().searcher, 12);
 }
 
 TEST_F(ClusterDirectoryTest, APlayerSearchingAgainTakesItsSearchOverAndKeepsItsPlace) {
