@@ -169,13 +169,16 @@ void ClusterMatchmaker::Search(HokmPlayer* player) {
         Enqueue(id, digest);
         return;
     }
-    // A returning player: is its running seat held by another process?
+    // A returning player: is its running seat held by another process? The
+    // search counts as queued meanwhile, so a cancel reaches it.
+    queued_[id] = digest;
     std::string self = processId_;
     worker_->Post([this, id, digest, self](ClusterDirectory& d, ClusterWorker::Done& done) {
         SeatLookup seat;
         if (!d.FindSeat(digest, seat)) return false;
         if (seat.status == SeatLookup::Live && seat.hostId != self) {
             done = [this, id, digest, seat] {
+                if (!queued_.erase(id)) return;  // cancelled meanwhile
                 SendElsewhere(id, digest, seat.hostId, seat.hostAddress, seat.hostPort, seat.matchId,
                               PassKind::Rejoin);
             };
@@ -183,7 +186,7 @@ void ClusterMatchmaker::Search(HokmPlayer* player) {
         }
         done = [this, id, digest, seat] {
             HokmPlayer* p = Find(id);
-            if (!p) return;
+            if (!p || !queued_.count(id)) return;
             if (seat.status == SeatLookup::Gone) {
                 Log::Info("[Cluster] Match " + seat.matchId + " ended with its process; its player searches again");
                 p->Send(protocol::TargetMatchGone{seat.matchId});
