@@ -180,7 +180,8 @@ Json BackendService::LoginAccount(const Form& form, const std::string& address) 
         return TooManyAttempts(v.value.retryAfter);
     }
     // An unknown number costs the same check as a wrong password.
-    static const std::string dummy = Crypto::HashPassword("no account has this password");
+    // (Should that hash fail, the check of an unknown number fails at once.)
+    static const std::string dummy = Crypto::HashPassword("no account has this password").value;
     bool right = Crypto::VerifyPassword(id != 0 ? found.Text(0, 1) : dummy, password) && id != 0;
     if (!right) return ServiceContext::Reply(false, "wrong_login");
 

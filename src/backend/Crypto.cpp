@@ -46,13 +46,13 @@ bool Crypto::Init() {
     return ok;
 }
 
-std::string Crypto::HashPassword(const std::string& password) {
+Outcome<std::string> Crypto::HashPassword(const std::string& password) {
     PasswordWorkScope scope;
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), kOpsLimit, kMemLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return "";
-    return out;
+        return Status::Failure("password hashing failed");
+    return std::string(out);
 }
 
 bool Crypto::VerifyPassword(const std::string& hash, const std::string& password) {

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "backend/Outcome.h"
+
 namespace backend {
 
 class Crypto {
 public:
     // Initialises libsodium once; false if the library cannot start.
     static bool Init();
-    // argon2id at OWASP's minimum: 19 MiB of memory, 2 passes.
-    static std::string HashPassword(const std::string& password);
+    // argon2id at OWASP's minimum: 19 MiB of memory, 2 passes. Fails when
+    // the memory cannot be had.
+    static Outcome<std::string> HashPassword(const std::string& password);
     static bool VerifyPassword(const std::string& hash, const std::string& password);
     // 256 random bits as 64 lower-case hexadecimal digits.
     static std::string NewToken();

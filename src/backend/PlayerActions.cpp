@@ -170,12 +170,12 @@ Json PlayerActions::SaveAccount(SqlConnection& c, int64_t id, const Form& form) 
     SqlResult taken = c.Run("SELECT id FROM players WHERE phone_number = $1", {phone});
     if (!taken.ok) return ServiceContext::ServerError("save_account", taken.error);
     if (!taken.Empty()) return Refuse(taken.Int(0, 0) == id ? "account_already_saved" : "phone_exists");
-    std::string hash = Crypto::HashPassword(password);
-    if (hash.empty()) return ServiceContext::ServerError("save_account", "password hashing failed");
+    Outcome<std::string> hash = Crypto::HashPassword(password);
+    if (!hash.Done()) return ServiceContext::NotDone("save_account", hash);
     SqlResult u = c.Run(
         "UPDATE players SET username = $1, phone_number = $2, password_hash = $3, account_saved = 1"
         " WHERE id = $4 AND account_saved = 0",
-        {username, phone, hash, id});
+        {username, phone, hash.value, id});
     if (!u.ok) {
         if (IsUniqueViolation(u.error)) return Refuse("phone_exists");
         return ServiceContext::ServerError("save_account", u.error);
