@@ -22,6 +22,7 @@
 #include "engine/desktop/DesktopAlertView.h"
 #include "engine/desktop/DesktopPlatformBridge.h"
 #include "engine/sdl/SdlAudioDevice.h"
+#include "engine/sdl/SdlClipboard.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
@@ -245,6 +246,7 @@ bool ClientApp::Start() {
     p.hooks.Install(&engine::PlatformBridge::Install, [] { return &engine::PlatformBridge::Current(); },
                     static_cast<engine::PlatformBridge*>(&p.bridge));
     p.bridge.onRelaunchRequested = [this] { Quit(0); };
+    if (!p.headless) p.bridge.copyText = engine::sdl::SetClipboardText;
     p.services.settings = &s;
     p.services.loop = &p.loop;
     p.services.scenes = &p.scenes;

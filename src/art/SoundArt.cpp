@@ -87,6 +87,13 @@ Sound SoundArt::TimerTick() {
     return Render(mix);
 }
 
+Sound SoundArt::EmotePop() {
+    std::vector<double> mix(Samples(0.22));
+    AddTone(mix, 0, 0.1, 880, 0.35, 25);
+    AddTone(mix, 0.07, 0.15, 1320, 0.35, 18);
+    return Render(mix);
+}
+
 Sound SoundArt::IntroMusic(double seconds) {
     std::vector<double> mix(Samples(seconds));
     // Dastgah-e Shur on D, the second degree lowered by a quarter tone (koron).
@@ -113,6 +120,7 @@ Sound SoundArt::ByName(const std::string& name) {
     if (name == "trick") return TrickCollect();
     if (name == "invalid") return InvalidClick();
     if (name == "tick") return TimerTick();
+    if (name == "emote") return EmotePop();
     if (name == "intro") return IntroMusic();
     return {};
 }

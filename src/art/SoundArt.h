@@ -21,10 +21,12 @@ public:
     static Sound TrickCollect();
     static Sound InvalidClick();
     static Sound TimerTick();
+    // A short rising two-note chirp: an emote bubble appears.
+    static Sound EmotePop();
     // A short melody in a Persian mode, exactly `seconds` long, fading out at the end.
     static Sound IntroMusic(double seconds = 5.0);
     // A named sound of the list above ("click", "card", "trick", "invalid",
-    // "tick", "intro"); empty for an unknown name.
+    // "tick", "emote", "intro"); empty for an unknown name.
     static Sound ByName(const std::string& name);
 };
 

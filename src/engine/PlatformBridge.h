@@ -23,6 +23,11 @@ public:
     virtual bool OpenUrl(const std::string& url) = 0;
     // Starts another app by intent; false when no app takes it.
     virtual bool StartIntent(const std::string& action, const std::string& data, const std::string& package) = 0;
+    // Puts a text on the system clipboard; false where there is none.
+    virtual bool CopyText(const std::string& text) {
+        (void)text;
+        return false;
+    }
 
     // The bridge of this process; a recording bridge until one is installed.
     static PlatformBridge& Current();
@@ -45,6 +50,10 @@ public:
     void Relaunch() override { ++relaunchCount; }
     bool OpenUrl(const std::string& url) override;
     bool StartIntent(const std::string& action, const std::string& data, const std::string& package) override;
+    bool CopyText(const std::string& text) override {
+        copiedTexts.push_back(text);
+        return true;
+    }
 
     // Presses the button of the oldest alert still shown; false when none is.
     bool PressAlertButton();
@@ -52,6 +61,7 @@ public:
     std::vector<Alert> alerts;
     std::vector<std::string> openedUrls;
     std::vector<Intent> intents;
+    std::vector<std::string> copiedTexts;
     int relaunchCount = 0;
     bool intentResult = true;  // what StartIntent answers
     bool urlResult = true;     // what OpenUrl answers

@@ -11,6 +11,7 @@ ClientGroup::ClientGroup(const LoadTestOptions& o, LoadTestShared& shared, int f
     : o_(o), shared_(shared), first_(first), loop_(clock_) {
     transport_.Attach(loop_);
     slots_.resize(static_cast<size_t>(count));
+    groupCodes_.resize(static_cast<size_t>(count + 3) / 4);
     for (int k = 0; k < count; ++k) {
         int i = first + k;
         slots_[k].leaver = ChosenForShare(i, o.leaveShare);
@@ -21,6 +22,9 @@ ClientGroup::ClientGroup(const LoadTestOptions& o, LoadTestShared& shared, int f
 void ClientGroup::Run() {
     loop_.AddHandler(engine::FramePhase::LateUpdate, [this] { Step(); });
     transport_.RunFrames(loop_, o_.frameRate, [this] { return !shared_.Stopping(); });
+    // Hosts still playing when the run stops (a measurement) have started too.
+    for (Slot& slot : slots_)
+        if (slot.bot) RecordStart(*slot.bot);
     slots_.clear();
 }
 
@@ -49,6 +53,7 @@ void ClientGroup::StartBot(int k) {
     // Several threads: the process-wide match record would be written from all of them.
     b.recordGameplayLoadData = o_.threads == 1;
     if (o_.narrate && i == 0) b.narrate = [](const std::string& line) { std::printf("  [client 0] %s\n", line.c_str()); };
+    SetPrivateRole(k, b);
     slot.bot = std::make_unique<HeadlessBot>(loop_, transport_, b);
     std::string error, host = o_.host;
     int port = o_.port;
@@ -76,6 +81,51 @@ void ClientGroup::PickServer(const std::string& list, int i, std::string& host, 
     port = p;
 }
 
+// Private tables: the first slot of each group of four (groups never span
+// two threads) hosts, the others join by the code of their group's table of
+// the same match number; a guest that starts before its host has a code
+// hears it later (TellGuests).
+void ClientGroup::SetPrivateRole(int k, HeadlessBotOptions& b) {
+    if (!o_.privateCode.empty()) {
+        b.privateRole = PrivateRole::Guest;
+        b.privateCode = o_.privateCode;
+        return;
+    }
+    if (!o_.privateTables) return;
+    int group = k / 4;
+    if (k % 4 != 0) {
+        b.privateRole = PrivateRole::Guest;
+        const std::vector<std::string>& codes = groupCodes_[static_cast<size_t>(group)];
+        size_t match = static_cast<size_t>(slots_[k].matchesDone);
+        if (match < codes.size()) b.privateCode = codes[match];
+        return;
+    }
+    b.privateRole = PrivateRole::Host;
+    b.startWhenSeated = std::min(4, static_cast<int>(slots_.size()) - k);
+    b.onPrivateCode = [this, k](const std::string& code) { TellGuests(k, code); };
+}
+
+void ClientGroup::TellGuests(int host, const std::string& code) {
+    std::vector<std::string>& codes = groupCodes_[static_cast<size_t>(host / 4)];
+    codes.push_back(code);
+    std::printf("table of clients %d..%d: code %s\n", first_ + host,
+                first_ + std::min(host + 4, static_cast<int>(slots_.size())) - 1, code.c_str());
+    std::fflush(stdout);
+    size_t match = codes.size() - 1;
+    for (int k = host + 1; k < host + 4 && k < static_cast<int>(slots_.size()); ++k) {
+        Slot& slot = slots_[k];
+        if (slot.bot && static_cast<size_t>(slot.matchesDone) == match) slot.bot->JoinPrivateTable(code);
+    }
+}
+
+void ClientGroup::RecordStart(const HeadlessBot& bot) {
+    double start = bot.startRequestedAt;
+    if (start < 0) return;
+    if (bot.matchFoundAt >= start) startToMatchFound.push_back(bot.matchFoundAt - start);
+    if (bot.gameStartedAt >= start) startToGameStarted.push_back(bot.gameStartedAt - start);
+    if (bot.firstCardAt >= start) startToFirstCard.push_back(bot.firstCardAt - start);
+}
+
 // Collects what a finished bot saw, then starts its next match or ends it.
 void ClientGroup::Harvest(int k) {
     Slot& slot = slots_[k];
@@ -87,6 +137,7 @@ void ClientGroup::Harvest(int k) {
     if (bot.matchWaitSeconds >= 0) matchWaits.push_back(bot.matchWaitSeconds);
     shared_.moves += bot.moves;
     shared_.searchesAgain += bot.searchesAgain;
+    RecordStart(bot);
     if (bot.stage == HeadlessBot::Stage::Left) ++shared_.left;
     bool failed = bot.stage == HeadlessBot::Stage::Failed;
     if (failed && ++shared_.failed <= 10) {

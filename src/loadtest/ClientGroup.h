@@ -36,6 +36,9 @@ public:
 
     LatencyHistogram latency;
     std::vector<double> matchWaits;  // seconds from join to match found, per match
+    // Private tables, seconds from the host's start to its match found, to
+    // the game started and to the first card dealt at the table, per table.
+    std::vector<double> startToMatchFound, startToGameStarted, startToFirstCard;
 
 private:
     struct Slot {
@@ -48,6 +51,9 @@ private:
 
     void StartBot(int k);
     static void PickServer(const std::string& list, int i, std::string& host, int& port);
+    void SetPrivateRole(int k, HeadlessBotOptions& b);
+    void TellGuests(int host, const std::string& code);
+    void RecordStart(const HeadlessBot& bot);
     void Harvest(int k);
     void Step();
     void Scan();
@@ -60,6 +66,8 @@ private:
     net::Transport transport_;
     std::vector<Slot> slots_;
     std::vector<int> pendingRestarts_;
+    // Private tables: the codes each group's host made, one per match of the group.
+    std::vector<std::vector<std::string>> groupCodes_;
     int nextToStart_ = 0;
     int reportedInMatch_ = 0;
     int seenGeneration_ = 0;

@@ -172,6 +172,7 @@ void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, cons
                                const std::array<int, 4>&) {
     matchId = id;
     seat = playerIndex;
+    if (matchFoundAt < 0) matchFoundAt = loop_.Time().realtime;
     if (joinedAt_ >= 0 && matchWaitSeconds < 0) matchWaitSeconds = loop_.Time().realtime - joinedAt_;
     names_ = usernames;
     deals.Reset(id);
@@ -186,6 +187,10 @@ engine::Routine HeadlessBot::LoadAfterDelay() {
 }
 
 void HeadlessBot::OnGameplayLoadCountdown(int value) { lastCountdown = value; }
+
+void HeadlessBot::OnGameStarted() {
+    if (gameStartedAt < 0) gameStartedAt = loop_.Time().realtime;
+}
 
 void HeadlessBot::OnHakemSelected(int hakemIndex) {
     Say("hakem is seat " + std::to_string(hakemIndex) + " (" + names_[hakemIndex & 3] + ")");
@@ -214,6 +219,7 @@ engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
 void HeadlessBot::OnHokmSelected(int suit) { Say(std::string("trump is ") + rules::SuitSymbol(suit)); }
 
 void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
+    if (firstCardAt < 0) firstCardAt = loop_.Time().realtime;
     deals.OnCardDealt(owner, cardId);
     bool mine = owner == seat;
     if (mine != isOwnerCard) Violation("dealt card owner flag does not match the seat");
@@ -226,7 +232,6 @@ void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
         return;
     }
     if (InHand(cardId)) Violation("same card dealt twice");
-    if (firstCardAt < 0) firstCardAt = loop_.Time().realtime;
     hand_.push_back(cardId);
 }
 

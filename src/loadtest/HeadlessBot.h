@@ -92,12 +92,15 @@ public:
     // Real seconds from the join request to the match found; -1 before.
     double matchWaitSeconds = -1;
     // Private tables: the code (host: as created), the refusals heard, the
-    // seat names last heard, and for the host the real time of its start
-    // request and of its first dealt card (-1 before).
+    // seat names last heard, and the real times of the host's start request,
+    // of the match found, of the game started (every view loaded) and of the
+    // first card dealt at the table (to any seat); -1 before.
     std::string privateCode;
     std::vector<int> refusals;
     std::array<std::string, 4> tableSeats;
     double startRequestedAt = -1;
+    double matchFoundAt = -1;
+    double gameStartedAt = -1;
     double firstCardAt = -1;
     const std::vector<int>& Hand() const { return hand_; }
     protocol::HeadlessClient& Client() { return client_; }
@@ -109,6 +112,7 @@ public:
     void OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
                              const std::array<int, 4>& characters) override;
     void OnGameplayLoadCountdown(int value) override;
+    void OnGameStarted() override;
     void OnHakemSelected(int hakemIndex) override;
     void OnNewRoundStarted(int hakemIndex) override;
     void OnHokmSelectionStarted(int hakemIndex, int timeLimit) override;

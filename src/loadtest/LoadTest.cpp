@@ -16,9 +16,13 @@ LoadTest::LoadTest(const LoadTestOptions& o, const volatile std::sig_atomic_t* e
 
 int LoadTest::Run() {
     int threads = std::max(1, std::min(o_.threads, o_.clients));
+    // A private table's four clients share one thread: boundaries fall on groups of four.
+    int unit = o_.privateTables ? 4 : 1;
+    int units = (o_.clients + unit - 1) / unit;
+    threads = std::max(1, std::min(threads, units));
     for (int t = 0; t < threads; ++t) {
-        int first = o_.clients * t / threads;
-        int last = o_.clients * (t + 1) / threads;
+        int first = std::min(o_.clients, units * t / threads * unit);
+        int last = std::min(o_.clients, units * (t + 1) / threads * unit);
         groups_.push_back(std::make_unique<ClientGroup>(o_, shared_, first, last - first));
     }
     std::vector<std::thread> workers;
@@ -29,6 +33,10 @@ int LoadTest::Run() {
     for (auto& g : groups_) {
         latency_.Merge(g->latency);
         matchWaits_.insert(matchWaits_.end(), g->matchWaits.begin(), g->matchWaits.end());
+        for (auto [all, one] : {std::pair{&startToMatchFound_, &g->startToMatchFound},
+                                std::pair{&startToGameStarted_, &g->startToGameStarted},
+                                std::pair{&startToFirstCard_, &g->startToFirstCard}})
+            all->insert(all->end(), one->begin(), one->end());
     }
     return Report();
 }
@@ -81,6 +89,18 @@ void LoadTest::Progress(double now) {
     std::fflush(stdout);
 }
 
+void LoadTest::PrintSpread(const char* what, std::vector<double>& seconds, const char* unit) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    auto at = [&](double share) {
+        return seconds[std::min(seconds.size() - 1, static_cast<size_t>(share * seconds.size()))];
+    };
+    double sum = 0;
+    for (double w : seconds) sum += w;
+    std::printf("%s: p50 %.3f s, p90 %.3f s, p99 %.3f s, max %.3f s, mean %.3f s, %zu %s\n", what, at(0.5),
+                at(0.9), at(0.99), seconds.back(), sum / static_cast<double>(seconds.size()), seconds.size(), unit);
+}
+
 int LoadTest::Report() {
     int violations = shared_.violations.load();
     int failed = shared_.failed.load();
@@ -101,6 +121,9 @@ int LoadTest::Report() {
         std::printf("moved to the process holding the room: %d; searched again after a lost server: %d\n",
                     shared_.moves.load(), shared_.searchesAgain.load());
     }
+    PrintSpread("private table start to match found", startToMatchFound_, "tables");
+    PrintSpread("private table start to game started (views loaded)", startToGameStarted_, "tables");
+    PrintSpread("private table start to first dealt card", startToFirstCard_, "tables");
     if (latency_.Count() > 0) {
         std::printf("TargetTurnTimer latency: p50 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.3f ms, %llu samples\n",
                     latency_.Percentile(0.5), latency_.Percentile(0.99), latency_.MaxMs(), latency_.MeanMs(),

@@ -27,12 +27,14 @@ private:
     bool Measure(double now);
     void Progress(double now);
     int Report();
+    static void PrintSpread(const char* what, std::vector<double>& seconds, const char* unit);
 
     LoadTestOptions o_;
     LoadTestShared shared_;
     std::vector<std::unique_ptr<ClientGroup>> groups_;
     LatencyHistogram latency_;
     std::vector<double> matchWaits_;  // every group's, after the run
+    std::vector<double> startToMatchFound_, startToGameStarted_, startToFirstCard_;
     bool timedOut_ = false;
     double allInMatchAt_ = -1;
     double measureStart_ = -1;

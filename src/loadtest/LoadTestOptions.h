@@ -36,6 +36,8 @@ struct LoadTestOptions {
     double arrivalSeconds = 0;  // > 0: one new client every this long instead of the ramp
     int sourceAddresses = 0;    // > 0: client i connects from 127.0.0.(1 + i mod this)
     std::string spreadTo;       // "host:port,host:port": client i connects to entry i mod n
+    bool privateTables = false;  // groups of four at private tables instead of matchmaking
+    std::string privateCode;     // every client joins this private table (made elsewhere)
     std::string tokensFile;
     std::vector<std::string> tokens;  // real session tokens, one per client, read from tokensFile
 
@@ -81,6 +83,12 @@ struct LoadTestOptions {
         field("spread_to", spreadTo,
               "servers as host:port,host:port: client i connects to entry i mod n instead of server:port "
               "(a round-robin balancer over several hosts)", Any);
+        field("private_tables", privateTables,
+              "clients in groups of four at private tables: the first of each group creates one and prints its "
+              "code, the other three join by it (a last smaller group starts with test bots)", Any);
+        field("private_code", privateCode,
+              "every client joins the private table with this code (one made by the app) instead of searching",
+              Any);
         field("tokens_file", tokensFile,
               "session tokens of real accounts, one per line, used by the clients in order (the server then "
               "charges their entry fees)", Any);

@@ -167,6 +167,8 @@ void MainMenuUI::ClearMatchmakingPlayers() {
 
 void MainMenuUI::OnMatchmakingStatus(int, const std::array<std::string, 4>& usernames,
                                      const std::array<int, 4>& characters) {
+    // A private table's start seats its players in a room too; only a search shows the waiting panel.
+    if (!isSearching) return;
     std::vector<std::string> names(usernames.begin(), usernames.end());
     std::vector<int> ids(characters.begin(), characters.end());
     UpdateMatchmakingPlayers(&names, &ids);

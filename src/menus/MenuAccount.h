@@ -25,6 +25,8 @@ struct MenuPlayer {
     int selected_table = 1;
     int selected_character = 1;
     int selected_card = 1;
+    std::string unlocked_emotes = "1";
+    std::string selected_emotes = "1";
 };
 
 class MenuAccount {
@@ -40,6 +42,9 @@ public:
     virtual void BuyCharacter(int id, int price) = 0;
     virtual void SelectTable(int id) = 0;
     virtual void BuyTable(int id, int price) = 0;
+    // Emotes: several are selected at once (the list as in selected_emotes).
+    virtual void BuyEmote(int id, int price) { (void)id, (void)price; }
+    virtual void SelectEmotes(const std::string& list) { (void)list; }
 
     // The account of this process; nullptr until one is installed.
     static MenuAccount* Current();

@@ -23,7 +23,7 @@ void Handle(HokmPlayer& p, const CmdSendEmote& c) { p.Server()->SendEmote(&p, c.
 // ---- targeted calls (client side) ----
 
 void Handle(HokmPlayer& p, const TargetPrivateTableCreated& c) {
-    engine::Log::Info("[PrivateTable] Created table " + c.code);
+    engine::Log::Info("[PrivateTable] Created a table");  // the code opens the table: not logged
     p.TellListeners([&](HokmPlayerListener& l) { l.OnPrivateTableCreated(c.code); });
 }
 void Handle(HokmPlayer& p, const TargetPrivateTableRefused& c) {

@@ -65,6 +65,8 @@ public:
         view_.selected_table = p.selected_table;
         view_.selected_character = p.selected_character;
         view_.selected_card = p.selected_card;
+        view_.unlocked_emotes = p.unlocked_emotes;
+        view_.selected_emotes = p.selected_emotes;
         return &view_;
     }
     void SelectCard(int id) override { With([id](auto* a) { a->SelectCard(id); }); }
@@ -73,6 +75,8 @@ public:
     void BuyCharacter(int id, int price) override { With([id, price](auto* a) { a->BuyCharacter(id, price); }); }
     void SelectTable(int id) override { With([id](auto* a) { a->SelectTable(id); }); }
     void BuyTable(int id, int price) override { With([id, price](auto* a) { a->BuyTable(id, price); }); }
+    void BuyEmote(int id, int price) override { With([id, price](auto* a) { a->BuyEmote(id, price); }); }
+    void SelectEmotes(const std::string& list) override { With([list](auto* a) { a->SelectEmotes(list); }); }
 
 private:
     template <class Fn>

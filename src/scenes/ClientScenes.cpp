@@ -1,5 +1,6 @@
 #include "scenes/ClientScenes.h"
 
+#include "scenes/FriendsScenes.h"
 #include "scenes/GameplayScene.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ void ClientScenes::Register(engine::SceneManager& scenes, const ClientServices& 
     art::ArtLibrary* art = services.art;
     AccountScenes::Install(services);
     MenuPages::Install();
+    FriendsScenes::Install();
     scenes.Register(kIntro, [art](engine::Scene& s) { BuildIntro(s, *art); });
     scenes.Register(kLoad, [services](engine::Scene& s) { LoadScene::Build(s, services); });
     scenes.Register(kMenu, [services](engine::Scene& s) { MenuScene::Build(s, services); });

@@ -32,6 +32,7 @@
 #include "menus/ClientNetwork.h"
 #include "menus/music_manager.h"
 #include "menus/MenuAccount.h"
+#include "scenes/FriendsScenes.h"
 #include "scenes/SceneKit.h"
 #include "ui/ScreenInfo.h"
 #include "ui/canvas_scaler.h"
@@ -555,6 +556,8 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     auto* volumes = sound->AddComponent<menus::music_manager>();
     volumes->name_scene = menus::music_manager::MatchSceneName;
     volumes->sound = {audio->source, click};
+
+    FriendsScenes::BuildMatchEmotes(scene, canvas, art);
 }
 
 }  // namespace scenes

@@ -168,7 +168,7 @@ const std::vector<int> kPrices = {0, 100, 200, 300, 400};
 void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjects& out) {
     b.Title(page, "فروشگاه");
     auto* tabs = page->AddComponent<menus::costomize_panel_manager>();
-    const char* captions[] = {"کارت", "شخصیت", "میز", "ظاهر من"};
+    const char* captions[] = {"کارت", "شخصیت", "میز", "شکلک"};
     for (int i = 0; i < 4; ++i) {
         float x = -390 + 260 * i;
         tabs->back_select[i] = K::Box(page, "TabHighlight" + std::to_string(i + 1), {x, 520}, {250, 100}, kGold, 30);
@@ -194,12 +194,15 @@ void BuildShop(Builder& b, SceneObject* page, SceneObject* noGem, MenuPagesObjec
     auto* tablePanel = tabs->costomizes[2]->AddComponent<menus::manager_select_table>();
     tablePanel->table_sprite = tables;
     tablePanel->tabels = TileGrid(b, tabs->costomizes[2], tables, {250, 250}, "Table");
-    // The fourth tab shows the selected look: table, character and card design.
-    SceneObject* look = tabs->costomizes[3];
-    tablePanel->img_table = b.Picture(look, "Table", {0, 80}, {760, 760}, tables[0])->Object();
-    characterPanel->chara2 = b.Picture(look, "Character", {0, 330}, {280, 350}, characters[0])->Object();
-    cardPanel->img_cart = b.Picture(look, "Card", {0, -20}, {240, 336}, cards[0])->Object();
-    K::Label(look, "Caption", "ظاهر انتخاب‌شده شما در بازی", {0, -400}, {900, 80}, 44, kWhite, true);
+    // The selected look under every tab: table, character and card design.
+    // (The fourth tab sells and selects emotes; FriendsScenes adds its tiles.)
+    engine::ui::Image* strip = K::Box(page, "Look", {0, -655}, {620, 150}, {0, 0, 0, 0.35f}, 30);
+    strip->raycastTarget = false;
+    SceneObject* look = strip->Object();
+    K::Label(look, "Caption", "ظاهر شما", {200, 0}, {200, 60}, 36, kWhite, true);
+    tablePanel->img_table = b.Picture(look, "Table", {40, 0}, {130, 130}, tables[0])->Object();
+    characterPanel->chara2 = b.Picture(look, "Character", {-90, 0}, {105, 130}, characters[0])->Object();
+    cardPanel->img_cart = b.Picture(look, "Card", {-220, 0}, {92, 130}, cards[0])->Object();
     for (menus::ShopPanel* panel : std::initializer_list<menus::ShopPanel*>{cardPanel, characterPanel, tablePanel}) {
         panel->price_table = kPrices;
         panel->no_gem = noGem;

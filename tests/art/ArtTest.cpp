@@ -162,7 +162,7 @@ TEST(SoundArt, IntroMusicLastsExactlyTheAskedTimeAndEndsSilent) {
 }
 
 TEST(SoundArt, NamedSoundsAreAudibleAndRepeatable) {
-    for (const char* name : {"click", "card", "trick", "invalid", "tick", "intro"}) {
+    for (const char* name : {"click", "card", "trick", "invalid", "tick", "emote", "intro"}) {
         art::Sound a = art::SoundArt::ByName(name);
         ASSERT_FALSE(a.samples.empty()) << name;
         int peak = 0;

@@ -30,6 +30,7 @@ public:
     int Wait(double seconds) {
         bool exited = child_.WaitForExit(seconds);
         stderrText = child_.ErrorOutput();
+        stdoutText = child_.Output();
         if (!exited) return -1;
         return child_.TermSignal() ? 128 + child_.TermSignal() : child_.ExitCode();
     }
@@ -42,6 +43,7 @@ public:
     void Kill() { child_.Kill(); }
     bool Started() const { return started_; }
     std::string stderrText;
+    std::string stdoutText;  // after Wait
 
 private:
     engine::ChildProcess child_;

@@ -41,6 +41,24 @@ TEST(ServerProcessTest, LoadtestClientsPlayWholeMatchesAgainstTheServer) {
     EXPECT_NE(server.stderrText.find("[Server] Stopping"), std::string::npos);
 }
 
+TEST(ServerProcessTest, LoadtestClientsPlayWholeMatchesAtPrivateTables) {
+    Child server({HOKM_SERVER_PATH, "--port", "0", "--time-scale", "40", "--log-level", "warning"});
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitForText("Listening on", 20.0)) << server.stderrText;
+    int port = PortOf(server.stderrText);
+    ASSERT_GT(port, 0);
+    // Seven clients: a table of four friends and one of three with a test bot.
+    Child loadtest({HOKM_LOADTEST_PATH, "--port", std::to_string(port), "--clients", "7", "--private-tables",
+                    "--think-ms", "40", "--load-ms", "50", "--check-tokens", "--time-limit", "80"});
+    ASSERT_TRUE(loadtest.Started());
+    EXPECT_EQ(loadtest.Wait(100.0), 0) << loadtest.stderrText << loadtest.stdoutText;
+    EXPECT_NE(loadtest.stdoutText.find("table of clients 0..3: code "), std::string::npos) << loadtest.stdoutText;
+    EXPECT_NE(loadtest.stdoutText.find("table of clients 4..6: code "), std::string::npos) << loadtest.stdoutText;
+    EXPECT_NE(loadtest.stdoutText.find("matches finished 7,"), std::string::npos) << loadtest.stdoutText;
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(10.0), 0) << server.stderrText;
+}
+
 TEST(ServerProcessTest, ServerStopsCleanlyOnSigint) {
     Child server({HOKM_SERVER_PATH, "--port", "0", "--log-level", "warning"});
     ASSERT_TRUE(server.WaitForText("Listening on", 20.0)) << server.stderrText;

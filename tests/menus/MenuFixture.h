@@ -57,6 +57,8 @@ public:
     void BuyCharacter(int id, int price) override { Record("BuyCharacter", id, price); }
     void SelectTable(int id) override { Record("SelectTable", id); }
     void BuyTable(int id, int price) override { Record("BuyTable", id, price); }
+    void BuyEmote(int id, int price) override { Record("BuyEmote", id, price); }
+    void SelectEmotes(const std::string& list) override { actions.push_back("SelectEmotes " + list); }
 
 private:
     void Record(const std::string& name, int id, int price = -1) {

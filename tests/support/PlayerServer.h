@@ -22,6 +22,7 @@ public:
     void PlayerGameplayLoaded(protocol::HokmPlayer*) override { calls.push_back("loaded"); }
     void PlayerSelectedHokm(protocol::HokmPlayer*, int suit) override { calls.push_back("hokm " + std::to_string(suit)); }
     void PlayerPlayCard(protocol::HokmPlayer*, int card) override { calls.push_back("card " + std::to_string(card)); }
+    void SendEmote(protocol::HokmPlayer*, int emoteId) override { calls.push_back("emote " + std::to_string(emoteId)); }
 };
 
 class PlayerServer : public net::NetworkManager {

@@ -212,6 +212,7 @@ std::string ScriptPlayer::CheckArguments(const ScriptStep& step) {
         {"wait-scene", 1, 2, 1}, {"wait", 1, 1, 0},        {"tap", 1, 1, -1},        {"type", 2, 1000, -1},
         {"swipe", 1, 1, 0},      {"play-match", 0, 2, 0}, {"expect-text", 2, 1000, -1}, {"screenshot", 1, 1, -1},
         {"drag", 3, 3, 1},       {"expect-visible", 1, 1, -1}, {"expect-hidden", 1, 1, -1},
+        {"save-text", 2, 1000, -1},
     };
     for (const Usage& u : usages) {
         if (step.verb != u.verb) continue;

@@ -17,6 +17,7 @@
 //   expect-hidden NAME          NAME is not shown (missing, hidden, off the screen or covered)
 //   expect-text NAME TEXT       the object NAME shows TEXT
 //   screenshot FILE             the next drawn frame saved as PNG
+//   save-text NAME FILE         the text NAME shows (once it shows one) written to FILE
 //   play-match [SECONDS] [NAME] play the match scene to its end, or until NAME is seen
 //                               (registered by the match code)
 //

@@ -1,5 +1,6 @@
 // The steps every script can use. Each one is a routine that waits for what
 // it needs (and says what that is), then acts as a person would.
+#include <fstream>
 #include <sstream>
 
 #include "client/script/ScriptPlayer.h"
@@ -168,6 +169,23 @@ engine::Routine ExpectTextStep(ScriptPlayer& p, const ScriptStep& step) {
     if (!shows()) co_await engine::WaitUntil(shows);
 }
 
+// Waits until the object shows a text, then writes that text to a file (for
+// a program outside the app, such as a friend's client joining by a code).
+engine::Routine SaveTextStep(ScriptPlayer& p, const ScriptStep& step) {
+    std::string name = step.args[0];
+    std::string path = step.Rest(1);
+    std::string shown;
+    std::function<bool()> showing = [&p, name, &shown] {
+        engine::SceneObject* target = p.FindTarget(name);
+        p.SetWaitingFor("an object named " + Quoted(name) + " showing a text" + ActiveSceneNote(p));
+        return target && ShownText(target, shown) && !shown.empty();
+    };
+    if (!showing()) co_await engine::WaitUntil(showing);
+    std::ofstream out(path, std::ios::trunc);
+    out << shown << "\n";
+    if (!out) p.Fail("could not write " + Quoted(path));
+}
+
 engine::Routine ScreenshotStep(ScriptPlayer& p, const ScriptStep& step) {
     if (!p.requestScreenshot) {
         p.Fail("there is no window to take a screenshot of (headless)");
@@ -205,6 +223,7 @@ void RegisterBuiltInSteps() {
     ScriptPlayer::RegisterStep("expect-hidden", ExpectHiddenStep);
     ScriptPlayer::RegisterStep("expect-text", ExpectTextStep);
     ScriptPlayer::RegisterStep("screenshot", ScreenshotStep);
+    ScriptPlayer::RegisterStep("save-text", SaveTextStep);
     ScriptPlayer::RegisterStep("play-match", PlayMatchMissing);
 }
 

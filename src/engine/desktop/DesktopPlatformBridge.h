@@ -34,6 +34,8 @@ public:
     void Relaunch() override;
     bool OpenUrl(const std::string& url) override;
     bool StartIntent(const std::string& action, const std::string& data, const std::string& package) override;
+    // Through copyText (the window's clipboard, set by the app); false without one.
+    bool CopyText(const std::string& text) override { return copyText && copyText(text); }
 
     // The alert shown now (the oldest not yet answered), or nullptr.
     const Alert* CurrentAlert() const { return alerts_.empty() ? nullptr : &alerts_.front(); }
@@ -44,6 +46,8 @@ public:
     void SetCommandLine(int argc, const char* const* argv);
     // Called by Relaunch to end the main loop (the program then calls ExecRelaunch).
     std::function<void()> onRelaunchRequested;
+    // The desktop clipboard (engine/sdl's, set by the app that opened a window).
+    std::function<bool(const std::string&)> copyText;
     bool RelaunchRequested() const { return relaunchRequested_; }
     // Replaces this process with a new run of the program. Returns only on
     // failure, with the reason.
