@@ -2,8 +2,8 @@
 // clock: a bubble by the sender's portrait for two seconds with its sound,
 // the others' emotes muted on request (the own ones still shown), unknown
 // ids and seats ignored, the panel offering the selected emotes in order,
-// a tap sending CmdSendEmote, and the button put away while another seat
-// chooses trump.
+// a tap sending CmdSendEmote, and no emote taken while another seat chooses
+// trump.
 #include "TableFixture.h"
 #include "client/match/EmoteBar.h"
 #include "protocol/EmoteCatalogue.h"
@@ -101,24 +101,32 @@ TEST_F(EmoteBarTest, ThePanelOffersTheSelectedEmotesAndATapSendsOne) {
     EXPECT_FALSE(Bar().picker->ActiveSelf()) << "the panel closes after a tap";
 }
 
-TEST_F(EmoteBarTest, TheButtonIsPutAwayWhileAnotherSeatChoosesTrump) {
+TEST_F(EmoteBarTest, TheEmotesTakeNoTapWhileAnotherSeatChoosesTrump) {
     StartMatch(0);
+    auto interactable = [](engine::SceneObject* holder) {
+        return holder->GetComponentsInChildren<engine::ui::Button>(true).front()->IsInteractable();
+    };
     Bar().TogglePicker();
     ASSERT_TRUE(Bar().picker->ActiveSelf());
     Send(protocol::TargetHokmSelectionStarted{2, 10});
-    EXPECT_FALSE(Bar().emoteButton->ActiveSelf());
-    EXPECT_FALSE(Bar().picker->ActiveSelf());
+    EXPECT_FALSE(Bar().SendingAllowed());
+    EXPECT_FALSE(interactable(Bar().emoteButton));
+    EXPECT_FALSE(interactable(Bar().emoteButtons[0]));
+    Tap(Bar().emoteButtons[0]->Child(1));  // refused: the button takes no tap
+    EXPECT_TRUE(Bar().picker->ActiveSelf()) << "the panel stays, greyed";
     Bar().Send(1);
     Settle();
     EXPECT_TRUE(ops.calls.empty()) << "nothing sent during another seat's trump choice";
     Send(protocol::TargetHokmSelected{1});
-    EXPECT_TRUE(Bar().emoteButton->ActiveSelf());
-    // The own trump choice keeps the button.
+    EXPECT_TRUE(interactable(Bar().emoteButton));
+    // The own trump choice keeps the emotes.
     Send(protocol::TargetHokmSelectionStarted{0, 10});
-    EXPECT_TRUE(Bar().emoteButton->ActiveSelf());
-    Bar().Send(2);
+    EXPECT_TRUE(Bar().SendingAllowed());
+    ASSERT_TRUE(Tap(Bar().emoteButton->Child(1)));
+    ASSERT_TRUE(interactable(Bar().emoteButtons[0]));
+    ASSERT_TRUE(Tap(Bar().emoteButtons[0]->Child(1)));
     Settle();
-    EXPECT_EQ(ops.calls, (std::vector<std::string>{"emote 2"}));
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"emote 1"}));
 }
 
 }  // namespace

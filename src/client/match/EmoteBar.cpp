@@ -8,6 +8,7 @@
 #include "engine/ObjectMap.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "protocol/EmoteCatalogue.h"
@@ -163,24 +164,28 @@ void EmoteBar::ShowBubble(int k, int emoteId) {
     if (source && clip) source->PlayOneShot(clip, 1.0f);
 }
 
-void EmoteBar::ShowButton(bool shown) {
-    SetActive(emoteButton, shown);
-    if (!shown) SetActive(picker, false);
+void EmoteBar::SetEnabled(bool enabled) {
+    std::vector<engine::SceneObject*> holders = emoteButtons;
+    holders.push_back(emoteButton);
+    for (engine::SceneObject* holder : holders) {
+        if (!holder) continue;
+        for (engine::ui::Button* b : holder->GetComponentsInChildren<engine::ui::Button>(true)) b->interactable = enabled;
+    }
 }
 
 void EmoteBar::OnHokmSelectionStarted(int hakemIndex, int) {
     othersChoosingTrump_ = hakemIndex != protocol::GameplayLoadData::playerIndex;
-    ShowButton(!othersChoosingTrump_);
+    SetEnabled(!othersChoosingTrump_);
 }
 
 void EmoteBar::OnHokmSelected(int) {
     othersChoosingTrump_ = false;
-    ShowButton(true);
+    SetEnabled(true);
 }
 
 void EmoteBar::OnNewRoundStarted(int) {
     othersChoosingTrump_ = false;
-    ShowButton(true);
+    SetEnabled(true);
 }
 
 }  // namespace client::match

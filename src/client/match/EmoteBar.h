@@ -5,7 +5,8 @@
 // back from the server (TargetEmote) and shows as a bubble by the sender's
 // portrait for two seconds with a short sound; the own ones always show,
 // the others' only while not muted. While another seat chooses trump the
-// button and the panel are put away (the server drops emotes then anyway).
+// button and the panel's emotes are greyed out and take no tap (the server
+// drops emotes then anyway).
 //
 // Bubble k (local seat k, 0 = this player) has child 0 the symbol label and
 // child 1 the word label. Lives on the match scene; attaches to the local
@@ -53,6 +54,8 @@ public:
     void ToggleMute();
 
     bool Muted() const { return muted_; }
+    // False while another seat chooses trump.
+    bool SendingAllowed() const { return !othersChoosingTrump_; }
     // The emote a local seat's bubble shows, 0 when none.
     int BubbleEmote(int localSeat) const;
     // The emote ids the panel offers, in the profile's order.
@@ -74,7 +77,7 @@ public:
 private:
     void Attach();
     void ShowBubble(int localSeat, int emoteId);
-    void ShowButton(bool shown);
+    void SetEnabled(bool enabled);
 
     protocol::HokmPlayer* player_ = nullptr;
     std::array<int, 4> shownEmote_{};
