@@ -21,6 +21,7 @@
 #include "menus/MenuSettings.h"
 #include "menus/PrivateTablePanel.h"
 #include "menus/costomize_panel_manager.h"
+#include "menus/menu_bar.h"
 #include "protocol/EmoteCatalogue.h"
 #include "scenes/MenuScene.h"
 #include "scenes/SceneKit.h"
@@ -117,6 +118,9 @@ void BuildPrivateTable(MenuSceneParts& parts) {
     panel->serverPort = settings.serverPort;
     panel->nocoin = parts.overlay->Find("NoCoin");
     if (panel->nocoin) panel->nocoin->SetAsLastSibling();  // the notice shows above the panel
+    // No page change behind the open panel.
+    if (auto* bar = parts.bottomBar ? parts.bottomBar->GetComponent<menus::menu_bar>() : nullptr)
+        bar->blockSwipeObjects.push_back(modal);
     Button(home, "PrivateTables", "بازی با دوستان", {0, -300}, {560, 110}, {0.55f, 0.3f, 0.85f, 1}, 48,
            [panel] { panel->Open(); });
 }

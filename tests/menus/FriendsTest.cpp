@@ -4,6 +4,8 @@
 // starts (test bots for the empty ones) into "Gameplay"; it joins a friend's
 // table by a typed code, shows a refusal's reason and goes back when the host
 // closes the table. The shop's emote tab buys and selects emotes.
+#include <algorithm>
+
 #include "MenuFixture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
@@ -119,6 +121,8 @@ TEST_F(FriendsTest, TheHostCreatesCopiesSwapsAndStartsWithBots) {
     ASSERT_TRUE(Press("PrivateTables"));
     EXPECT_TRUE(panel->panel->ActiveSelf());
     EXPECT_TRUE(panel->choicePage->ActiveSelf());
+    const auto& blocking = menu.bar->blockSwipeObjects;
+    EXPECT_NE(std::find(blocking.begin(), blocking.end(), panel->panel), blocking.end()) << "no page change behind it";
     ASSERT_TRUE(Press("PrivateCreate"));
     ASSERT_TRUE(PumpUntil([this] { return panel->AtTable(); }));
     PumpUntil([this] { return Shown(panel->countText) == "بازیکنان میز: 1 از 4"; });
