@@ -58,6 +58,8 @@ public:
         replies_.erase(script);
     }
     int Connections() const { return connections_; }
+    // Requests read and left unanswered, on connections not yet seen closed.
+    int Held() const { return held_; }
     std::vector<std::string> Refunds() {
         std::lock_guard<std::mutex> lock(mutex_);
         return refunds_;
@@ -84,6 +86,8 @@ private:
                 if (n <= 0) {
                     ::close(fds[i].fd);
                     clients_.erase(fds[i].fd);
+                    held_ -= heldOn_[fds[i].fd];
+                    heldOn_.erase(fds[i].fd);
                     continue;
                 }
                 clients_[fds[i].fd].append(buf, static_cast<size_t>(n));
@@ -107,7 +111,11 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         if (script == "match_refund_entry.php") refunds_.push_back(path + "?" + body);
         auto reply = replies_.find(script);
-        if (reply == replies_.end()) return;  // never answered
+        if (reply == replies_.end()) {  // never answered
+            ++heldOn_[fd];
+            ++held_;
+            return;
+        }
         std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                           std::to_string(reply->second.size()) + "\r\n\r\n" + reply->second;
         ssize_t ignored = ::write(fd, out.data(), out.size());
@@ -118,7 +126,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> held_{0};
     std::map<int, std::string> clients_;  // the server thread's own
+    std::map<int, int> heldOn_;           // the server thread's own: held requests per connection
     std::mutex mutex_;
     std::map<std::string, std::string> replies_;
     std::vector<std::string> refunds_;
@@ -139,11 +149,15 @@ struct HttpEconomyTest : ::testing::Test {
         service.httpBasePath = "/pelorin/api/";
         backend.Reply("match_refund_entry.php", R"({"success":true,"message":"entry_fee_refunded"})");
     }
-    // Frames of `step` seconds (real time on the manual clock) until done().
+    // Frames of `step` seconds (real time on the manual clock) until done()
+    // or a minute of real time. The clock waits while a call runs that the
+    // backend has not yet read and held unanswered: the backend's thread
+    // answers in real time, and a clock moved on every frame would pass the
+    // 10 s time-out before a loaded machine ran that thread.
     void RunUntil(const std::function<bool()>& done, double step = 0.02) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            clock.Advance(step);
+            if (service.RunningScripts() <= backend.Held()) clock.Advance(step);
             loop.RunFrame();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -197,6 +211,9 @@ TEST_F(HttpEconomyTest, EachReplyGivesTheMessageTheInterpreterWouldAndDoubtfulCh
         EXPECT_EQ(outcome->message, c.message);
         if (!c.reply) {
             EXPECT_NEAR(loop.Time().realtime - started, service.timeoutSeconds, 0.51);
+            // The abandoned call counts as held until the backend sees its
+            // connection close; the refund that follows is timed after that.
+            RunUntil([&] { return backend.Held() == 0; }, 0.0);
         }
         auto refunds = [&] {
             int n = 0;
