@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<backend::Store> store = std::move(opened.value);
     backend::BackendService service(config, *store);
     backend::HttpServer server(config, service);
-    if (!server.Bind(error)) {
-        engine::Log::Error("[Backend] " + error);
+    if (backend::Status bound = server.Bind(); !bound.Done()) {
+        engine::Log::Error("[Backend] " + bound.message);
         return 1;
     }
     if (!config.portFile.empty()) {

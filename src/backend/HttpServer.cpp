@@ -168,7 +168,7 @@ HttpServer::HttpServer(const BackendConfig& config, BackendService& service)
 
 HttpServer::~HttpServer() { Stop(); }
 
-bool HttpServer::Bind(std::string& error) {
+Status HttpServer::Bind() {
     const BackendConfig& c = impl_->shared.config;
     if (!c.tlsCert.empty() && !c.tlsKey.empty()) {
         try {
@@ -180,16 +180,12 @@ bool HttpServer::Bind(std::string& error) {
             ctx->use_private_key_file(c.tlsKey, asio::ssl::context::pem);
             impl_->tls = std::move(ctx);
         } catch (const std::exception& e) {
-            error = std::string("cannot set up the server (certificate or key unreadable?): ") + e.what();
-            return false;
+            return Status::Failure(std::string("cannot set up the server (certificate or key unreadable?): ") + e.what());
         }
     }
     boost::system::error_code ec;
     asio::ip::address address = asio::ip::make_address(c.address, ec);
-    if (ec) {
-        error = "http.address '" + c.address + "' is not an IP address";
-        return false;
-    }
+    if (ec) return Status::Failure("http.address '" + c.address + "' is not an IP address");
     auto acceptor = std::make_unique<tcp::acceptor>(impl_->io);
     tcp::endpoint endpoint(address, static_cast<unsigned short>(c.port));
     acceptor->open(endpoint.protocol(), ec);
@@ -197,12 +193,11 @@ bool HttpServer::Bind(std::string& error) {
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        error = "cannot bind " + c.address + ":" + std::to_string(c.port) + ": " + ec.message();
-        return false;
+        return Status::Failure("cannot bind " + c.address + ":" + std::to_string(c.port) + ": " + ec.message());
     }
     port_ = acceptor->local_endpoint().port();
     impl_->acceptor = std::move(acceptor);
-    return true;
+    return Status::Ok();
 }
 
 void HttpServer::Serve() {

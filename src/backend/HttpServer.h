@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "backend/Outcome.h"
+
 namespace backend {
 
 struct BackendConfig;
@@ -29,8 +31,8 @@ public:
     HttpServer(const BackendConfig& config, BackendService& service);
     ~HttpServer();
 
-    // Binds the configured address and port (0 picks one). False with error.
-    bool Bind(std::string& error);
+    // Binds the configured address and port (0 picks one).
+    Status Bind();
     int Port() const { return port_; }
     // Serves until Stop; blocks.
     void Serve();

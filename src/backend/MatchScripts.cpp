@@ -148,8 +148,7 @@ Json MatchScripts::FinishRewards(const Form& form) {
     Outcome<Store::Lease> leased = context_.store.Acquire();
     if (!leased.Done()) return ServiceContext::NotDone("finish_rewards", leased);
     Store::Lease& c = leased.value;
-    Json settled;
-    if (Settled(*c, matchId, settled)) return settled;
+    if (std::optional<Json> settled = Settled(*c, matchId)) return *settled;
 
     // Only the players this match charged are paid. A player signed in
     // elsewhere during the match still gets the reward, so any session the
@@ -187,7 +186,7 @@ Json MatchScripts::FinishRewards(const Form& form) {
     if (!claim.ok) return ServiceContext::ServerError("finish_rewards", claim.error);
     if (claim.affected == 0) {
         tx.Rollback();
-        if (Settled(*c, matchId, settled)) return settled;
+        if (std::optional<Json> settled = Settled(*c, matchId)) return *settled;
         return ServiceContext::ServerError("finish_rewards", "charge of match " + matchId + " changed meanwhile");
     }
     SqlResult record = c->Run("INSERT INTO match_rewards (match_id, rewarded, skipped, created_at) VALUES ($1, $2, $3, $4)",
@@ -201,26 +200,16 @@ Json MatchScripts::FinishRewards(const Form& form) {
     return Rewarded(static_cast<int64_t>(rewards.size()), skipped);
 }
 
-bool MatchScripts::Settled(SqlConnection& c, const std::string& matchId, Json& reply) {
+std::optional<Json> MatchScripts::Settled(SqlConnection& c, const std::string& matchId) {
     SqlResult charge = c.Run("SELECT refunded, rewarded FROM match_charges WHERE match_id = $1", {matchId});
-    if (!charge.ok) {
-        reply = ServiceContext::ServerError("finish_rewards", charge.error);
-        return true;
-    }
-    if (charge.Empty()) {
-        reply = Fail("unknown_match", "no entry fee was charged for match " + matchId);
-        return true;
-    }
-    if (charge.Int(0, 0) == 1) {
-        reply = Fail("match_refunded", "the entry fee of match " + matchId + " was refunded");
-        return true;
-    }
-    if (charge.Int(0, 1) == 0) return false;
+    if (!charge.ok) return ServiceContext::ServerError("finish_rewards", charge.error);
+    if (charge.Empty()) return Fail("unknown_match", "no entry fee was charged for match " + matchId);
+    if (charge.Int(0, 0) == 1) return Fail("match_refunded", "the entry fee of match " + matchId + " was refunded");
+    if (charge.Int(0, 1) == 0) return std::nullopt;
     // A repeat after a lost reply: nothing more, the first answer.
     SqlResult first = c.Run("SELECT rewarded, skipped FROM match_rewards WHERE match_id = $1", {matchId});
-    if (!first.ok || first.Empty()) reply = ServiceContext::ServerError("finish_rewards", first.error);
-    else reply = Rewarded(first.Int(0, 0), first.Int(0, 1));
-    return true;
+    if (!first.ok || first.Empty()) return ServiceContext::ServerError("finish_rewards", first.error);
+    return Rewarded(first.Int(0, 0), first.Int(0, 1));
 }
 
 Json MatchScripts::RefundEntry(const Form& form) {

@@ -17,6 +17,7 @@
 // the game server may retry after a lost reply. Charges left unsettled past
 // a deadline are refunded by the web service (RefundOverdue).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,9 @@ private:
     engine::Json Rewarded(int64_t rewarded, int64_t skipped) const;
     engine::Json Refunded(int64_t refunded) const;
     engine::Json Refund(const std::string& matchId, const std::string& why);
-    // True (with the reply) when the match's charge is unknown or already settled.
-    bool Settled(SqlConnection& c, const std::string& matchId, engine::Json& reply);
+    // The reply when the match's charge is unknown or already settled (or
+    // cannot be read); nothing while it is open.
+    std::optional<engine::Json> Settled(SqlConnection& c, const std::string& matchId);
     Status Reward(SqlConnection& c, int64_t player, bool winner, int64_t now);
 
     ServiceContext& context_;

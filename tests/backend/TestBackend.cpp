@@ -109,7 +109,10 @@ TestBackend::TestBackend(const TestDatabase& db, backend::BackendConfig c) : con
     service_->SetClock([this] { return static_cast<int64_t>(1700000000 + clock.Now()); });
     server_ = std::make_unique<backend::HttpServer>(config, *service_);
     server_->SetClock([this] { return clock.Now(); });
-    if (!server_->Bind(error_)) return;
+    if (backend::Status bound = server_->Bind(); !bound.Done()) {
+        error_ = bound.message;
+        return;
+    }
     server_->Start();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
     client_->set_tcp_nodelay(true);
