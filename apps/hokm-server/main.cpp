@@ -3,6 +3,7 @@
 // loop, logs to stderr. SIGINT or SIGTERM drains it (see server/ServerDrain.h):
 // no new matches, matches in play run on for up to server.drain_seconds, the
 // rest are refunded, owed settlements are waited for, and it exits 0.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,9 @@ void DefineSettings(engine::Settings& s) {
     s.DefineString("server.data_dir", "hokm-server-data",
                    "the server's data folder: its settlement journal (what it owes the backend, kept across restarts)");
     s.DefineInt("server.frame_rate", 1000, "main loop frames per second (the pace of flushes: higher is lower latency)");
+    s.DefineInt("server.flush_batch", static_cast<int64_t>(net::Transport::ServerFlushBatch),
+                "write what is ready after every this many rooms' routines or connections' messages handled in a "
+                "frame, not only at its end (0: only at the end)");
     s.DefineDouble("time_scale", 1.0, "game time speed (the demo runs matches faster than real time)");
     s.DefineInt("bots", 0, "test bots seated in every new room (0 = none, 4 fills a room)");
     s.DefineString("bot_names", "Bot Ali,Bot Reza,Bot Sara,Bot Mina", "comma-separated names drawn for bots");
@@ -83,6 +87,7 @@ void DefineSettings(engine::Settings& s) {
     s.Alias("server.port", "port");
     s.Alias("server.address", "address");
     s.Alias("server.frame_rate", "frame-rate");
+    s.Alias("server.flush_batch", "flush-batch");
 }
 
 // Log lines and operator lines go to stderr through a writer thread, so a
@@ -218,6 +223,7 @@ int main(int argc, char** argv) {
     transport.Attach(loop);
     loop.AddHandler(engine::FramePhase::EndOfFrame, [&logWriter] { logWriter.Flush(); });
     transport.stampBatches = settings.GetBool("stamp_batches");
+    transport.SetFlushBatch(static_cast<size_t>(std::max<int64_t>(0, settings.GetInt("server.flush_batch"))));
 
     rules::BotPolicySettings botPolicy;  // outlives the rooms that use it
     if (!rules::BotPolicySettings::Load(settings, botPolicy, error)) {

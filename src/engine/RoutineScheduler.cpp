@@ -128,8 +128,21 @@ void RoutineScheduler::ResumeDue(std::vector<Timed>& heap, double now) {
     }
     for (const Timed& t : dueScratch_) {
         RoutineState* state = Find(t.slot, t.generation);
-        if (state && !state->running && !state->stopRequested) Resume(state);
+        if (state && !state->running && !state->stopRequested) ResumeInFrame(state);
     }
+}
+
+void RoutineScheduler::SetBatchHook(size_t size, std::function<void()> hook) {
+    batchSize_ = hook ? size : 0;
+    batchHook_ = std::move(hook);
+    resumedInBatch_ = 0;
+}
+
+void RoutineScheduler::ResumeInFrame(RoutineState* state) {
+    Resume(state);
+    if (batchSize_ == 0 || ++resumedInBatch_ < batchSize_) return;
+    resumedInBatch_ = 0;
+    batchHook_();
 }
 
 void RoutineScheduler::RunFrame(double gameTime, double realTime, double gameDeltaTime) {
@@ -143,7 +156,7 @@ void RoutineScheduler::RunFrame(double gameTime, double realTime, double gameDel
     frames.swap(frameWaiters_);
     for (const Parked& p : frames) {
         RoutineState* state = Find(p.slot, p.generation);
-        if (state && !state->running && !state->stopRequested) Resume(state);
+        if (state && !state->running && !state->stopRequested) ResumeInFrame(state);
     }
 
     std::vector<Parked> predicates;
@@ -156,8 +169,9 @@ void RoutineScheduler::RunFrame(double gameTime, double realTime, double gameDel
             continue;
         }
         state->predicate = nullptr;
-        Resume(state);
+        ResumeInFrame(state);
     }
+    resumedInBatch_ = 0;  // a batch does not span frames: the frame's end writes everything
 }
 
 double RoutineScheduler::NextWake(std::vector<Timed>& heap) {

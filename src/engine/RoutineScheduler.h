@@ -3,6 +3,7 @@
 // resumes them from RunFrame, which the main loop calls once per frame with
 // the frame's game and real time. See Routine.h for the rules.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     // are looked at from the next frame on.
     void RunFrame(double gameTime, double realTime, double gameDeltaTime);
 
+    // After every `size` routines resumed by RunFrame, `hook` runs between two
+    // of them (0 or an empty hook: never). A process writes what is ready
+    // there, so when many routines fall due in one frame the output of the
+    // first does not wait for the last.
+    void SetBatchHook(size_t size, std::function<void()> hook);
+
     // Earliest wake-up of a timed wait, in each clock; +infinity when none.
     // Entries of stopped routines at the front are dropped first.
     double NextGameWake();
@@ -84,6 +91,7 @@ private:
     void Destroy(RoutineState* state);
     RoutineState* Find(uint32_t slot, uint32_t generation) const;
     void ResumeDue(std::vector<Timed>& heap, double now);
+    void ResumeInFrame(RoutineState* state);
     double NextWake(std::vector<Timed>& heap);
 
     std::vector<std::unique_ptr<RoutineState>> slots_;
@@ -94,6 +102,9 @@ private:
     std::vector<Parked> predicateWaiters_;
     std::vector<Timed> dueScratch_;
     uint64_t seq_ = 0;
+    size_t batchSize_ = 0;
+    size_t resumedInBatch_ = 0;
+    std::function<void()> batchHook_;
     size_t liveCount_ = 0;
     double gameTime_ = 0;
     double realTime_ = 0;

@@ -95,6 +95,7 @@ public:
     // Flags of the transport's per-frame lists.
     bool inReadyList = false;
     bool inFlushList = false;
+    bool inUnwrittenList = false;
 
 private:
     void WatchReadable();

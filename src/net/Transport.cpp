@@ -30,6 +30,8 @@ void Transport::Attach(engine::MainLoop& loop) {
 
 void Transport::Detach() {
     if (!loop_) return;
+    if (flushBatch_ > 0) loop_->Routines().SetBatchHook(0, nullptr);
+    flushBatch_ = 0;
     loop_->RemoveHandler(pollHandler_);
     loop_->RemoveHandler(flushHandler_);
     loop_ = nullptr;
@@ -43,9 +45,11 @@ void Transport::Poll() {
     // so no connection can hold the Poll phase.
     std::vector<std::shared_ptr<Connection>> ready;
     ready.swap(ready_);
+    size_t dispatched = 0;
     for (auto& c : ready) {
         c->inReadyList = false;
         c->DispatchFrames();
+        if (flushBatch_ > 0 && ++dispatched % flushBatch_ == 0) FlushReady();
     }
     std::vector<std::shared_ptr<Connection>> closed;
     closed.swap(closed_);
@@ -64,6 +68,24 @@ void Transport::Flush() {
         c->Flush();
         c->inFlushList = false;
     }
+    for (auto& c : unwritten_) c->inUnwrittenList = false;
+    unwritten_.clear();
+}
+
+void Transport::FlushReady() {
+    std::vector<std::shared_ptr<Connection>> unwritten;
+    unwritten.swap(unwritten_);
+    for (auto& c : unwritten) {
+        c->inUnwrittenList = false;
+        c->Flush();
+    }
+}
+
+void Transport::SetFlushBatch(size_t size) {
+    if (!loop_) return;
+    flushBatch_ = size;
+    if (size > 0) loop_->Routines().SetBatchHook(size, [this] { FlushReady(); });
+    else loop_->Routines().SetBatchHook(0, nullptr);
 }
 
 void Transport::WaitForTraffic(double seconds) {
@@ -100,6 +122,10 @@ void Transport::MarkReady(const std::shared_ptr<Connection>& connection) {
 }
 
 void Transport::MarkDirty(const std::shared_ptr<Connection>& connection) {
+    if (flushBatch_ > 0 && !connection->inUnwrittenList) {
+        connection->inUnwrittenList = true;
+        unwritten_.push_back(connection);
+    }
     if (connection->inFlushList) return;
     connection->inFlushList = true;
     dirty_.push_back(connection);

@@ -8,6 +8,7 @@
 #include <asio.hpp>
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,19 @@ public:
 
     void Poll();
     void Flush();
+    // Writes what is queued on connections listed since the last write, each
+    // still listed for the frame's end (where BeforeFlush runs, so the bytes a
+    // peer receives are those of one write per frame, only sent sooner).
+    void FlushReady();
+    // Writes what is ready (FlushReady) after every `size` connections whose
+    // frames Poll handled and every `size` routines the attached loop resumed
+    // in a frame, so the first ones' output does not wait for the last ones'
+    // work (0: only at the frame's end). Call after Attach.
+    void SetFlushBatch(size_t size);
+    // hokm-server's default batch: of those measured at 2,500 rooms on one
+    // core, the one with the lowest turn-timer delay (message queued to the
+    // client's read) at no more processor time.
+    static constexpr size_t ServerFlushBatch = 8;
     // Blocks until some socket is ready or the time is up, handling what
     // arrived (without dispatching frames; that stays in Poll).
     void WaitForTraffic(double seconds);
@@ -70,6 +84,8 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     std::vector<std::shared_ptr<Connection>> ready_;
     std::vector<std::shared_ptr<Connection>> dirty_;
+    std::vector<std::shared_ptr<Connection>> unwritten_;  // listed for FlushReady
+    size_t flushBatch_ = 0;
     std::vector<std::shared_ptr<Connection>> closed_;
     std::vector<uint8_t> readScratch_;
     uint32_t lastConnectionId_ = 0;

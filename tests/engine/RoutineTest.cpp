@@ -229,3 +229,48 @@ TEST_F(Fixture, FixedDeadlinesCatchUpAfterALateFrameWhereRelativeWaitsDrift) {
         EXPECT_EQ(wakes, c.wakes) << (c.fixedDeadlines ? "fixed" : "relative");
     }
 }
+
+// The batch hook runs between routines resumed in one frame, after every
+// `size` resumes, whatever they waited for (a time, a frame, a predicate); a
+// batch never spans two frames.
+TEST_F(Fixture, TheBatchHookRunsAfterEveryBatchOfResumedRoutines) {
+    struct Case {
+        size_t size;
+        std::vector<std::string> events;
+    };
+    // Frame 1 resumes x and y; frame 2 resumes a, b, c, d (which waits for
+    // the next frame and so is resumed again in the same frame: it marks only
+    // then) and e (a predicate).
+    const Case cases[] = {
+        {0, {"x", "y", "a", "b", "c", "d", "e"}},
+        {1, {"x", "|", "y", "|", "a", "|", "b", "|", "c", "|", "|", "d", "|", "e", "|"}},
+        {2, {"x", "y", "|", "a", "b", "|", "c", "|", "d", "e", "|"}},
+        {3, {"x", "y", "a", "b", "c", "|", "d", "e", "|"}},
+        {4, {"x", "y", "a", "b", "c", "|", "d", "e"}},
+    };
+    for (const Case& c : cases) {
+        ManualClock manual;
+        MainLoop own(manual);
+        std::vector<std::string> seen;
+        own.Routines().SetBatchHook(c.size, [&seen] { seen.push_back("|"); });
+        own.StartRoutine(WaitThenMark(seen, 0.05, "x"));
+        own.StartRoutine(WaitThenMark(seen, 0.05, "y"));
+        own.StartRoutine(WaitThenMark(seen, 0.1, "a"));
+        own.StartRoutine(WaitThenMark(seen, 0.1, "b"));
+        own.StartRoutine(WaitThenMark(seen, 0.1, "c"));
+        own.StartRoutine([](std::vector<std::string>& out) -> Routine {
+            co_await Wait(0.1);
+            co_await NextFrame();
+            out.push_back("d");
+        }(seen));
+        own.StartRoutine([](std::vector<std::string>& out, MainLoop& l) -> Routine {
+            co_await WaitUntil([&l] { return l.Time().time > 0.1; });
+            out.push_back("e");
+        }(seen, own));
+        manual.Advance(0.06);
+        own.RunFrame();
+        manual.Advance(0.06);
+        own.RunFrame();
+        EXPECT_EQ(seen, c.events) << "size " << c.size;
+    }
+}

@@ -1,6 +1,7 @@
 // The networking layer over loopback with a small networked object: one
-// coalesced write per connection per frame, field changes copied to the owner
-// before the next call, commands only on the sender's own object.
+// coalesced write per connection per frame (or per batch of routines or
+// commands, when set), field changes copied to the owner before the next call,
+// commands only on the sender's own object.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@ public:
     std::vector<int> received;     // client: targeted call arguments, in order
     std::vector<int> valueAtCall;  // client: the synchronized value when each call arrived
     int commands = 0;              // server
+    bool echoCommands = false;     // server: answer each command with a targeted call of the new value
 
     void SetValue(int v) {
         value = v;
@@ -45,6 +47,7 @@ public:
         int n = args.I32();
         if (!args.Complete()) return false;
         ++commands;
+        if (echoCommands) Target(value + n);
         SetValue(value + n);
         return true;
     }
@@ -132,6 +135,81 @@ TEST_F(NetworkLayerTest, CallsOfOneFrameLeaveInOneWriteAndArriveInOrder) {
     EXPECT_EQ(conn->writes, writesBefore + 1);
     ASSERT_TRUE(PumpUntil([&] { return Local(*client)->received.size() == 40; }));
     for (int i = 0; i < 40; ++i) EXPECT_EQ(Local(*client)->received[i], i);
+}
+
+engine::Routine TargetAfter(Counter* obj, double seconds, int n) {
+    co_await engine::Wait(seconds);
+    obj->Target(n);
+}
+
+// Routines falling due in one frame: with a flush batch, what the first ones
+// queued is written after every batch instead of at the frame's end; the
+// peer receives the same calls in the same order either way.
+TEST_F(NetworkLayerTest, RoutinesOfOneFrameAreWrittenAfterEveryBatch) {
+    struct Case {
+        size_t batch;
+        int routines;
+        uint64_t writes;
+    };
+    const Case cases[] = {{0, 5, 1}, {1, 5, 5}, {2, 5, 3}, {5, 5, 1}, {8, 5, 1}};
+    for (const Case& c : cases) {
+        transport.SetFlushBatch(c.batch);
+        auto client = NewClient();
+        Counter* obj = server.serverObjects.back();
+        net::Connection* conn = obj->OwnerConnection();
+        Pump();
+        for (int i = 0; i < c.routines; ++i) loop.StartRoutine(TargetAfter(obj, 0.05, i));
+        uint64_t writesBefore = conn->writes;
+        clock.Advance(0.1);
+        loop.RunFrame();
+        EXPECT_EQ(conn->writes - writesBefore, c.writes) << "batch " << c.batch;
+        ASSERT_TRUE(PumpUntil([&] { return Local(*client)->received.size() == size_t(c.routines); })) << c.batch;
+        for (int i = 0; i < c.routines; ++i) EXPECT_EQ(Local(*client)->received[size_t(i)], i) << c.batch;
+        client.reset();
+        Pump();
+    }
+}
+
+// Commands handled in one Poll: with a flush batch, each answer is written
+// as soon as its sender's frames are handled; the field change still leaves
+// at the frame's end, after the call, as without a batch.
+TEST_F(NetworkLayerTest, AnswersToCommandsOfOnePollAreWrittenAfterEveryBatch) {
+    for (size_t batch : {size_t(0), size_t(1)}) {
+        transport.SetFlushBatch(batch);
+        std::vector<std::unique_ptr<CounterManager>> clients;
+        for (int i = 0; i < 3; ++i) clients.push_back(NewClient());
+        Pump();
+        std::vector<Counter*> objects(server.serverObjects.end() - 3, server.serverObjects.end());
+        std::vector<uint64_t> writesBefore, received;
+        for (Counter* obj : objects) {
+            obj->echoCommands = true;
+            writesBefore.push_back(obj->OwnerConnection()->writes);
+            received.push_back(obj->OwnerConnection()->bytesReceived);
+        }
+        for (auto& client : clients) ASSERT_TRUE(Local(*client)->Add(4));
+        loop.RunFrame();  // sends the commands
+        // Every command read, none handled yet: they are all handled in one Poll.
+        auto allRead = [&] {
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]->OwnerConnection()->bytesReceived == received[i]) return false;
+            return true;
+        };
+        for (int i = 0; i < 3000 && !allRead(); ++i) transport.WaitForTraffic(0.001);
+        ASSERT_TRUE(allRead());
+        loop.RunFrame();
+        for (size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i]->commands, 1);
+            EXPECT_EQ(objects[i]->OwnerConnection()->writes - writesBefore[i], batch == 0 ? 1u : 2u) << batch;
+        }
+        for (auto& client : clients) {
+            Counter* local = Local(*client);
+            ASSERT_TRUE(PumpUntil([&] { return local->received.size() == 1 && local->value == 4; })) << batch;
+            EXPECT_EQ(local->received[0], 4);
+            EXPECT_EQ(local->valueAtCall[0], 0);  // the call came before the field change
+        }
+        clients.clear();
+        Pump();
+    }
 }
 
 TEST_F(NetworkLayerTest, FieldChangesReachTheOwnerBeforeTheNextCall) {

@@ -105,6 +105,7 @@ class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         transport.Attach(loop);
+        transport.SetFlushBatch(net::Transport::ServerFlushBatch);  // writes between batches, as hokm-server does
         manager = std::make_unique<server::HokmNetworkManager>(loop, transport);
         std::string error;
         ASSERT_TRUE(manager->StartServer("127.0.0.1", 0, error)) << error;
