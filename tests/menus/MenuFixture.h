@@ -18,6 +18,7 @@
 #include "engine/MainLoop.h"
 #include "engine/PlatformBridge.h"
 #include "engine/PreferencesStore.h"
+#include "engine/ScopedHooks.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiScaler.h"
@@ -81,6 +82,10 @@ protected:
     scenes::MenuPagesObjects menu;
     menus::MenuSettings settings;
     engine::Settings appSettings;
+    // What the scenes set process-wide (the account's hooks, the device
+    // folder), taken back at TearDown as the app does when it closes: a
+    // later test of this process must not find them still set.
+    engine::ScopedHooks hooks;
     scenes::ClientServices services;
 
     void SetUp() override {
@@ -107,6 +112,7 @@ protected:
     void TearDown() override {
         scenes.reset();
         loop.reset();
+        hooks.Clear();
         menus::MenuAccount::Install(nullptr);
         engine::PlatformBridge::Install(nullptr);
         engine::PreferencesStore::Install(nullptr);
@@ -136,6 +142,7 @@ protected:
         services.art = &art;
         services.prefs = prefs.get();
         services.dataDir = dir.string();
+        services.hooks = &hooks;
         scenes::AccountScenes::Install(services);
         scenes::MenuPages::Install();
         menus::MenuAccount::Install(&account);
