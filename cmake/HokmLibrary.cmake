@@ -1,13 +1,15 @@
-# hokm_library(NAME [SOURCES a.cpp ...] [EXCLUDE b.cpp ...] [PUBLIC libs...] [PRIVATE libs...])
+# hokm_library(NAME [SOURCES a.cpp ...] [HEADERS c.h ...] [EXCLUDE b.cpp d.h ...]
+#              [PUBLIC libs...] [PRIVATE libs...])
 #
 # One library of one folder of src/. Its sources are the folder's *.cpp (or
-# the SOURCES given; EXCLUDE leaves files to another target of the folder).
+# the SOURCES given, with their headers and the HEADERS given; EXCLUDE leaves
+# files, a source with its header, to another target of the folder).
 # Its headers are reachable only through the library: each gets a link under
 # build/include/NAME/<folder>/, and that root is the library's one public
 # include directory. A target that includes a header of a library it does
 # not link fails to build, so the layering of the tree holds by itself.
 function(hokm_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
@@ -17,6 +19,9 @@ function(hokm_library name)
       if(EXISTS ${dir}/${h})
         list(APPEND headers ${dir}/${h})
       endif()
+    endforeach()
+    foreach(h ${ARG_HEADERS})
+      list(APPEND headers ${dir}/${h})
     endforeach()
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -2,8 +2,10 @@
 // Every remote call of the match protocol, declared once: its id on the wire,
 // its name for logs and its arguments in wire order (net/WireRecord.h). The
 // writer, the reader, the log name and the dispatch all follow from these
-// records; adding a call is one record here, one entry in the call table of
-// HokmPlayer.cpp and its handler.
+// records; adding a call is one record here (or in PrivateTableCalls.h), one
+// entry in the lists at the end of this file and the handlers that care.
+// Plain data, below the rules: the engine tells its room events as these
+// records (rules/MatchRoomOps.h).
 //
 // Commands (Cmd...) go from the owning client to its player object on the
 // server; targeted calls (Target...) go from the server to the one client
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "protocol/PrivateTableCalls.h"
 
 namespace protocol {
 
@@ -402,3 +406,22 @@ struct HokmSyncFields {
 const char* HokmCallName(uint16_t callId);
 
 }  // namespace protocol
+
+// Every call, once, as X(Record). The player object's call tables
+// (HokmPlayer.cpp), the server's command hooks (HokmServerOps.h) and the
+// listeners' hooks (HokmPlayerListener.h) are made from these lists.
+#define HOKM_COMMANDS(X)                                                                        \
+    X(CmdJoinMatchmaking) X(CmdCancelMatchmaking) X(CmdGameplayLoaded) X(CmdSelectHokm)         \
+    X(CmdPlayCard) X(CmdCreatePrivateTable) X(CmdJoinPrivateTable) X(CmdSwapPrivateSeats)       \
+    X(CmdStartPrivateTable) X(CmdSendEmote) X(CmdPresentSeatTicket)
+
+#define HOKM_TARGET_CALLS(X)                                                                    \
+    X(TargetMatchFound) X(TargetMatchmakingStatus) X(TargetGameplayLoadCountdown)               \
+    X(TargetGameStarted) X(TargetHakemSelectionCard) X(TargetHakemSelected)                     \
+    X(TargetHideHakemSelectionUI) X(TargetHokmSelectionStarted) X(TargetHokmSelected)           \
+    X(TargetCardDealt) X(TargetTurnStarted) X(TargetTurnTimer) X(TargetCardPlayed)              \
+    X(TargetTrickFinished) X(TargetRoundScoresUpdated) X(TargetRoundFinished)                   \
+    X(TargetSyncCurrentGameState) X(TargetNewRoundStarted) X(TargetMatchFinished)               \
+    X(TargetMatchScoreUpdated) X(TargetPrivateTableCreated) X(TargetPrivateTableRefused)        \
+    X(TargetPrivateTableSeats) X(TargetEmote) X(TargetDealCommitment) X(TargetDealSeedsRevealed) \
+    X(TargetSeatElsewhere) X(TargetMatchGone) X(TargetSeatTicketRefused)

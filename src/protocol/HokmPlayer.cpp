@@ -12,20 +12,23 @@ using engine::Log;
 
 namespace {
 
-// ---- command handlers (server side), one per command ----
+// ---- command handlers (server side) ----
 
-void Handle(HokmPlayer& p, const CmdJoinMatchmaking& c) {
-    p.StoreJoinValues(c.username, c.selectedCharacter, c.userId, c.sessionToken);
-    p.Server()->JoinMatchmaking(&p);
+// A command goes to the match server's hook for its record.
+template <class Command>
+void HandOver(HokmPlayer& p, const Command& c) {
+    p.Server()->On(p, c);
 }
-void Handle(HokmPlayer& p, const CmdCancelMatchmaking&) { p.Server()->CancelMatchmaking(&p); }
-void Handle(HokmPlayer& p, const CmdGameplayLoaded&) { p.Server()->PlayerGameplayLoaded(&p); }
-void Handle(HokmPlayer& p, const CmdSelectHokm& c) { p.Server()->PlayerSelectedHokm(&p, c.suit); }
-void Handle(HokmPlayer& p, const CmdPlayCard& c) { p.Server()->PlayerPlayCard(&p, c.cardId); }
-void Handle(HokmPlayer& p, const CmdPresentSeatTicket& c) {
+// Commands that carry the join values store them on the object first.
+template <class Command>
+void StoreJoinValuesAndHandOver(HokmPlayer& p, const Command& c) {
     p.StoreJoinValues(c.username, c.selectedCharacter, c.userId, c.sessionToken);
-    p.Server()->PresentSeatTicket(&p, c.ticket);
+    p.Server()->On(p, c);
 }
+void HandOver(HokmPlayer& p, const CmdJoinMatchmaking& c) { StoreJoinValuesAndHandOver(p, c); }
+void HandOver(HokmPlayer& p, const CmdPresentSeatTicket& c) { StoreJoinValuesAndHandOver(p, c); }
+void HandOver(HokmPlayer& p, const CmdCreatePrivateTable& c) { StoreJoinValuesAndHandOver(p, c); }
+void HandOver(HokmPlayer& p, const CmdJoinPrivateTable& c) { StoreJoinValuesAndHandOver(p, c); }
 
 // ---- targeted call handlers (client side), one per call ----
 
@@ -143,6 +146,23 @@ void Handle(HokmPlayer& p, const TargetSeatTicketRefused&) {
     p.TellListeners([](HokmPlayerListener& l) { l.OnSeatTicketRefused(); });
 }
 
+void Handle(HokmPlayer& p, const TargetPrivateTableCreated& c) {
+    Log::Info("[PrivateTable] Created a table");  // the code opens the table: not logged
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnPrivateTableCreated(c.code); });
+}
+void Handle(HokmPlayer& p, const TargetPrivateTableRefused& c) {
+    Log::Info("[PrivateTable] Refused, reason " + std::to_string(c.reason));
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnPrivateTableRefused(c.reason, c.retryAfterSeconds); });
+}
+void Handle(HokmPlayer& p, const TargetPrivateTableSeats& c) {
+    p.TellListeners([&](HokmPlayerListener& l) {
+        l.OnPrivateTableSeats(c.code, c.hostSeat, c.ownSeat, c.usernames, c.selectedCharacters, c.botsFillEmptySeats);
+    });
+}
+void Handle(HokmPlayer& p, const TargetEmote& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.OnEmote(c.seat, c.emoteId); });
+}
+
 // ---- the call table ----
 
 // Decodes one call's record and runs its handler; false when the arguments
@@ -163,7 +183,7 @@ bool DecodeAndRunCommand(HokmPlayer& p, net::ByteReader& args) {
         Log::Error(std::string(Command::kName) + " arrived where no match server runs");
         return true;
     }
-    Handle(p, command);
+    HandOver(p, command);
     return true;
 }
 
@@ -183,30 +203,13 @@ constexpr CallEntry TargetEntry() {
     return {Call::kId, Call::kName, &DecodeAndHandle<Call>};
 }
 
-constexpr CallEntry kCommands[] = {
-    CommandEntry<CmdJoinMatchmaking>(), CommandEntry<CmdCancelMatchmaking>(), CommandEntry<CmdGameplayLoaded>(),
-    CommandEntry<CmdSelectHokm>(), CommandEntry<CmdPlayCard>(),
-    CommandEntry<CmdCreatePrivateTable>(), CommandEntry<CmdJoinPrivateTable>(), CommandEntry<CmdSwapPrivateSeats>(),
-    CommandEntry<CmdStartPrivateTable>(), CommandEntry<CmdSendEmote>(), CommandEntry<CmdPresentSeatTicket>(),
-};
+#define HOKM_COMMAND_ENTRY(Command) CommandEntry<Command>(),
+constexpr CallEntry kCommands[] = {HOKM_COMMANDS(HOKM_COMMAND_ENTRY)};
+#undef HOKM_COMMAND_ENTRY
 
-constexpr CallEntry kTargets[] = {
-    TargetEntry<TargetMatchFound>(),           TargetEntry<TargetMatchmakingStatus>(),
-    TargetEntry<TargetGameplayLoadCountdown>(), TargetEntry<TargetGameStarted>(),
-    TargetEntry<TargetHakemSelectionCard>(),    TargetEntry<TargetHakemSelected>(),
-    TargetEntry<TargetHideHakemSelectionUI>(),  TargetEntry<TargetHokmSelectionStarted>(),
-    TargetEntry<TargetHokmSelected>(),          TargetEntry<TargetCardDealt>(),
-    TargetEntry<TargetTurnStarted>(),           TargetEntry<TargetTurnTimer>(),
-    TargetEntry<TargetCardPlayed>(),            TargetEntry<TargetTrickFinished>(),
-    TargetEntry<TargetRoundScoresUpdated>(),    TargetEntry<TargetRoundFinished>(),
-    TargetEntry<TargetSyncCurrentGameState>(),  TargetEntry<TargetNewRoundStarted>(),
-    TargetEntry<TargetMatchFinished>(),         TargetEntry<TargetMatchScoreUpdated>(),
-    TargetEntry<TargetPrivateTableCreated>(),   TargetEntry<TargetPrivateTableRefused>(),
-    TargetEntry<TargetPrivateTableSeats>(),     TargetEntry<TargetEmote>(),
-    TargetEntry<TargetDealCommitment>(),        TargetEntry<TargetDealSeedsRevealed>(),
-    TargetEntry<TargetSeatElsewhere>(),         TargetEntry<TargetMatchGone>(),
-    TargetEntry<TargetSeatTicketRefused>(),
-};
+#define HOKM_TARGET_ENTRY(Call) TargetEntry<Call>(),
+constexpr CallEntry kTargets[] = {HOKM_TARGET_CALLS(HOKM_TARGET_ENTRY)};
+#undef HOKM_TARGET_ENTRY
 
 template <size_t N>
 const CallEntry* Find(const CallEntry (&table)[N], uint16_t id) {
@@ -217,12 +220,6 @@ const CallEntry* Find(const CallEntry (&table)[N], uint16_t id) {
 }
 
 }  // namespace
-
-const char* HokmCallName(uint16_t callId) {
-    if (const CallEntry* e = Find(kCommands, callId)) return e->name;
-    if (const CallEntry* e = Find(kTargets, callId)) return e->name;
-    return "unknown call";
-}
 
 // ---- synchronized fields (server writes) ----
 
@@ -305,6 +302,17 @@ bool HokmPlayer::RequestCancelMatchmaking() { return SendCommand(CmdCancelMatchm
 bool HokmPlayer::RequestGameplayLoaded() { return SendCommand(CmdGameplayLoaded{}); }
 bool HokmPlayer::RequestSelectHokm(int suit) { return SendCommand(CmdSelectHokm{suit}); }
 bool HokmPlayer::RequestPlayCard(int cardId) { return SendCommand(CmdPlayCard{cardId}); }
+bool HokmPlayer::RequestCreatePrivateTable(const std::string& username, int selectedCharacter, int userId,
+                                           const std::string& token) {
+    return SendCommand(CmdCreatePrivateTable{username, selectedCharacter, userId, token});
+}
+bool HokmPlayer::RequestJoinPrivateTable(const std::string& code, const std::string& username,
+                                         int selectedCharacter, int userId, const std::string& token) {
+    return SendCommand(CmdJoinPrivateTable{code, username, selectedCharacter, userId, token});
+}
+bool HokmPlayer::RequestSwapPrivateSeats(int seatA, int seatB) { return SendCommand(CmdSwapPrivateSeats{seatA, seatB}); }
+bool HokmPlayer::RequestStartPrivateTable() { return SendCommand(CmdStartPrivateTable{}); }
+bool HokmPlayer::RequestSendEmote(int emoteId) { return SendCommand(CmdSendEmote{emoteId}); }
 
 void HokmPlayer::OnStartLocalPlayer() {
     Log::Info("Local player ready");

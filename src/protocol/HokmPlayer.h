@@ -18,7 +18,6 @@
 #include "protocol/HokmCalls.h"
 #include "protocol/HokmPlayerListener.h"
 #include "protocol/HokmServerOps.h"
-#include "protocol/PrivateTableCalls.h"
 #include "rules/MatchRoomOps.h"
 
 namespace protocol {
@@ -74,7 +73,7 @@ public:
     bool RequestGameplayLoaded();
     bool RequestSelectHokm(int suit);
     bool RequestPlayCard(int cardId);
-    // Private tables and emotes (PrivateTableCalls.h, PrivateTableCalls.cpp).
+    // Private tables and emotes (PrivateTableCalls.h).
     bool RequestCreatePrivateTable(const std::string& username, int selectedCharacter, int userId,
                                    const std::string& token);
     bool RequestJoinPrivateTable(const std::string& code, const std::string& username, int selectedCharacter,

@@ -1,7 +1,7 @@
 #pragma once
 // The remote calls of private tables and emotes, declared once like the
-// match calls of HokmCalls.h (same record form, same call table in
-// HokmPlayer.cpp). Commands 20-29, targeted calls 130-149; never renumber.
+// match calls of HokmCalls.h (same record form, listed with them at the end
+// of HokmCalls.h). Commands 20-29, targeted calls 130-149; never renumber.
 //
 // A private table is a four-seat table that friends reach by its code
 // instead of matchmaking: the host creates it and hears the code, friends
@@ -13,8 +13,6 @@
 #include <string>
 
 namespace protocol {
-
-class HokmPlayer;
 
 // Why the server turned a private-table request down (TargetPrivateTableRefused).
 enum class PrivateTableRefusal : int {
@@ -139,18 +137,5 @@ struct TargetEmote {
         field("emoteId", emoteId);
     }
 };
-
-// Handlers of these calls (PrivateTableCalls.cpp), found by the call table of
-// HokmPlayer.cpp: commands hand over to the match server, targeted calls
-// tell the listeners.
-void Handle(HokmPlayer& p, const CmdCreatePrivateTable& c);
-void Handle(HokmPlayer& p, const CmdJoinPrivateTable& c);
-void Handle(HokmPlayer& p, const CmdSwapPrivateSeats& c);
-void Handle(HokmPlayer& p, const CmdStartPrivateTable& c);
-void Handle(HokmPlayer& p, const CmdSendEmote& c);
-void Handle(HokmPlayer& p, const TargetPrivateTableCreated& c);
-void Handle(HokmPlayer& p, const TargetPrivateTableRefused& c);
-void Handle(HokmPlayer& p, const TargetPrivateTableSeats& c);
-void Handle(HokmPlayer& p, const TargetEmote& c);
 
 }  // namespace protocol

@@ -70,18 +70,35 @@ public:
     std::map<std::string, MatchRoom*> activeRooms;
     std::unordered_map<protocol::HokmPlayer*, MatchRoom*> playerRooms;
 
-    // protocol::HokmServerOps
-    void JoinMatchmaking(protocol::HokmPlayer* player) override;
-    void CancelMatchmaking(protocol::HokmPlayer* player) override;
-    void PlayerGameplayLoaded(protocol::HokmPlayer* player) override;
-    void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit) override;
-    void PlayerPlayCard(protocol::HokmPlayer* player, int cardId) override;
+    // protocol::HokmServerOps: each command to the manager's step for it.
+    void On(protocol::HokmPlayer& p, const protocol::CmdJoinMatchmaking&) override { JoinMatchmaking(&p); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdCancelMatchmaking&) override { CancelMatchmaking(&p); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdGameplayLoaded&) override { PlayerGameplayLoaded(&p); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdSelectHokm& c) override { PlayerSelectedHokm(&p, c.suit); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdPlayCard& c) override { PlayerPlayCard(&p, c.cardId); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdCreatePrivateTable&) override { CreatePrivateTable(&p); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdJoinPrivateTable& c) override { JoinPrivateTable(&p, c.code); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdSwapPrivateSeats& c) override {
+        SwapPrivateSeats(&p, c.seatA, c.seatB);
+    }
+    void On(protocol::HokmPlayer& p, const protocol::CmdStartPrivateTable&) override { StartPrivateTable(&p); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdSendEmote& c) override { SendEmote(&p, c.emoteId); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdPresentSeatTicket& c) override {
+        PresentSeatTicket(&p, c.ticket);
+    }
+
+    // The match commands.
+    void JoinMatchmaking(protocol::HokmPlayer* player);
+    void CancelMatchmaking(protocol::HokmPlayer* player);
+    void PlayerGameplayLoaded(protocol::HokmPlayer* player);
+    void PlayerSelectedHokm(protocol::HokmPlayer* player, int suit);
+    void PlayerPlayCard(protocol::HokmPlayer* player, int cardId);
     // Private tables (PrivateTables) and emotes (EmoteRelay).
-    void CreatePrivateTable(protocol::HokmPlayer* player) override;
-    void JoinPrivateTable(protocol::HokmPlayer* player, const std::string& code) override;
-    void SwapPrivateSeats(protocol::HokmPlayer* player, int seatA, int seatB) override;
-    void StartPrivateTable(protocol::HokmPlayer* player) override;
-    void SendEmote(protocol::HokmPlayer* player, int emoteId) override;
+    void CreatePrivateTable(protocol::HokmPlayer* player);
+    void JoinPrivateTable(protocol::HokmPlayer* player, const std::string& code);
+    void SwapPrivateSeats(protocol::HokmPlayer* player, int seatA, int seatB);
+    void StartPrivateTable(protocol::HokmPlayer* player);
+    void SendEmote(protocol::HokmPlayer* player, int emoteId);
     // Private tables and emotes with their settings (server.private_*, server.emote_*).
     void ConfigurePrivateTables(const PrivateTableSettings& settings);
     PrivateTables& Tables() { return *privateTables_; }
@@ -91,7 +108,8 @@ public:
     // ordinary room (entry fee, match, settlement).
     MatchRoom* OpenRoom();
     void StartFullRoom(MatchRoom* room);
-    void PresentSeatTicket(protocol::HokmPlayer* player, const std::string& ticket) override;
+    // A one-time seat ticket from another process (the join values are stored).
+    void PresentSeatTicket(protocol::HokmPlayer* player, const std::string& ticket);
 
     // For the shared queue: the waiting room of a match the queue placed on
     // this process (made with that id and its test bots on first use; nullptr

@@ -17,12 +17,20 @@ namespace testsupport {
 class RecordingServerOps : public protocol::HokmServerOps {
 public:
     std::vector<std::string> calls;
-    void JoinMatchmaking(protocol::HokmPlayer* p) override { calls.push_back("join " + p->Username()); }
-    void CancelMatchmaking(protocol::HokmPlayer*) override { calls.push_back("cancel"); }
-    void PlayerGameplayLoaded(protocol::HokmPlayer*) override { calls.push_back("loaded"); }
-    void PlayerSelectedHokm(protocol::HokmPlayer*, int suit) override { calls.push_back("hokm " + std::to_string(suit)); }
-    void PlayerPlayCard(protocol::HokmPlayer*, int card) override { calls.push_back("card " + std::to_string(card)); }
-    void SendEmote(protocol::HokmPlayer*, int emoteId) override { calls.push_back("emote " + std::to_string(emoteId)); }
+    void On(protocol::HokmPlayer& p, const protocol::CmdJoinMatchmaking&) override {
+        calls.push_back("join " + p.Username());
+    }
+    void On(protocol::HokmPlayer&, const protocol::CmdCancelMatchmaking&) override { calls.push_back("cancel"); }
+    void On(protocol::HokmPlayer&, const protocol::CmdGameplayLoaded&) override { calls.push_back("loaded"); }
+    void On(protocol::HokmPlayer&, const protocol::CmdSelectHokm& c) override {
+        calls.push_back("hokm " + std::to_string(c.suit));
+    }
+    void On(protocol::HokmPlayer&, const protocol::CmdPlayCard& c) override {
+        calls.push_back("card " + std::to_string(c.cardId));
+    }
+    void On(protocol::HokmPlayer&, const protocol::CmdSendEmote& c) override {
+        calls.push_back("emote " + std::to_string(c.emoteId));
+    }
 };
 
 class PlayerServer : public net::NetworkManager {
