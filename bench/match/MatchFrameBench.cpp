@@ -58,8 +58,8 @@ using Steady = std::chrono::steady_clock;
 // Loads the match scene when the match is found, as the matchmaking screen does.
 struct SceneLoader : protocol::HokmPlayerListener {
     engine::SceneManager* scenes = nullptr;
-    void OnMatchFound(const std::string&, int, int, const std::array<std::string, 4>&,
-                      const std::array<int, 4>&) override {
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchFound&) override {
         scenes->LoadScene(scenes::GameplayScene::kName);
     }
 };

@@ -101,26 +101,25 @@ void HeadlessBot::JoinPrivateTable(const std::string& code) {
     stage = Stage::Joined;
 }
 
-void HeadlessBot::OnPrivateTableCreated(const std::string& code) {
-    privateCode = code;
-    Say("private table " + code + " created");
-    if (options_.onPrivateCode) options_.onPrivateCode(code);
+void HeadlessBot::On(const protocol::TargetPrivateTableCreated& call) {
+    privateCode = call.code;
+    Say("private table " + call.code + " created");
+    if (options_.onPrivateCode) options_.onPrivateCode(call.code);
 }
 
-void HeadlessBot::OnPrivateTableRefused(int reason, float retryAfterSeconds) {
-    refusals.push_back(reason);
-    Say("private table refused: reason " + std::to_string(reason) + ", retry after " +
-        std::to_string(retryAfterSeconds) + " s");
-    if (reason == static_cast<int>(protocol::PrivateTableRefusal::TableClosed)) stage = Stage::Failed;
+void HeadlessBot::On(const protocol::TargetPrivateTableRefused& call) {
+    refusals.push_back(call.reason);
+    Say("private table refused: reason " + std::to_string(call.reason) + ", retry after " +
+        std::to_string(call.retryAfterSeconds) + " s");
+    if (call.reason == static_cast<int>(protocol::PrivateTableRefusal::TableClosed)) stage = Stage::Failed;
 }
 
-void HeadlessBot::OnPrivateTableSeats(const std::string& code, int, int, const std::array<std::string, 4>& usernames,
-                                      const std::array<int, 4>&, bool) {
-    privateCode = code;
-    tableSeats = usernames;
+void HeadlessBot::On(const protocol::TargetPrivateTableSeats& call) {
+    privateCode = call.code;
+    tableSeats = call.usernames;
     int seated = 0;
-    for (const std::string& n : usernames) seated += n.empty() ? 0 : 1;
-    Say("private table " + code + ": " + std::to_string(seated) + " seated");
+    for (const std::string& n : call.usernames) seated += n.empty() ? 0 : 1;
+    Say("private table " + call.code + ": " + std::to_string(seated) + " seated");
     if (options_.privateRole != PrivateRole::Host || startRequestedAt >= 0 || seated < options_.startWhenSeated) return;
     if (protocol::HokmPlayer* p = client_.Player()) {
         startRequestedAt = loop_.Time().realtime;
@@ -134,11 +133,11 @@ void HeadlessBot::Join(protocol::HokmPlayer& player) {
     if (joinedAt_ < 0) joinedAt_ = loop_.Time().realtime;
 }
 
-void HeadlessBot::OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) {
+void HeadlessBot::On(const protocol::TargetSeatElsewhere& call) {
     ++moves;
-    ticket_ = ticket;
-    Say("seat held by " + address + ":" + std::to_string(port) + "; moving there");
-    loop_.StartRoutine(MoveAfterFrame(address, port), this);
+    ticket_ = call.ticket;
+    Say("seat held by " + call.address + ":" + std::to_string(call.port) + "; moving there");
+    loop_.StartRoutine(MoveAfterFrame(call.address, call.port), this);
 }
 
 engine::Routine HeadlessBot::MoveAfterFrame(std::string address, int port) {
@@ -150,34 +149,33 @@ engine::Routine HeadlessBot::MoveAfterFrame(std::string address, int port) {
     client_.MoveTo(address, port);
 }
 
-void HeadlessBot::OnMatchGone(const std::string& id) {
+void HeadlessBot::On(const protocol::TargetMatchGone& call) {
     ++matchesGone;
-    Say("match " + id + " is gone; searching again");
+    Say("match " + call.matchId + " is gone; searching again");
 }
 
-void HeadlessBot::OnSeatTicketRefused() {
+void HeadlessBot::On(const protocol::TargetSeatTicketRefused&) {
     ++ticketsRefused;
     // Not seated here: search from this process instead.
     if (protocol::HokmPlayer* p = client_.Player()) Join(*p);
 }
 
-void HeadlessBot::OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
-                                      const std::array<int, 4>&) {
-    std::string line = "waiting room " + std::to_string(playersInRoom) + "/4:";
-    for (const auto& n : usernames) line += " [" + n + "]";
+void HeadlessBot::On(const protocol::TargetMatchmakingStatus& call) {
+    std::string line = "waiting room " + std::to_string(call.playersInRoom) + "/4:";
+    for (const auto& n : call.usernames) line += " [" + n + "]";
     Say(line);
 }
 
-void HeadlessBot::OnMatchFound(const std::string& id, int playerIndex, int, const std::array<std::string, 4>& usernames,
-                               const std::array<int, 4>&) {
+void HeadlessBot::On(const protocol::TargetMatchFound& call) {
+    const std::string& id = call.assignedMatchId;
     matchId = id;
-    seat = playerIndex;
+    seat = call.assignedPlayerIndex;
     if (matchFoundAt < 0) matchFoundAt = loop_.Time().realtime;
     if (joinedAt_ >= 0 && matchWaitSeconds < 0) matchWaitSeconds = loop_.Time().realtime - joinedAt_;
-    names_ = usernames;
+    names_ = call.usernames;
     deals.Reset(id);
     stage = Stage::InMatch;
-    Say("match " + id + " found; I am seat " + std::to_string(seat) + " (" + usernames[seat] + ")");
+    Say("match " + id + " found; I am seat " + std::to_string(seat) + " (" + names_[seat] + ")");
     loop_.StartRoutine(LoadAfterDelay(), this);
 }
 
@@ -186,25 +184,25 @@ engine::Routine HeadlessBot::LoadAfterDelay() {
     if (protocol::HokmPlayer* p = client_.Player()) p->RequestGameplayLoaded();
 }
 
-void HeadlessBot::OnGameplayLoadCountdown(int value) { lastCountdown = value; }
+void HeadlessBot::On(const protocol::TargetGameplayLoadCountdown& call) { lastCountdown = call.value; }
 
-void HeadlessBot::OnGameStarted() {
+void HeadlessBot::On(const protocol::TargetGameStarted&) {
     if (gameStartedAt < 0) gameStartedAt = loop_.Time().realtime;
 }
 
-void HeadlessBot::OnHakemSelected(int hakemIndex) {
-    Say("hakem is seat " + std::to_string(hakemIndex) + " (" + names_[hakemIndex & 3] + ")");
+void HeadlessBot::On(const protocol::TargetHakemSelected& call) {
+    Say("hakem is seat " + std::to_string(call.hakemIndex) + " (" + names_[call.hakemIndex & 3] + ")");
 }
 
-void HeadlessBot::OnNewRoundStarted(int hakemIndex) {
+void HeadlessBot::On(const protocol::TargetNewRoundStarted& call) {
     // The cards of a finished round are gone; the deal starts over.
     hand_.clear();
-    deals.OnNewRoundStarted(hakemIndex);
-    Say("new round, hakem seat " + std::to_string(hakemIndex));
+    deals.On(call);
+    Say("new round, hakem seat " + std::to_string(call.hakemIndex));
 }
 
-void HeadlessBot::OnHokmSelectionStarted(int hakemIndex, int) {
-    if (hakemIndex == seat && !options_.letTimeRunOut) loop_.StartRoutine(ChooseHokmAfterThinking(), this);
+void HeadlessBot::On(const protocol::TargetHokmSelectionStarted& call) {
+    if (call.hakemIndex == seat && !options_.letTimeRunOut) loop_.StartRoutine(ChooseHokmAfterThinking(), this);
 }
 
 engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
@@ -216,13 +214,14 @@ engine::Routine HeadlessBot::ChooseHokmAfterThinking() {
     if (protocol::HokmPlayer* p = client_.Player()) p->RequestSelectHokm(best);
 }
 
-void HeadlessBot::OnHokmSelected(int suit) { Say(std::string("trump is ") + rules::SuitSymbol(suit)); }
+void HeadlessBot::On(const protocol::TargetHokmSelected& call) { Say(std::string("trump is ") + rules::SuitSymbol(call.suit)); }
 
-void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
+void HeadlessBot::On(const protocol::TargetCardDealt& call) {
     if (firstCardAt < 0) firstCardAt = loop_.Time().realtime;
-    deals.OnCardDealt(owner, cardId);
+    deals.On(call);
+    const int owner = call.ownerPlayerIndex, cardId = call.visibleCardId;
     bool mine = owner == seat;
-    if (mine != isOwnerCard) Violation("dealt card owner flag does not match the seat");
+    if (mine != call.isOwnerCard) Violation("dealt card owner flag does not match the seat");
     if (!mine) {
         if (cardId != -1) Violation("saw the id of a card dealt to seat " + std::to_string(owner));
         return;
@@ -235,7 +234,9 @@ void HeadlessBot::OnCardDealt(int owner, int cardId, bool isOwnerCard) {
     hand_.push_back(cardId);
 }
 
-void HeadlessBot::OnTurnStarted(int turnPlayerIndex, float, const std::vector<int>& legalCards) {
+void HeadlessBot::On(const protocol::TargetTurnStarted& call) {
+    const int turnPlayerIndex = call.turnPlayerIndex;
+    const std::vector<int>& legalCards = call.legalCards;
     ++turnSerial_;
     turnSeat_ = turnPlayerIndex;
     if (turnPlayerIndex != seat) {
@@ -255,15 +256,16 @@ engine::Routine HeadlessBot::PlayAfterThinking(int turnSerial, std::vector<int> 
     if (protocol::HokmPlayer* p = client_.Player()) p->RequestPlayCard(card);
 }
 
-void HeadlessBot::OnTurnTimer(int, float, float) {
+void HeadlessBot::On(const protocol::TargetTurnTimer&) {
     if (!options_.timerLatency) return;
     net::Connection* c = client_.ServerConnection();
     if (!c || c->lastStampNanos < 0) return;
     options_.timerLatency->Add(static_cast<double>(c->lastReceiveNanos - c->lastStampNanos) / 1e6);
 }
 
-void HeadlessBot::OnCardPlayed(int playedBy, int cardId) {
-    deals.OnCardPlayed(playedBy, cardId);
+void HeadlessBot::On(const protocol::TargetCardPlayed& call) {
+    deals.On(call);
+    const int playedBy = call.playedByPlayerIndex, cardId = call.cardId;
     if (!rules::IsCardId(cardId)) Violation("a played card without a valid id");
     if (playedBy == seat) {
         if (!InHand(cardId)) Violation("my played card was not in my hand");
@@ -276,55 +278,52 @@ void HeadlessBot::OnCardPlayed(int playedBy, int cardId) {
     Say("seat " + std::to_string(playedBy) + " plays " + rules::CardName(cardId));
 }
 
-void HeadlessBot::OnTrickFinished(int winner, int, int team0Score, int team1Score) {
+void HeadlessBot::On(const protocol::TargetTrickFinished& call) {
     ++tricksSeen;
-    Say("trick to seat " + std::to_string(winner) + "; tricks " + std::to_string(team0Score) + ":" +
-        std::to_string(team1Score));
+    Say("trick to seat " + std::to_string(call.winnerPlayerIndex) + "; tricks " + std::to_string(call.team0Score) +
+        ":" + std::to_string(call.team1Score));
     if (options_.disconnectAfterTricks >= 0 && tricksSeen >= options_.disconnectAfterTricks) {
         Say("leaving the match on purpose");
         Disconnect();
     }
 }
 
-void HeadlessBot::OnRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
-    roundsWon_ = {team0Rounds, team1Rounds};
-    Say("round to team " + std::to_string(winnerTeamIndex) + "; rounds " + std::to_string(team0Rounds) + ":" +
-        std::to_string(team1Rounds));
+void HeadlessBot::On(const protocol::TargetRoundFinished& call) {
+    roundsWon_ = {call.team0Rounds, call.team1Rounds};
+    Say("round to team " + std::to_string(call.winnerTeamIndex) + "; rounds " + std::to_string(call.team0Rounds) +
+        ":" + std::to_string(call.team1Rounds));
 }
 
-void HeadlessBot::OnSyncCurrentGameState(int hakemIndex, int, int, const std::vector<int>& ownHand, const std::array<int, 4>&,
-                                         int, int, int currentTurnPlayerIndex) {
-    deals.OnSnapshot(hakemIndex);
-    hand_ = ownHand;
-    syncedHand = ownHand;
-    turnSeat_ = currentTurnPlayerIndex;
-    Say("joined late: " + std::to_string(ownHand.size()) + " cards in hand");
+void HeadlessBot::On(const protocol::TargetSyncCurrentGameState& call) {
+    deals.On(call);
+    hand_ = call.ownHandCards;
+    syncedHand = call.ownHandCards;
+    turnSeat_ = call.currentTurnPlayerIndex;
+    Say("joined late: " + std::to_string(call.ownHandCards.size()) + " cards in hand");
 }
 
-void HeadlessBot::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
-    winnerTeam = winnerTeamIndex;
-    matchScore = {team0MatchScore, team1MatchScore};
+void HeadlessBot::On(const protocol::TargetMatchFinished& call) {
+    winnerTeam = call.winnerTeamIndex;
+    matchScore = {call.team0MatchScore, call.team1MatchScore};
     stage = Stage::Finished;
-    deals.OnMatchFinished();
+    deals.On(call);
     if (deals.outcome != protocol::DealVerifier::Outcome::Verified)
         Violation("deal check: " + (deals.problems.empty() ? std::string("not done") : deals.problems.front()));
-    Say("match finished: team " + std::to_string(winnerTeamIndex) + " wins " + std::to_string(team0MatchScore) +
-        ":" + std::to_string(team1MatchScore));
+    Say("match finished: team " + std::to_string(call.winnerTeamIndex) + " wins " +
+        std::to_string(call.team0MatchScore) + ":" + std::to_string(call.team1MatchScore));
     CheckTrafficForTokens();
 }
 
-void HeadlessBot::OnHakemSelectionCard(int targetPlayerIndex, int cardId, int, int) {
-    deals.OnHakemSelectionCard(targetPlayerIndex, cardId);
-}
+void HeadlessBot::On(const protocol::TargetHakemSelectionCard& call) { deals.On(call); }
 
-void HeadlessBot::OnDealCommitment(int round, const std::string& commitment) { deals.OnCommitment(round, commitment); }
+void HeadlessBot::On(const protocol::TargetDealCommitment& call) { deals.On(call); }
 
-void HeadlessBot::OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
+void HeadlessBot::On(const protocol::TargetDealSeedsRevealed& call) {
     // A seed before the winning round is over would reveal the cards in play.
     if (std::max(roundsWon_[0], roundsWon_[1]) < rules::HokmCore::MatchWinScore)
         Violation("deal seeds revealed before the match was won");
-    deals.OnSeedsRevealed(rounds, seeds);
-    Say("deal seeds revealed for " + std::to_string(rounds.size()) + " decks");
+    deals.On(call);
+    Say("deal seeds revealed for " + std::to_string(call.rounds.size()) + " decks");
 }
 
 }  // namespace loadtest

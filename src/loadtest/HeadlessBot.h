@@ -106,38 +106,33 @@ public:
     protocol::HeadlessClient& Client() { return client_; }
 
     // HokmPlayerListener
+    using protocol::HokmPlayerListener::On;
     void OnLocalPlayerReady(protocol::HokmPlayer& player) override;
-    void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
-                      const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
-    void OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
-                             const std::array<int, 4>& characters) override;
-    void OnGameplayLoadCountdown(int value) override;
-    void OnGameStarted() override;
-    void OnHakemSelected(int hakemIndex) override;
-    void OnNewRoundStarted(int hakemIndex) override;
-    void OnHokmSelectionStarted(int hakemIndex, int timeLimit) override;
-    void OnHokmSelected(int suit) override;
-    void OnCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) override;
-    void OnTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
-    void OnTurnTimer(int turnPlayerIndex, float remaining, float max) override;
-    void OnCardPlayed(int playedByPlayerIndex, int cardId) override;
-    void OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
-    void OnRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
-    void OnSyncCurrentGameState(int hakemIndex, int hokmSuit, int phase, const std::vector<int>& ownHand,
-                                const std::array<int, 4>& handCounts, int team0Tricks, int team1Tricks,
-                                int currentTurnPlayerIndex) override;
-    void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
-    void OnPrivateTableCreated(const std::string& code) override;
-    void OnPrivateTableRefused(int reason, float retryAfterSeconds) override;
-    void OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
-                             const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters,
-                             bool botsFillEmptySeats) override;
-    void OnHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
-    void OnDealCommitment(int round, const std::string& commitment) override;
-    void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) override;
-    void OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) override;
-    void OnMatchGone(const std::string& matchId) override;
-    void OnSeatTicketRefused() override;
+    void On(const protocol::TargetMatchFound& call) override;
+    void On(const protocol::TargetMatchmakingStatus& call) override;
+    void On(const protocol::TargetGameplayLoadCountdown& call) override;
+    void On(const protocol::TargetGameStarted& call) override;
+    void On(const protocol::TargetHakemSelected& call) override;
+    void On(const protocol::TargetNewRoundStarted& call) override;
+    void On(const protocol::TargetHokmSelectionStarted& call) override;
+    void On(const protocol::TargetHokmSelected& call) override;
+    void On(const protocol::TargetCardDealt& call) override;
+    void On(const protocol::TargetTurnStarted& call) override;
+    void On(const protocol::TargetTurnTimer& call) override;
+    void On(const protocol::TargetCardPlayed& call) override;
+    void On(const protocol::TargetTrickFinished& call) override;
+    void On(const protocol::TargetRoundFinished& call) override;
+    void On(const protocol::TargetSyncCurrentGameState& call) override;
+    void On(const protocol::TargetMatchFinished& call) override;
+    void On(const protocol::TargetPrivateTableCreated& call) override;
+    void On(const protocol::TargetPrivateTableRefused& call) override;
+    void On(const protocol::TargetPrivateTableSeats& call) override;
+    void On(const protocol::TargetHakemSelectionCard& call) override;
+    void On(const protocol::TargetDealCommitment& call) override;
+    void On(const protocol::TargetDealSeedsRevealed& call) override;
+    void On(const protocol::TargetSeatElsewhere& call) override;
+    void On(const protocol::TargetMatchGone& call) override;
+    void On(const protocol::TargetSeatTicketRefused& call) override;
 
 private:
     engine::Routine LoadAfterDelay();

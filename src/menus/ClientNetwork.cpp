@@ -106,7 +106,7 @@ void ClientNetwork::RemoveListener(protocol::HokmPlayerListener* listener) {
     if (protocol::HokmPlayer* player = LocalPlayer()) player->RemoveListener(listener);
 }
 
-void ClientNetwork::OnMatchFinished(int, int, int) { closeAfterMatch_ = true; }
+void ClientNetwork::On(const protocol::TargetMatchFinished&) { closeAfterMatch_ = true; }
 
 bool ClientNetwork::Join(const std::string& username, int selectedCharacter, int userId, const std::string& token) {
     protocol::HokmPlayer* player = LocalPlayer();
@@ -116,8 +116,8 @@ bool ClientNetwork::Join(const std::string& username, int selectedCharacter, int
     return player->RequestJoinMatchmaking(username, selectedCharacter, userId, token);
 }
 
-void ClientNetwork::OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) {
-    move_ = std::make_unique<Move>(Move{address, port, ticket});
+void ClientNetwork::On(const protocol::TargetSeatElsewhere& call) {
+    move_ = std::make_unique<Move>(Move{call.address, call.port, call.ticket});
 }
 
 void ClientNetwork::OnLocalPlayerReady(protocol::HokmPlayer& player) {
@@ -145,7 +145,7 @@ bool ClientNetwork::SearchAgainAfterFailedMove() {
     return true;
 }
 
-void ClientNetwork::OnSeatTicketRefused() {
+void ClientNetwork::On(const protocol::TargetSeatTicketRefused&) {
     engine::Log::Warning("[ClientNetwork] seat ticket refused; searching again");
     if (protocol::HokmPlayer* player = LocalPlayer())
         player->RequestJoinMatchmaking(joined_.username, joined_.selectedCharacter, joined_.userId, joined_.token);
@@ -206,8 +206,7 @@ void ClientNetwork::ShowLostServerAlert() {
     bridge.ShowAlert(AlertTitle, AlertMessage, AlertButton, [&bridge] { bridge.Relaunch(); });
 }
 
-void ClientNetwork::OnMatchFound(const std::string&, int, int, const std::array<std::string, 4>&,
-                                 const std::array<int, 4>&) {
+void ClientNetwork::On(const protocol::TargetMatchFound&) {
     engine::SceneManager* scenes = engine::SceneManager::Current();
     if (!scenes || !scenes->LoadScene(MatchSceneName)) engine::Log::Error("[ClientNetwork] no scene Gameplay to load");
 }

@@ -83,12 +83,12 @@ public:
     void OnFrame() override;
 
     // protocol::HokmPlayerListener
-    void OnMatchFound(const std::string& matchId, int playerIndex, int teamIndex,
-                      const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters) override;
-    void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    using protocol::HokmPlayerListener::On;
     void OnLocalPlayerReady(protocol::HokmPlayer& player) override;
-    void OnSeatElsewhere(const std::string& address, int port, const std::string& ticket) override;
-    void OnSeatTicketRefused() override;
+    void On(const protocol::TargetMatchFound& call) override;
+    void On(const protocol::TargetMatchFinished& call) override;
+    void On(const protocol::TargetSeatElsewhere& call) override;
+    void On(const protocol::TargetSeatTicketRefused& call) override;
 
 private:
     class Manager;

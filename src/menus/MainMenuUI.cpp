@@ -165,12 +165,11 @@ void MainMenuUI::ClearMatchmakingPlayers() {
     isInMatchmaking = false;
 }
 
-void MainMenuUI::OnMatchmakingStatus(int, const std::array<std::string, 4>& usernames,
-                                     const std::array<int, 4>& characters) {
+void MainMenuUI::On(const protocol::TargetMatchmakingStatus& call) {
     // A private table's start seats its players in a room too; only a search shows the waiting panel.
     if (!isSearching) return;
-    std::vector<std::string> names(usernames.begin(), usernames.end());
-    std::vector<int> ids(characters.begin(), characters.end());
+    std::vector<std::string> names(call.usernames.begin(), call.usernames.end());
+    std::vector<int> ids(call.selectedCharacters.begin(), call.selectedCharacters.end());
     UpdateMatchmakingPlayers(&names, &ids);
 }
 

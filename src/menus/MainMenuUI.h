@@ -76,8 +76,8 @@ public:
     void RemapReferences(const engine::ObjectMap& map) override;
 
     // protocol::HokmPlayerListener
-    void OnMatchmakingStatus(int playersInRoom, const std::array<std::string, 4>& usernames,
-                             const std::array<int, 4>& characters) override;
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchmakingStatus& call) override;
 
 private:
     ClientNetwork* Network() const;

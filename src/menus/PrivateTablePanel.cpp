@@ -221,36 +221,35 @@ void PrivateTablePanel::OnSyncFieldsChanged(protocol::HokmPlayer& player) {
     ShowChoice("میز بسته شد");
 }
 
-void PrivateTablePanel::OnPrivateTableCreated(const std::string& code) {
-    code_ = code;
+void PrivateTablePanel::On(const protocol::TargetPrivateTableCreated& call) {
+    code_ = call.code;
     atTable_ = true;
     hostSeat_ = ownSeat_ = 0;
     SetStatus("کد را برای دوستانتان بفرستید");
     ShowTable();
 }
 
-void PrivateTablePanel::OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
-                                            const std::array<std::string, 4>& usernames, const std::array<int, 4>&,
-                                            bool botsFillEmptySeats) {
+void PrivateTablePanel::On(const protocol::TargetPrivateTableSeats& call) {
     bool joined = !atTable_;
-    code_ = code;
+    code_ = call.code;
     atTable_ = true;
-    hostSeat_ = hostSeat;
-    ownSeat_ = ownSeat;
-    names_ = usernames;
-    botsFill_ = botsFillEmptySeats;
+    hostSeat_ = call.hostSeat;
+    ownSeat_ = call.ownSeat;
+    names_ = call.usernames;
+    botsFill_ = call.botsFillEmptySeats;
     if (joined && !IsHost()) SetStatus("منتظر شروع بازی توسط میزبان...");
     ShowTable();
 }
 
-void PrivateTablePanel::OnPrivateTableRefused(int reason, float retryAfterSeconds) {
-    if (reason == static_cast<int>(PrivateTableRefusal::TableClosed) || !atTable_) {
+void PrivateTablePanel::On(const protocol::TargetPrivateTableRefused& call) {
+    std::string text = RefusalText(call.reason, call.retryAfterSeconds);
+    if (call.reason == static_cast<int>(PrivateTableRefusal::TableClosed) || !atTable_) {
         atTable_ = false;
         code_.clear();
-        ShowChoice(RefusalText(reason, retryAfterSeconds));
+        ShowChoice(text);
         return;
     }
-    SetStatus(RefusalText(reason, retryAfterSeconds));
+    SetStatus(text);
 }
 
 std::string PrivateTablePanel::RefusalText(int reason, float retryAfterSeconds) {

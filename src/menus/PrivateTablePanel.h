@@ -86,12 +86,11 @@ public:
     void RemapReferences(const engine::ObjectMap& map) override;
 
     // protocol::HokmPlayerListener
+    using protocol::HokmPlayerListener::On;
     void OnSyncFieldsChanged(protocol::HokmPlayer& player) override;
-    void OnPrivateTableCreated(const std::string& code) override;
-    void OnPrivateTableRefused(int reason, float retryAfterSeconds) override;
-    void OnPrivateTableSeats(const std::string& code, int hostSeat, int ownSeat,
-                             const std::array<std::string, 4>& usernames, const std::array<int, 4>& characters,
-                             bool botsFillEmptySeats) override;
+    void On(const protocol::TargetPrivateTableCreated& call) override;
+    void On(const protocol::TargetPrivateTableRefused& call) override;
+    void On(const protocol::TargetPrivateTableSeats& call) override;
 
 private:
     ClientNetwork* Network() const;

@@ -25,7 +25,9 @@ void DealVerifier::Problem(int round, const std::string& text) {
     outcome = Outcome::Failed;
 }
 
-void DealVerifier::OnCommitment(int round, const std::string& commitmentHex) {
+void DealVerifier::On(const TargetDealCommitment& call) {
+    const int round = call.round;
+    const std::string& commitmentHex = call.commitment;
     if (round < 0 || round > 1000) return;  // no match has that many decks
     auto it = rounds_.find(round);
     if (it != rounds_.end()) {
@@ -42,31 +44,31 @@ void DealVerifier::OnCommitment(int round, const std::string& commitmentHex) {
     awaitingCommitment_ = false;
 }
 
-void DealVerifier::OnHakemSelectionCard(int /*seat*/, int cardId) {
+void DealVerifier::On(const TargetHakemSelectionCard& call) {
     auto it = rounds_.find(0);
     if (it == rounds_.end()) {
         Problem(0, "a hakem-selection card came before the deck's commitment");
         return;
     }
     if (it->second.shownOrDealt.size() >= 52) return Problem(0, "more than 52 hakem-selection cards");
-    it->second.shownOrDealt.push_back(cardId);
+    it->second.shownOrDealt.push_back(call.cardId);
 }
 
-void DealVerifier::OnNewRoundStarted(int hakem) {
-    pendingHakem_ = hakem;
+void DealVerifier::On(const TargetNewRoundStarted& call) {
+    pendingHakem_ = call.hakemIndex;
     awaitingCommitment_ = true;
 }
 
-void DealVerifier::OnSnapshot(int hakem) {
+void DealVerifier::On(const TargetSyncCurrentGameState& call) {
     lateLoad_ = true;
-    pendingHakem_ = hakem;
+    pendingHakem_ = call.hakemIndex;
     if (Round* r = Current()) {
         r->dealSeen = false;
-        if (r->hakem < 0) r->hakem = hakem;
+        if (r->hakem < 0) r->hakem = call.hakemIndex;
     }
 }
 
-void DealVerifier::OnCardDealt(int ownerSeat, int visibleCardId) {
+void DealVerifier::On(const TargetCardDealt& call) {
     if (awaitingCommitment_) {
         Problem(current_ + 1, "a card was dealt before the deck's commitment");
         awaitingCommitment_ = false;
@@ -74,19 +76,21 @@ void DealVerifier::OnCardDealt(int ownerSeat, int visibleCardId) {
     Round* r = Current();
     if (!r || current_ < 1) return;
     if (r->shownOrDealt.size() >= 52) return Problem(current_, "more than 52 cards dealt");
-    r->shownOrDealt.push_back(visibleCardId);
-    r->dealtOwners.push_back(ownerSeat);
+    r->shownOrDealt.push_back(call.visibleCardId);
+    r->dealtOwners.push_back(call.ownerPlayerIndex);
 }
 
-void DealVerifier::OnCardPlayed(int seat, int cardId) {
+void DealVerifier::On(const TargetCardPlayed& call) {
     Round* r = Current();
     if (!r || current_ < 1) return;
     if (r->plays.size() >= 52) return Problem(current_, "more than 52 cards played");
-    r->plays.emplace_back(seat, cardId);
+    r->plays.emplace_back(call.playedByPlayerIndex, call.cardId);
 }
 
-void DealVerifier::OnSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
+void DealVerifier::On(const TargetDealSeedsRevealed& call) {
     if (revealed_) return;
+    const std::vector<int>& rounds = call.rounds;
+    const std::vector<std::string>& seeds = call.seeds;
     revealed_ = true;
     std::map<int, std::string> seedOf;
     for (size_t i = 0; i < rounds.size() && i < seeds.size(); ++i) seedOf[rounds[i]] = seeds[i];
@@ -141,7 +145,7 @@ void DealVerifier::CheckRound(int number, const Round& round, const std::vector<
     }
 }
 
-void DealVerifier::OnMatchFinished() {
+void DealVerifier::On(const TargetMatchFinished&) {
     if (!revealed_ && outcome == Outcome::Pending) Problem(current_ < 0 ? 0 : current_, "the seeds were not revealed");
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/HokmCalls.h"
+
 namespace protocol {
 
 class DealVerifier {
@@ -22,16 +24,17 @@ public:
 
     void Reset(const std::string& matchId);
 
-    void OnCommitment(int round, const std::string& commitmentHex);
-    void OnHakemSelectionCard(int seat, int cardId);
-    void OnNewRoundStarted(int hakem);
+    // The calls it checks, each handed on as it came by the seat's listener.
+    void On(const TargetDealCommitment& call);
+    void On(const TargetHakemSelectionCard& call);
+    void On(const TargetNewRoundStarted& call);
     // A snapshot after a late load: the current round's deal was not seen.
-    void OnSnapshot(int hakem);
-    void OnCardDealt(int ownerSeat, int visibleCardId);
-    void OnCardPlayed(int seat, int cardId);
-    void OnSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds);
+    void On(const TargetSyncCurrentGameState& call);
+    void On(const TargetCardDealt& call);
+    void On(const TargetCardPlayed& call);
+    void On(const TargetDealSeedsRevealed& call);
     // At the match's end: a match whose seeds never came is a failure.
-    void OnMatchFinished();
+    void On(const TargetMatchFinished& call);
 
     Outcome outcome = Outcome::Pending;
     // "round 2: ..." for every failed check, in order.

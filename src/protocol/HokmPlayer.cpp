@@ -30,8 +30,20 @@ void HandOver(HokmPlayer& p, const CmdPresentSeatTicket& c) { StoreJoinValuesAnd
 void HandOver(HokmPlayer& p, const CmdCreatePrivateTable& c) { StoreJoinValuesAndHandOver(p, c); }
 void HandOver(HokmPlayer& p, const CmdJoinPrivateTable& c) { StoreJoinValuesAndHandOver(p, c); }
 
-// ---- targeted call handlers (client side), one per call ----
+// ---- targeted call handlers (client side) ----
 
+// A targeted call tells every listener its record.
+template <class Call>
+void Tell(HokmPlayer& p, const Call& c) {
+    p.TellListeners([&](HokmPlayerListener& l) { l.On(c); });
+}
+template <class Call>
+void Handle(HokmPlayer& p, const Call& c) {
+    Tell(p, c);
+}
+
+// Calls with work of their own (GameplayLoadData writes, log lines) do it
+// first; the listeners hear them after.
 void Handle(HokmPlayer& p, const TargetMatchFound& c) {
     if (p.recordGameplayLoadData) {
         GameplayLoadData::matchId = c.assignedMatchId;
@@ -41,126 +53,57 @@ void Handle(HokmPlayer& p, const TargetMatchFound& c) {
         GameplayLoadData::selectedCharacters = c.selectedCharacters;
     }
     // Loading the match scene is the listener's part (the client's scene code).
-    p.TellListeners([&](HokmPlayerListener& l) {
-        l.OnMatchFound(c.assignedMatchId, c.assignedPlayerIndex, c.assignedTeamIndex, c.usernames,
-                       c.selectedCharacters);
-    });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetMatchmakingStatus& c) {
     Log::Info("Players in waiting room: " + std::to_string(c.playersInRoom) + "/4");
-    p.TellListeners(
-        [&](HokmPlayerListener& l) { l.OnMatchmakingStatus(c.playersInRoom, c.usernames, c.selectedCharacters); });
-}
-void Handle(HokmPlayer& p, const TargetGameplayLoadCountdown& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnGameplayLoadCountdown(c.value); });
-}
-void Handle(HokmPlayer& p, const TargetGameStarted&) {
-    p.TellListeners([](HokmPlayerListener& l) { l.OnGameStarted(); });
-}
-void Handle(HokmPlayer& p, const TargetHakemSelectionCard& c) {
-    p.TellListeners(
-        [&](HokmPlayerListener& l) { l.OnHakemSelectionCard(c.targetPlayerIndex, c.cardId, c.suit, c.rank); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetHakemSelected& c) {
     if (p.recordGameplayLoadData) GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnHakemSelected(c.hakemIndex); });
-}
-void Handle(HokmPlayer& p, const TargetHideHakemSelectionUI&) {
-    p.TellListeners([](HokmPlayerListener& l) { l.OnHideHakemSelectionUI(); });
-}
-void Handle(HokmPlayer& p, const TargetHokmSelectionStarted& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnHokmSelectionStarted(c.hakemIndex, c.timeLimit); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetHokmSelected& c) {
     if (p.recordGameplayLoadData) GameplayLoadData::hokmSuit = c.suit;
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnHokmSelected(c.suit); });
-}
-void Handle(HokmPlayer& p, const TargetCardDealt& c) {
-    p.TellListeners(
-        [&](HokmPlayerListener& l) { l.OnCardDealt(c.ownerPlayerIndex, c.visibleCardId, c.isOwnerCard); });
-}
-void Handle(HokmPlayer& p, const TargetTurnStarted& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnTurnStarted(c.turnPlayerIndex, c.duration, c.legalCards); });
-}
-void Handle(HokmPlayer& p, const TargetTurnTimer& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnTurnTimer(c.turnPlayerIndex, c.remaining, c.max); });
-}
-void Handle(HokmPlayer& p, const TargetCardPlayed& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnCardPlayed(c.playedByPlayerIndex, c.cardId); });
-}
-void Handle(HokmPlayer& p, const TargetTrickFinished& c) {
-    p.TellListeners([&](HokmPlayerListener& l) {
-        l.OnTrickFinished(c.winnerPlayerIndex, c.winnerTeamIndex, c.team0Score, c.team1Score);
-    });
-}
-void Handle(HokmPlayer& p, const TargetRoundScoresUpdated& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnRoundScoresUpdated(c.team0Score, c.team1Score); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetRoundFinished& c) {
     Log::Info("Round finished. Winner team: " + std::to_string(c.winnerTeamIndex));
-    p.TellListeners(
-        [&](HokmPlayerListener& l) { l.OnRoundFinished(c.winnerTeamIndex, c.team0Rounds, c.team1Rounds); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetSyncCurrentGameState& c) {
     if (p.recordGameplayLoadData) {
         GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
         GameplayLoadData::hokmSuit = c.currentHokmSuit;
     }
-    p.TellListeners([&](HokmPlayerListener& l) {
-        l.OnSyncCurrentGameState(c.hakemIndex, c.currentHokmSuit, c.phase, c.ownHandCards, c.handCounts,
-                                 c.team0TrickScore, c.team1TrickScore, c.currentTurnPlayerIndex);
-    });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetNewRoundStarted& c) {
     if (p.recordGameplayLoadData) {
         GameplayLoadData::hakemPlayerIndex = c.hakemIndex;
         GameplayLoadData::hokmSuit = -1;
     }
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnNewRoundStarted(c.hakemIndex); });
-}
-void Handle(HokmPlayer& p, const TargetMatchFinished& c) {
-    p.TellListeners([&](HokmPlayerListener& l) {
-        l.OnMatchFinished(c.winnerTeamIndex, c.team0MatchScore, c.team1MatchScore);
-    });
-}
-void Handle(HokmPlayer& p, const TargetMatchScoreUpdated& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnMatchScoreUpdated(c.team0MatchScore, c.team1MatchScore); });
-}
-
-void Handle(HokmPlayer& p, const TargetDealCommitment& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnDealCommitment(c.round, c.commitment); });
-}
-void Handle(HokmPlayer& p, const TargetDealSeedsRevealed& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnDealSeedsRevealed(c.rounds, c.seeds); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetSeatElsewhere& c) {
     Log::Info("Seat held by " + c.address + ":" + std::to_string(c.port) + "; moving there");
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnSeatElsewhere(c.address, c.port, c.ticket); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetMatchGone& c) {
     Log::Info("Match " + c.matchId + " is gone; searching again");
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnMatchGone(c.matchId); });
+    Tell(p, c);
 }
-void Handle(HokmPlayer& p, const TargetSeatTicketRefused&) {
+void Handle(HokmPlayer& p, const TargetSeatTicketRefused& c) {
     Log::Warning("Seat ticket refused");
-    p.TellListeners([](HokmPlayerListener& l) { l.OnSeatTicketRefused(); });
+    Tell(p, c);
 }
-
 void Handle(HokmPlayer& p, const TargetPrivateTableCreated& c) {
     Log::Info("[PrivateTable] Created a table");  // the code opens the table: not logged
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnPrivateTableCreated(c.code); });
+    Tell(p, c);
 }
 void Handle(HokmPlayer& p, const TargetPrivateTableRefused& c) {
     Log::Info("[PrivateTable] Refused, reason " + std::to_string(c.reason));
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnPrivateTableRefused(c.reason, c.retryAfterSeconds); });
-}
-void Handle(HokmPlayer& p, const TargetPrivateTableSeats& c) {
-    p.TellListeners([&](HokmPlayerListener& l) {
-        l.OnPrivateTableSeats(c.code, c.hostSeat, c.ownSeat, c.usernames, c.selectedCharacters, c.botsFillEmptySeats);
-    });
-}
-void Handle(HokmPlayer& p, const TargetEmote& c) {
-    p.TellListeners([&](HokmPlayerListener& l) { l.OnEmote(c.seat, c.emoteId); });
+    Tell(p, c);
 }
 
 // ---- the call table ----

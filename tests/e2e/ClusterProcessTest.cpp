@@ -154,18 +154,14 @@ public:
         if (ticket_.empty()) p.RequestJoinMatchmaking("Probe", 1, 0, token_);
         else p.RequestPresentSeatTicket(ticket_, "Probe", 1, 0, token_);
     }
-    void OnSeatElsewhere(const std::string&, int port, const std::string& ticket) override {
-        elsewherePort = port;
-        received = ticket;
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetSeatElsewhere& c) override {
+        elsewherePort = c.port;
+        received = c.ticket;
     }
-    void OnSeatTicketRefused() override { ++refused; }
-    void OnMatchmakingStatus(int, const std::array<std::string, 4>&, const std::array<int, 4>&) override {
-        ++statuses;
-    }
-    void OnMatchFound(const std::string&, int seat, int, const std::array<std::string, 4>&,
-                      const std::array<int, 4>&) override {
-        seated = seat;
-    }
+    void On(const protocol::TargetSeatTicketRefused&) override { ++refused; }
+    void On(const protocol::TargetMatchmakingStatus&) override { ++statuses; }
+    void On(const protocol::TargetMatchFound& c) override { seated = c.assignedPlayerIndex; }
     bool Answered() const { return refused > 0 || seated >= 0 || statuses > 0; }
     int elsewherePort = 0;
     std::string received;

@@ -29,54 +29,53 @@ public:
     bool matchFound = false;
     std::function<void()> onMatchFound;
 
-    void OnMatchFound(const std::string&, int seat, int team, const std::array<std::string, 4>&,
-                      const std::array<int, 4>&) override {
-        mySeat = seat;
-        myTeam = team;
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchFound& c) override {
+        mySeat = c.assignedPlayerIndex;
+        myTeam = c.assignedTeamIndex;
         matchFound = true;
         if (onMatchFound) onMatchFound();
     }
-    void OnHakemSelectionCard(int, int card, int, int) override { facesSent.insert(card); }
-    void OnNewRoundStarted(int) override {
+    void On(const protocol::TargetHakemSelectionCard& c) override { facesSent.insert(c.cardId); }
+    void On(const protocol::TargetNewRoundStarted&) override {
         myHand.clear();
         handCounts = {};
         team0Tricks = team1Tricks = 0;
     }
-    void OnCardDealt(int owner, int card, bool mine) override {
-        ++handCounts[owner];
-        if (!mine) return;
-        myHand.push_back(card);
-        facesSent.insert(card);
+    void On(const protocol::TargetCardDealt& c) override {
+        ++handCounts[c.ownerPlayerIndex];
+        if (!c.isOwnerCard) return;
+        myHand.push_back(c.visibleCardId);
+        facesSent.insert(c.visibleCardId);
     }
-    void OnCardPlayed(int seat, int card) override {
-        facesSent.insert(card);
-        --handCounts[seat];
-        if (seat != mySeat) return;
+    void On(const protocol::TargetCardPlayed& c) override {
+        facesSent.insert(c.cardId);
+        --handCounts[c.playedByPlayerIndex];
+        if (c.playedByPlayerIndex != mySeat) return;
         ++myPlays;
-        myHand.erase(std::remove(myHand.begin(), myHand.end(), card), myHand.end());
+        myHand.erase(std::remove(myHand.begin(), myHand.end(), c.cardId), myHand.end());
     }
-    void OnTrickFinished(int, int, int t0, int t1) override {
-        team0Tricks = t0;
-        team1Tricks = t1;
+    void On(const protocol::TargetTrickFinished& c) override {
+        team0Tricks = c.team0Score;
+        team1Tricks = c.team1Score;
         ++tricks;
     }
-    void OnMatchScoreUpdated(int r0, int r1) override {
-        team0Rounds = r0;
-        team1Rounds = r1;
+    void On(const protocol::TargetMatchScoreUpdated& c) override {
+        team0Rounds = c.team0MatchScore;
+        team1Rounds = c.team1MatchScore;
     }
-    void OnSyncCurrentGameState(int, int, int, const std::vector<int>& own, const std::array<int, 4>& counts, int t0,
-                                int t1, int) override {
+    void On(const protocol::TargetSyncCurrentGameState& c) override {
         ++syncs;
-        myHand = own;
-        for (int id : own) facesSent.insert(id);
-        handCounts = counts;
-        team0Tricks = t0;
-        team1Tricks = t1;
+        myHand = c.ownHandCards;
+        for (int id : c.ownHandCards) facesSent.insert(id);
+        handCounts = c.handCounts;
+        team0Tricks = c.team0TrickScore;
+        team1Tricks = c.team1TrickScore;
     }
-    void OnMatchFinished(int w, int r0, int r1) override {
-        winner = w;
-        team0Rounds = r0;
-        team1Rounds = r1;
+    void On(const protocol::TargetMatchFinished& c) override {
+        winner = c.winnerTeamIndex;
+        team0Rounds = c.team0MatchScore;
+        team1Rounds = c.team1MatchScore;
     }
 };
 

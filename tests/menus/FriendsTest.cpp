@@ -34,16 +34,11 @@ public:
     std::vector<int> refusals;
     std::array<std::string, 4> seats;
     int matchSeat = -1;
-    void OnPrivateTableCreated(const std::string& c) override { code = c; }
-    void OnPrivateTableRefused(int reason, float) override { refusals.push_back(reason); }
-    void OnPrivateTableSeats(const std::string&, int, int, const std::array<std::string, 4>& names,
-                             const std::array<int, 4>&, bool) override {
-        seats = names;
-    }
-    void OnMatchFound(const std::string&, int seat, int, const std::array<std::string, 4>&,
-                      const std::array<int, 4>&) override {
-        matchSeat = seat;
-    }
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetPrivateTableCreated& c) override { code = c.code; }
+    void On(const protocol::TargetPrivateTableRefused& c) override { refusals.push_back(c.reason); }
+    void On(const protocol::TargetPrivateTableSeats& c) override { seats = c.usernames; }
+    void On(const protocol::TargetMatchFound& c) override { matchSeat = c.assignedPlayerIndex; }
 };
 
 class FriendsTest : public MenuFixture {

@@ -28,9 +28,10 @@ class StatusRecorder : public protocol::HokmPlayerListener {
 public:
     std::vector<std::array<std::string, 4>> names;
     std::vector<std::array<int, 4>> characters;
-    void OnMatchmakingStatus(int, const std::array<std::string, 4>& n, const std::array<int, 4>& c) override {
-        names.push_back(n);
-        characters.push_back(c);
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchmakingStatus& c) override {
+        names.push_back(c.usernames);
+        characters.push_back(c.selectedCharacters);
     }
 };
 

@@ -54,17 +54,17 @@ struct Feed {
 
     void Play(DealVerifier& v) const {
         v.Reset(matchId);
-        v.OnCommitment(0, commitments[0]);
-        for (size_t i = 0; i < shown.size(); ++i) v.OnHakemSelectionCard(int(i % 4), shown[i]);
-        v.OnNewRoundStarted(hakem);
-        if (commitBeforeDeal) v.OnCommitment(1, commitments[1]);
+        v.On(protocol::TargetDealCommitment{0, commitments[0]});
+        for (size_t i = 0; i < shown.size(); ++i) v.On(protocol::TargetHakemSelectionCard{int(i % 4), shown[i]});
+        v.On(protocol::TargetNewRoundStarted{hakem});
+        if (commitBeforeDeal) v.On(protocol::TargetDealCommitment{1, commitments[1]});
         for (size_t k = 0; k < dealt.size(); ++k) {
-            v.OnCardDealt(dealt[k].first, dealt[k].second);
-            if (!commitBeforeDeal && k == 0) v.OnCommitment(1, commitments[1]);
+            v.On(protocol::TargetCardDealt{dealt[k].first, dealt[k].second, dealt[k].first == 0});
+            if (!commitBeforeDeal && k == 0) v.On(protocol::TargetDealCommitment{1, commitments[1]});
         }
-        for (auto [seat, card] : plays) v.OnCardPlayed(seat, card);
-        v.OnSeedsRevealed({0, 1}, seeds);
-        v.OnMatchFinished();
+        for (auto [seat, card] : plays) v.On(protocol::TargetCardPlayed{seat, card});
+        v.On(protocol::TargetDealSeedsRevealed{{0, 1}, seeds});
+        v.On(protocol::TargetMatchFinished{});
     }
 };
 
@@ -125,8 +125,8 @@ TEST(DealVerifier, AMatchWhoseSeedsNeverCameFails) {
     Feed feed;
     DealVerifier v;
     v.Reset(feed.matchId);
-    v.OnCommitment(0, feed.commitments[0]);
-    v.OnMatchFinished();
+    v.On(protocol::TargetDealCommitment{0, feed.commitments[0]});
+    v.On(protocol::TargetMatchFinished{});
     EXPECT_EQ(v.outcome, DealVerifier::Outcome::Failed);
     EXPECT_EQ(v.problems.at(0), "round 0: the seeds were not revealed");
 }
@@ -137,15 +137,18 @@ TEST(DealVerifier, ALateLoaderChecksOnlyWhatItSaw) {
     Feed feed;
     DealVerifier v;
     v.Reset(feed.matchId);
-    v.OnSnapshot(feed.hakem);
-    v.OnCommitment(0, feed.commitments[0]);
-    v.OnCommitment(1, feed.commitments[1]);
-    for (size_t k = 30; k < feed.dealt.size(); ++k) v.OnCardDealt(feed.dealt[k].first, feed.dealt[k].second);
-    for (auto [seat, card] : feed.plays) v.OnCardPlayed(seat, card);
-    v.OnSeedsRevealed({0, 1}, feed.seeds);
+    v.On(protocol::TargetSyncCurrentGameState{.hakemIndex = feed.hakem});
+    v.On(protocol::TargetDealCommitment{0, feed.commitments[0]});
+    v.On(protocol::TargetDealCommitment{1, feed.commitments[1]});
+    for (size_t k = 30; k < feed.dealt.size(); ++k) {
+        auto [owner, card] = feed.dealt[k];
+        v.On(protocol::TargetCardDealt{owner, card, owner == 0});
+    }
+    for (auto [seat, card] : feed.plays) v.On(protocol::TargetCardPlayed{seat, card});
+    v.On(protocol::TargetDealSeedsRevealed{{0, 1}, feed.seeds});
     EXPECT_EQ(v.outcome, DealVerifier::Outcome::Verified) << (v.problems.empty() ? "" : v.problems.front());
     // A commitment that changes when sent again is caught.
-    v.OnCommitment(1, feed.commitments[0]);
+    v.On(protocol::TargetDealCommitment{1, feed.commitments[0]});
     EXPECT_EQ(v.outcome, DealVerifier::Outcome::Failed);
 }
 

@@ -93,19 +93,22 @@ TEST_F(HokmPlayerTest, ClientRecordIsWrittenWithoutAnyViewAndLinesAreLogged) {
 TEST_F(HokmPlayerTest, ListenersHearEveryCallWithItsArguments) {
     struct Listener : protocol::HokmPlayerListener {
         std::vector<std::string> heard;
-        void OnTurnStarted(int seat, float duration, const std::vector<int>& legal) override {
-            heard.push_back("turn " + std::to_string(seat) + " " + std::to_string(duration) + " " +
-                            std::to_string(legal.size()));
+        using protocol::HokmPlayerListener::On;
+        void On(const protocol::TargetTurnStarted& c) override {
+            heard.push_back("turn " + std::to_string(c.turnPlayerIndex) + " " + std::to_string(c.duration) + " " +
+                            std::to_string(c.legalCards.size()));
         }
-        void OnTurnTimer(int seat, float remaining, float max) override {
-            heard.push_back("timer " + std::to_string(seat) + " " + std::to_string(remaining) + " " +
-                            std::to_string(max));
+        void On(const protocol::TargetTurnTimer& c) override {
+            heard.push_back("timer " + std::to_string(c.turnPlayerIndex) + " " + std::to_string(c.remaining) + " " +
+                            std::to_string(c.max));
         }
-        void OnCardDealt(int owner, int card, bool mine) override {
-            heard.push_back("dealt " + std::to_string(owner) + " " + std::to_string(card) + " " + (mine ? "1" : "0"));
+        void On(const protocol::TargetCardDealt& c) override {
+            heard.push_back("dealt " + std::to_string(c.ownerPlayerIndex) + " " + std::to_string(c.visibleCardId) +
+                            " " + (c.isOwnerCard ? "1" : "0"));
         }
-        void OnMatchFinished(int w, int a, int b) override {
-            heard.push_back("finished " + std::to_string(w) + " " + std::to_string(a) + " " + std::to_string(b));
+        void On(const protocol::TargetMatchFinished& c) override {
+            heard.push_back("finished " + std::to_string(c.winnerTeamIndex) + " " + std::to_string(c.team0MatchScore) +
+                            " " + std::to_string(c.team1MatchScore));
         }
     } listener;
     client.Player()->AddListener(&listener);
@@ -117,6 +120,30 @@ TEST_F(HokmPlayerTest, ListenersHearEveryCallWithItsArguments) {
     ASSERT_TRUE(PumpUntil([&] { return listener.heard.size() == 4; }));
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"dealt 1 -1 0", "turn 2 6.000000 2", "timer 2 5.900000 6.000000",
                                                         "finished 1 1 3"}));
+    client.Player()->RemoveListener(&listener);
+}
+
+// Every call of the list, also those whose handler logs or writes
+// GameplayLoadData first, reaches its own hook exactly once, in order.
+TEST_F(HokmPlayerTest, EveryTargetedCallReachesItsOwnHookOnce) {
+    struct Names : protocol::HokmPlayerListener {
+        std::vector<std::string> heard;
+#define HEAR(Call) \
+    void On(const protocol::Call& c) override { heard.push_back(c.kName); }
+        HOKM_TARGET_CALLS(HEAR)
+#undef HEAR
+    } listener;
+    client.Player()->AddListener(&listener);
+    HokmPlayer* p = server.last;
+    std::vector<std::string> sent;
+#define SEND(Call)               \
+    p->Send(protocol::Call{}); \
+    sent.push_back(protocol::Call::kName);
+    HOKM_TARGET_CALLS(SEND)
+#undef SEND
+    ASSERT_TRUE(PumpUntil([&] { return listener.heard.size() >= sent.size(); }));
+    Pump();
+    EXPECT_EQ(listener.heard, sent);
     client.Player()->RemoveListener(&listener);
 }
 

@@ -29,42 +29,60 @@ struct EveryHook : protocol::HokmPlayerListener {
         return b;
     }
     void Add(std::string s) { heard.push_back(std::move(s)); }
-    void OnMatchFound(const std::string& id, int p, int t, const std::array<std::string, 4>& n,
-                      const std::array<int, 4>& c) override {
-        Add("MatchFound " + id + " " + std::to_string(p) + " " + std::to_string(t) + " " + Names(n) + " " + Four(c));
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchFound& c) override {
+        Add("MatchFound " + c.assignedMatchId + " " + std::to_string(c.assignedPlayerIndex) + " " +
+            std::to_string(c.assignedTeamIndex) + " " + Names(c.usernames) + " " + Four(c.selectedCharacters));
     }
-    void OnMatchmakingStatus(int n, const std::array<std::string, 4>& u, const std::array<int, 4>& c) override {
-        Add("MatchmakingStatus " + std::to_string(n) + " " + Names(u) + " " + Four(c));
+    void On(const protocol::TargetMatchmakingStatus& c) override {
+        Add("MatchmakingStatus " + std::to_string(c.playersInRoom) + " " + Names(c.usernames) + " " +
+            Four(c.selectedCharacters));
     }
-    void OnGameplayLoadCountdown(int v) override { Add("Countdown " + std::to_string(v)); }
-    void OnGameStarted() override { Add("GameStarted"); }
-    void OnHakemSelectionCard(int s, int c, int su, int r) override {
-        Add("HakemCard " + Ints({s, c, su, r}));
+    void On(const protocol::TargetGameplayLoadCountdown& c) override { Add("Countdown " + std::to_string(c.value)); }
+    void On(const protocol::TargetGameStarted&) override { Add("GameStarted"); }
+    void On(const protocol::TargetHakemSelectionCard& c) override {
+        Add("HakemCard " + Ints({c.targetPlayerIndex, c.cardId, c.suit, c.rank}));
     }
-    void OnHakemSelected(int h) override { Add("HakemSelected " + std::to_string(h)); }
-    void OnHideHakemSelectionUI() override { Add("HideHakem"); }
-    void OnHokmSelectionStarted(int h, int l) override { Add("HokmSelectionStarted " + Ints({h, l})); }
-    void OnHokmSelected(int s) override { Add("HokmSelected " + std::to_string(s)); }
-    void OnCardDealt(int o, int c, bool m) override { Add("CardDealt " + Ints({o, c, m ? 1 : 0})); }
-    void OnTurnStarted(int s, float d, const std::vector<int>& l) override {
-        Add("TurnStarted " + std::to_string(s) + " " + F(d) + " " + Ints(l));
+    void On(const protocol::TargetHakemSelected& c) override { Add("HakemSelected " + std::to_string(c.hakemIndex)); }
+    void On(const protocol::TargetHideHakemSelectionUI&) override { Add("HideHakem"); }
+    void On(const protocol::TargetHokmSelectionStarted& c) override {
+        Add("HokmSelectionStarted " + Ints({c.hakemIndex, c.timeLimit}));
     }
-    void OnTurnTimer(int s, float r, float m) override { Add("TurnTimer " + std::to_string(s) + " " + F(r) + " " + F(m)); }
-    void OnCardPlayed(int s, int c) override { Add("CardPlayed " + Ints({s, c})); }
-    void OnTrickFinished(int w, int t, int a, int b) override { Add("TrickFinished " + Ints({w, t, a, b})); }
-    void OnRoundScoresUpdated(int a, int b) override { Add("RoundScores " + Ints({a, b})); }
-    void OnRoundFinished(int w, int a, int b) override { Add("RoundFinished " + Ints({w, a, b})); }
-    void OnSyncCurrentGameState(int h, int s, int ph, const std::vector<int>& hand, const std::array<int, 4>& counts,
-                                int t0, int t1, int turn) override {
-        Add("Sync " + Ints({h, s, ph}) + " " + Ints(hand) + " " + Four(counts) + " " + Ints({t0, t1, turn}));
+    void On(const protocol::TargetHokmSelected& c) override { Add("HokmSelected " + std::to_string(c.suit)); }
+    void On(const protocol::TargetCardDealt& c) override {
+        Add("CardDealt " + Ints({c.ownerPlayerIndex, c.visibleCardId, c.isOwnerCard ? 1 : 0}));
     }
-    void OnNewRoundStarted(int h) override { Add("NewRound " + std::to_string(h)); }
-    void OnMatchFinished(int w, int a, int b) override { Add("MatchFinished " + Ints({w, a, b})); }
-    void OnMatchScoreUpdated(int a, int b) override { Add("MatchScore " + Ints({a, b})); }
-    void OnDealCommitment(int r, const std::string& c) override { Add("DealCommitment " + std::to_string(r) + " " + c); }
-    void OnDealSeedsRevealed(const std::vector<int>& r, const std::vector<std::string>& seeds) override {
-        std::string text = "DealSeeds " + Ints(r);
-        for (const std::string& seed : seeds) text += " " + seed;
+    void On(const protocol::TargetTurnStarted& c) override {
+        Add("TurnStarted " + std::to_string(c.turnPlayerIndex) + " " + F(c.duration) + " " + Ints(c.legalCards));
+    }
+    void On(const protocol::TargetTurnTimer& c) override {
+        Add("TurnTimer " + std::to_string(c.turnPlayerIndex) + " " + F(c.remaining) + " " + F(c.max));
+    }
+    void On(const protocol::TargetCardPlayed& c) override { Add("CardPlayed " + Ints({c.playedByPlayerIndex, c.cardId})); }
+    void On(const protocol::TargetTrickFinished& c) override {
+        Add("TrickFinished " + Ints({c.winnerPlayerIndex, c.winnerTeamIndex, c.team0Score, c.team1Score}));
+    }
+    void On(const protocol::TargetRoundScoresUpdated& c) override { Add("RoundScores " + Ints({c.team0Score, c.team1Score})); }
+    void On(const protocol::TargetRoundFinished& c) override {
+        Add("RoundFinished " + Ints({c.winnerTeamIndex, c.team0Rounds, c.team1Rounds}));
+    }
+    void On(const protocol::TargetSyncCurrentGameState& c) override {
+        Add("Sync " + Ints({c.hakemIndex, c.currentHokmSuit, c.phase}) + " " + Ints(c.ownHandCards) + " " +
+            Four(c.handCounts) + " " + Ints({c.team0TrickScore, c.team1TrickScore, c.currentTurnPlayerIndex}));
+    }
+    void On(const protocol::TargetNewRoundStarted& c) override { Add("NewRound " + std::to_string(c.hakemIndex)); }
+    void On(const protocol::TargetMatchFinished& c) override {
+        Add("MatchFinished " + Ints({c.winnerTeamIndex, c.team0MatchScore, c.team1MatchScore}));
+    }
+    void On(const protocol::TargetMatchScoreUpdated& c) override {
+        Add("MatchScore " + Ints({c.team0MatchScore, c.team1MatchScore}));
+    }
+    void On(const protocol::TargetDealCommitment& c) override {
+        Add("DealCommitment " + std::to_string(c.round) + " " + c.commitment);
+    }
+    void On(const protocol::TargetDealSeedsRevealed& c) override {
+        std::string text = "DealSeeds " + Ints(c.rounds);
+        for (const std::string& seed : c.seeds) text += " " + seed;
         Add(text);
     }
 };

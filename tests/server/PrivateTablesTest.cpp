@@ -36,16 +36,16 @@ public:
     std::vector<Seats> seats;
     std::vector<std::pair<int, int>> emotes;
 
-    void OnPrivateTableCreated(const std::string& c) override { code = c; }
-    void OnPrivateTableRefused(int reason, float retry) override {
-        refusals.push_back(reason);
-        retryAfter.push_back(retry);
+    using Recorder::On;
+    void On(const protocol::TargetPrivateTableCreated& c) override { code = c.code; }
+    void On(const protocol::TargetPrivateTableRefused& c) override {
+        refusals.push_back(c.reason);
+        retryAfter.push_back(c.retryAfterSeconds);
     }
-    void OnPrivateTableSeats(const std::string& c, int host, int own, const std::array<std::string, 4>& names,
-                             const std::array<int, 4>&, bool bots) override {
-        seats.push_back({c, host, own, names, bots});
+    void On(const protocol::TargetPrivateTableSeats& c) override {
+        seats.push_back({c.code, c.hostSeat, c.ownSeat, c.usernames, c.botsFillEmptySeats});
     }
-    void OnEmote(int seat, int emoteId) override { emotes.push_back({seat, emoteId}); }
+    void On(const protocol::TargetEmote& c) override { emotes.push_back({c.seat, c.emoteId}); }
     int LastRefusal() const { return refusals.empty() ? 0 : refusals.back(); }
 };
 

@@ -52,46 +52,45 @@ public:
     int timerTicks = 0;
     std::vector<int> hand;
 
-    void OnMatchmakingStatus(int count, const std::array<std::string, 4>& names,
-                             const std::array<int, 4>& characters) override {
-        calls.push_back("TargetMatchmakingStatus");
-        statuses.push_back({count, names, characters});
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetMatchmakingStatus& c) override {
+        calls.push_back(c.kName);
+        statuses.push_back({c.playersInRoom, c.usernames, c.selectedCharacters});
     }
-    void OnMatchFound(const std::string& id, int seat, int, const std::array<std::string, 4>& names,
-                      const std::array<int, 4>&) override {
-        calls.push_back("TargetMatchFound");
-        matchId = id;
-        matchFoundSeat = seat;
-        matchNames = names;
+    void On(const protocol::TargetMatchFound& c) override {
+        calls.push_back(c.kName);
+        matchId = c.assignedMatchId;
+        matchFoundSeat = c.assignedPlayerIndex;
+        matchNames = c.usernames;
     }
-    void OnGameplayLoadCountdown(int value) override {
-        calls.push_back("TargetGameplayLoadCountdown");
-        countdowns.push_back(value);
+    void On(const protocol::TargetGameplayLoadCountdown& c) override {
+        calls.push_back(c.kName);
+        countdowns.push_back(c.value);
     }
-    void OnGameStarted() override {
-        calls.push_back("TargetGameStarted");
+    void On(const protocol::TargetGameStarted& c) override {
+        calls.push_back(c.kName);
         ++gameStarted;
     }
-    void OnNewRoundStarted(int) override { hand.clear(); }
-    void OnCardDealt(int owner, int card, bool mine) override {
-        dealt.push_back({owner, card, mine});
-        if (mine) hand.push_back(card);
+    void On(const protocol::TargetNewRoundStarted&) override { hand.clear(); }
+    void On(const protocol::TargetCardDealt& c) override {
+        dealt.push_back({c.ownerPlayerIndex, c.visibleCardId, c.isOwnerCard});
+        if (c.isOwnerCard) hand.push_back(c.visibleCardId);
     }
-    void OnTurnStarted(int seat, float, const std::vector<int>& legal) override { turns.push_back({seat, legal}); }
-    void OnTurnTimer(int, float, float) override { ++timerTicks; }
-    void OnCardPlayed(int seat, int card) override {
-        played.push_back({seat, card});
-        if (seat == matchFoundSeat) hand.erase(std::remove(hand.begin(), hand.end(), card), hand.end());
+    void On(const protocol::TargetTurnStarted& c) override { turns.push_back({c.turnPlayerIndex, c.legalCards}); }
+    void On(const protocol::TargetTurnTimer&) override { ++timerTicks; }
+    void On(const protocol::TargetCardPlayed& c) override {
+        played.push_back({c.playedByPlayerIndex, c.cardId});
+        if (c.playedByPlayerIndex == matchFoundSeat)
+            hand.erase(std::remove(hand.begin(), hand.end(), c.cardId), hand.end());
     }
-    void OnSyncCurrentGameState(int, int, int, const std::vector<int>& own, const std::array<int, 4>&, int, int,
-                                int) override {
-        calls.push_back("TargetSyncCurrentGameState");
-        snapshots.push_back(own);
-        hand = own;
+    void On(const protocol::TargetSyncCurrentGameState& c) override {
+        calls.push_back(c.kName);
+        snapshots.push_back(c.ownHandCards);
+        hand = c.ownHandCards;
     }
-    void OnMatchFinished(int winner, int, int) override {
-        calls.push_back("TargetMatchFinished");
-        finishedWinner = winner;
+    void On(const protocol::TargetMatchFinished& c) override {
+        calls.push_back(c.kName);
+        finishedWinner = c.winnerTeamIndex;
     }
 };
 

@@ -143,12 +143,12 @@ int EmoteBar::BubbleEmote(int localSeat) const {
     return localSeat >= 0 && localSeat < 4 ? shownEmote_[localSeat] : 0;
 }
 
-void EmoteBar::OnEmote(int seat, int emoteId) {
-    const protocol::EmoteLook* look = protocol::EmoteLookOf(emoteId);
-    if (!look || seat < 0 || seat > 3) return;  // the edge of the view: unknown emote or seat
-    int k = LocalSeatOf(seat);
+void EmoteBar::On(const protocol::TargetEmote& call) {
+    const protocol::EmoteLook* look = protocol::EmoteLookOf(call.emoteId);
+    if (!look || call.seat < 0 || call.seat > 3) return;  // the edge of the view: unknown emote or seat
+    int k = LocalSeatOf(call.seat);
     if (k != 0 && muted_) return;
-    ShowBubble(k, emoteId);
+    ShowBubble(k, call.emoteId);
 }
 
 void EmoteBar::ShowBubble(int k, int emoteId) {
@@ -173,17 +173,17 @@ void EmoteBar::SetEnabled(bool enabled) {
     }
 }
 
-void EmoteBar::OnHokmSelectionStarted(int hakemIndex, int) {
-    othersChoosingTrump_ = hakemIndex != protocol::GameplayLoadData::playerIndex;
+void EmoteBar::On(const protocol::TargetHokmSelectionStarted& call) {
+    othersChoosingTrump_ = call.hakemIndex != protocol::GameplayLoadData::playerIndex;
     SetEnabled(!othersChoosingTrump_);
 }
 
-void EmoteBar::OnHokmSelected(int) {
+void EmoteBar::On(const protocol::TargetHokmSelected&) {
     othersChoosingTrump_ = false;
     SetEnabled(true);
 }
 
-void EmoteBar::OnNewRoundStarted(int) {
+void EmoteBar::On(const protocol::TargetNewRoundStarted&) {
     othersChoosingTrump_ = false;
     SetEnabled(true);
 }

@@ -69,10 +69,11 @@ public:
     void OnRemoved() override;
 
     // protocol::HokmPlayerListener
-    void OnEmote(int seat, int emoteId) override;
-    void OnHokmSelectionStarted(int hakemIndex, int timeLimit) override;
-    void OnHokmSelected(int suit) override;
-    void OnNewRoundStarted(int hakemIndex) override;
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetEmote& call) override;
+    void On(const protocol::TargetHokmSelectionStarted& call) override;
+    void On(const protocol::TargetHokmSelected& call) override;
+    void On(const protocol::TargetNewRoundStarted& call) override;
 
 private:
     void Attach();

@@ -55,110 +55,107 @@ bool GameplayCallRouter::Check(const char* call, bool fits) {
     return false;
 }
 
-void GameplayCallRouter::OnGameplayLoadCountdown(int value) {
-    if (View()) View()->SetInitialCountdown(value);
+void GameplayCallRouter::On(const protocol::TargetGameplayLoadCountdown& call) {
+    if (View()) View()->SetInitialCountdown(call.value);
 }
 
-void GameplayCallRouter::OnGameStarted() {
+void GameplayCallRouter::On(const protocol::TargetGameStarted&) {
     if (View()) View()->HideInitialCountdown();
 }
 
-void GameplayCallRouter::OnHakemSelectionCard(int targetPlayerIndex, int cardId, int, int) {
-    deals.OnHakemSelectionCard(targetPlayerIndex, cardId);
-    if (!Check("TargetHakemSelectionCard", SeatsKnown() && Seat(targetPlayerIndex) && Card(cardId))) return;
-    if (View()) View()->ShowHakemSelectionCard(targetPlayerIndex, cardId);
+void GameplayCallRouter::On(const protocol::TargetHakemSelectionCard& call) {
+    deals.On(call);
+    if (!Check(call.kName, SeatsKnown() && Seat(call.targetPlayerIndex) && Card(call.cardId))) return;
+    if (View()) View()->ShowHakemSelectionCard(call.targetPlayerIndex, call.cardId);
 }
 
-void GameplayCallRouter::OnHakemSelected(int hakemIndex) {
-    if (!Check("TargetHakemSelected", Seat(hakemIndex))) return;
-    if (View()) View()->OnHakemPlayerSelected(hakemIndex);
+void GameplayCallRouter::On(const protocol::TargetHakemSelected& call) {
+    if (!Check(call.kName, Seat(call.hakemIndex))) return;
+    if (View()) View()->OnHakemPlayerSelected(call.hakemIndex);
 }
 
-void GameplayCallRouter::OnHideHakemSelectionUI() {
+void GameplayCallRouter::On(const protocol::TargetHideHakemSelectionUI&) {
     if (View()) View()->HideHakemSelectionUI();
 }
 
-void GameplayCallRouter::OnHokmSelectionStarted(int hakemIndex, int timeLimit) {
-    if (!Check("TargetHokmSelectionStarted", Seat(hakemIndex))) return;
-    if (View()) View()->ShowHokmSelectionState(hakemIndex, timeLimit);
+void GameplayCallRouter::On(const protocol::TargetHokmSelectionStarted& call) {
+    if (!Check(call.kName, Seat(call.hakemIndex))) return;
+    if (View()) View()->ShowHokmSelectionState(call.hakemIndex, call.timeLimit);
 }
 
-void GameplayCallRouter::OnHokmSelected(int suit) {
-    if (!Check("TargetHokmSelected", Suit(suit))) return;
+void GameplayCallRouter::On(const protocol::TargetHokmSelected& call) {
+    if (!Check(call.kName, Suit(call.suit))) return;
     if (!View()) return;
     View()->HideHokmSelectionState();
-    View()->UpdateHokmSuitImage(suit);
+    View()->UpdateHokmSuitImage(call.suit);
 }
 
-void GameplayCallRouter::OnCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) {
-    deals.OnCardDealt(ownerPlayerIndex, visibleCardId);
-    bool card = isOwnerCard ? Card(visibleCardId) : visibleCardId == -1 || Card(visibleCardId);
-    if (!Check("TargetCardDealt", SeatsKnown() && Seat(ownerPlayerIndex) && card)) return;
-    if (View()) View()->SpawnDealtCard(ownerPlayerIndex, visibleCardId, isOwnerCard);
+void GameplayCallRouter::On(const protocol::TargetCardDealt& call) {
+    deals.On(call);
+    bool card = call.isOwnerCard ? Card(call.visibleCardId) : call.visibleCardId == -1 || Card(call.visibleCardId);
+    if (!Check(call.kName, SeatsKnown() && Seat(call.ownerPlayerIndex) && card)) return;
+    if (View()) View()->SpawnDealtCard(call.ownerPlayerIndex, call.visibleCardId, call.isOwnerCard);
 }
 
-void GameplayCallRouter::OnTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) {
-    if (!Check("TargetTurnStarted", SeatsKnown() && Seat(turnPlayerIndex) && Cards(legalCards))) return;
-    if (View()) View()->OnTurnStarted(turnPlayerIndex, duration, legalCards);
+void GameplayCallRouter::On(const protocol::TargetTurnStarted& call) {
+    if (!Check(call.kName, SeatsKnown() && Seat(call.turnPlayerIndex) && Cards(call.legalCards))) return;
+    if (View()) View()->OnTurnStarted(call.turnPlayerIndex, call.duration, call.legalCards);
 }
 
-void GameplayCallRouter::OnTurnTimer(int turnPlayerIndex, float remaining, float max) {
-    if (!Check("TargetTurnTimer", SeatsKnown() && Seat(turnPlayerIndex))) return;
-    if (View()) View()->OnTurnTimer(turnPlayerIndex, remaining, max);
+void GameplayCallRouter::On(const protocol::TargetTurnTimer& call) {
+    if (!Check(call.kName, SeatsKnown() && Seat(call.turnPlayerIndex))) return;
+    if (View()) View()->OnTurnTimer(call.turnPlayerIndex, call.remaining, call.max);
 }
 
-void GameplayCallRouter::OnCardPlayed(int playedByPlayerIndex, int cardId) {
-    deals.OnCardPlayed(playedByPlayerIndex, cardId);
-    if (!Check("TargetCardPlayed", SeatsKnown() && Seat(playedByPlayerIndex) && Card(cardId))) return;
-    if (View()) View()->OnCardPlayedToGround(playedByPlayerIndex, cardId);
+void GameplayCallRouter::On(const protocol::TargetCardPlayed& call) {
+    deals.On(call);
+    if (!Check(call.kName, SeatsKnown() && Seat(call.playedByPlayerIndex) && Card(call.cardId))) return;
+    if (View()) View()->OnCardPlayedToGround(call.playedByPlayerIndex, call.cardId);
 }
 
-void GameplayCallRouter::OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
-    if (!Check("TargetTrickFinished", Seat(winnerPlayerIndex) && Team(winnerTeamIndex))) return;
-    if (View()) View()->OnTrickFinished(winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score);
+void GameplayCallRouter::On(const protocol::TargetTrickFinished& call) {
+    if (!Check(call.kName, Seat(call.winnerPlayerIndex) && Team(call.winnerTeamIndex))) return;
+    if (View()) View()->OnTrickFinished(call.winnerPlayerIndex, call.winnerTeamIndex, call.team0Score, call.team1Score);
 }
 
-void GameplayCallRouter::OnRoundScoresUpdated(int team0Score, int team1Score) {
-    if (View()) View()->UpdateRoundTrickScores(team0Score, team1Score);
+void GameplayCallRouter::On(const protocol::TargetRoundScoresUpdated& call) {
+    if (View()) View()->UpdateRoundTrickScores(call.team0Score, call.team1Score);
 }
 
-void GameplayCallRouter::OnSyncCurrentGameState(int hakemIndex, int hokmSuit, int, const std::vector<int>& ownHand,
-                                                const std::array<int, 4>& handCounts, int team0Tricks,
-                                                int team1Tricks, int currentTurnPlayerIndex) {
-    deals.OnSnapshot(hakemIndex);
-    bool counts = std::all_of(handCounts.begin(), handCounts.end(), [](int n) { return n >= 0 && n <= 13; });
-    bool fits = SeatsKnown() && Cards(ownHand) && ownHand.size() <= 13 && counts && Seat(currentTurnPlayerIndex);
-    if (!Check("TargetSyncCurrentGameState", fits)) return;
+void GameplayCallRouter::On(const protocol::TargetSyncCurrentGameState& call) {
+    deals.On(call);
+    const std::array<int, 4>& counts = call.handCounts;
+    bool countsFit = std::all_of(counts.begin(), counts.end(), [](int n) { return n >= 0 && n <= 13; });
+    bool fits = SeatsKnown() && Cards(call.ownHandCards) && call.ownHandCards.size() <= 13 && countsFit &&
+                Seat(call.currentTurnPlayerIndex);
+    if (!Check(call.kName, fits)) return;
     if (!View()) return;
-    View()->ApplyStateSync(ownHand, std::vector<int>(handCounts.begin(), handCounts.end()), team0Tricks, team1Tricks,
-                           currentTurnPlayerIndex);
+    View()->ApplyStateSync(call.ownHandCards, std::vector<int>(counts.begin(), counts.end()), call.team0TrickScore,
+                           call.team1TrickScore, call.currentTurnPlayerIndex);
     // A late loader has seen no trump announcement: show the trump it came in on.
-    View()->UpdateHokmSuitImage(hokmSuit);
+    View()->UpdateHokmSuitImage(call.currentHokmSuit);
 }
 
-void GameplayCallRouter::OnNewRoundStarted(int hakemIndex) {
-    deals.OnNewRoundStarted(hakemIndex);
-    if (!Check("TargetNewRoundStarted", Seat(hakemIndex))) return;
-    if (View()) View()->OnNewRoundStarted(hakemIndex);
+void GameplayCallRouter::On(const protocol::TargetNewRoundStarted& call) {
+    deals.On(call);
+    if (!Check(call.kName, Seat(call.hakemIndex))) return;
+    if (View()) View()->OnNewRoundStarted(call.hakemIndex);
 }
 
-void GameplayCallRouter::OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
-    if (!Check("TargetMatchFinished", Team(winnerTeamIndex))) return;
-    deals.OnMatchFinished();
+void GameplayCallRouter::On(const protocol::TargetMatchFinished& call) {
+    if (!Check(call.kName, Team(call.winnerTeamIndex))) return;
+    deals.On(call);
     if (GameplayManager::Instance)
-        GameplayManager::Instance->OnMatchFinished(winnerTeamIndex, team0MatchScore, team1MatchScore);
+        GameplayManager::Instance->OnMatchFinished(call.winnerTeamIndex, call.team0MatchScore, call.team1MatchScore);
 }
 
-void GameplayCallRouter::OnMatchScoreUpdated(int team0MatchScore, int team1MatchScore) {
-    if (GameplayManager::Instance) GameplayManager::Instance->UpdateMatchScore(team0MatchScore, team1MatchScore);
+void GameplayCallRouter::On(const protocol::TargetMatchScoreUpdated& call) {
+    if (GameplayManager::Instance)
+        GameplayManager::Instance->UpdateMatchScore(call.team0MatchScore, call.team1MatchScore);
 }
 
-void GameplayCallRouter::OnDealCommitment(int round, const std::string& commitment) {
-    deals.OnCommitment(round, commitment);
-}
+void GameplayCallRouter::On(const protocol::TargetDealCommitment& call) { deals.On(call); }
 
-void GameplayCallRouter::OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) {
-    deals.OnSeedsRevealed(rounds, seeds);
-}
+void GameplayCallRouter::On(const protocol::TargetDealSeedsRevealed& call) { deals.On(call); }
 
 }  // namespace client::match

@@ -36,27 +36,26 @@ public:
     void OnRemoved() override;
 
     // protocol::HokmPlayerListener
-    void OnGameplayLoadCountdown(int value) override;
-    void OnGameStarted() override;
-    void OnHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
-    void OnHakemSelected(int hakemIndex) override;
-    void OnHideHakemSelectionUI() override;
-    void OnHokmSelectionStarted(int hakemIndex, int timeLimit) override;
-    void OnHokmSelected(int suit) override;
-    void OnCardDealt(int ownerPlayerIndex, int visibleCardId, bool isOwnerCard) override;
-    void OnTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
-    void OnTurnTimer(int turnPlayerIndex, float remaining, float max) override;
-    void OnCardPlayed(int playedByPlayerIndex, int cardId) override;
-    void OnTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
-    void OnRoundScoresUpdated(int team0Score, int team1Score) override;
-    void OnSyncCurrentGameState(int hakemIndex, int hokmSuit, int phase, const std::vector<int>& ownHand,
-                                const std::array<int, 4>& handCounts, int team0Tricks, int team1Tricks,
-                                int currentTurnPlayerIndex) override;
-    void OnNewRoundStarted(int hakemIndex) override;
-    void OnMatchFinished(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
-    void OnMatchScoreUpdated(int team0MatchScore, int team1MatchScore) override;
-    void OnDealCommitment(int round, const std::string& commitment) override;
-    void OnDealSeedsRevealed(const std::vector<int>& rounds, const std::vector<std::string>& seeds) override;
+    using protocol::HokmPlayerListener::On;
+    void On(const protocol::TargetGameplayLoadCountdown& call) override;
+    void On(const protocol::TargetGameStarted& call) override;
+    void On(const protocol::TargetHakemSelectionCard& call) override;
+    void On(const protocol::TargetHakemSelected& call) override;
+    void On(const protocol::TargetHideHakemSelectionUI& call) override;
+    void On(const protocol::TargetHokmSelectionStarted& call) override;
+    void On(const protocol::TargetHokmSelected& call) override;
+    void On(const protocol::TargetCardDealt& call) override;
+    void On(const protocol::TargetTurnStarted& call) override;
+    void On(const protocol::TargetTurnTimer& call) override;
+    void On(const protocol::TargetCardPlayed& call) override;
+    void On(const protocol::TargetTrickFinished& call) override;
+    void On(const protocol::TargetRoundScoresUpdated& call) override;
+    void On(const protocol::TargetSyncCurrentGameState& call) override;
+    void On(const protocol::TargetNewRoundStarted& call) override;
+    void On(const protocol::TargetMatchFinished& call) override;
+    void On(const protocol::TargetMatchScoreUpdated& call) override;
+    void On(const protocol::TargetDealCommitment& call) override;
+    void On(const protocol::TargetDealSeedsRevealed& call) override;
 
 private:
     // True when the values fit; otherwise logs once for this call and counts it.
