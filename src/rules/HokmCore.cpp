@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Sodium.h"
 #include "rules/DealGenerator.h"
 #include "rules/RoundState.h"
 
@@ -11,6 +12,16 @@ using engine::Routine;
 
 namespace {
 bool IsSeat(int index) { return index >= 0 && index < SeatCount; }
+
+// Every deck's seed as the seats are sent it: seeds[i] for rounds[i].
+protocol::TargetDealSeedsRevealed SeedsRevealed(const std::vector<CommittedDeal>& deals) {
+    protocol::TargetDealSeedsRevealed reveal;
+    for (const CommittedDeal& deal : deals) {
+        reveal.rounds.push_back(deal.round);
+        reveal.seeds.push_back(engine::HexOf(deal.seed));
+    }
+    return reveal;
+}
 }  // namespace
 
 HokmCore::HokmCore(MatchRoomOps* room) : matchRoom(room) { CreateAllCards(); }
@@ -42,7 +53,7 @@ void HokmCore::ShuffleDeck(std::vector<HokmCard>& deck) {
 
 void HokmCore::PrepareCommittedDeck(std::vector<HokmCard>& targetDeck) {
     const CommittedDeal& deal = deals.Open();
-    matchRoom->BroadcastDealCommitment(deal.round, deal.commitment);
+    matchRoom->Broadcast(protocol::TargetDealCommitment{deal.round, engine::HexOf(deal.commitment)});
     targetDeck.assign(allCards.begin(), allCards.end());
     if (deckArranger) deckArranger(targetDeck);
     else DealGenerator::Shuffle(targetDeck, deal.seed);
@@ -99,7 +110,7 @@ RoundState HokmCore::Round() const {
 // ------------------------------------------------------------ match sequence
 
 Routine HokmCore::StartGameSequence() {
-    matchRoom->BroadcastGameStarted();
+    matchRoom->Broadcast(protocol::TargetGameStarted{});
     co_await StartFirstRoundWithAceSelection();
 }
 
@@ -109,18 +120,19 @@ Routine HokmCore::StartFirstRoundWithAceSelection() {
     PrepareCommittedDeck(hakemSelectionDeck);
     co_await SelectHakemByFirstAce();
     co_await engine::Wait(HideHakemSelectionWait);
-    matchRoom->BroadcastHideHakemSelectionUI();
+    matchRoom->Broadcast(protocol::TargetHideHakemSelectionUI{});
     co_await StartRoundWithCurrentHakem();
 }
 
 Routine HokmCore::SelectHakemByFirstAce() {
     int seat = 0;
     for (const HokmCard& card : hakemSelectionDeck) {
-        matchRoom->BroadcastHakemSelectionCard(seat, card.id, static_cast<int>(card.suit), static_cast<int>(card.rank));
+        matchRoom->Broadcast(protocol::TargetHakemSelectionCard{seat, card.id, static_cast<int>(card.suit),
+                                                                static_cast<int>(card.rank)});
         co_await engine::Wait(HakemCardWait);
         if (card.rank == CardRank::Ace) {
             hakemPlayerIndex = seat;
-            matchRoom->BroadcastHakemSelected(seat);
+            matchRoom->Broadcast(protocol::TargetHakemSelected{seat});
             co_return;
         }
         seat = GetNextPlayerIndex(seat);
@@ -129,7 +141,7 @@ Routine HokmCore::SelectHakemByFirstAce() {
 
 Routine HokmCore::StartRoundWithCurrentHakem() {
     ResetRoundDataKeepHakem();
-    matchRoom->BroadcastNewRoundStarted(hakemPlayerIndex);
+    matchRoom->Broadcast(protocol::TargetNewRoundStarted{hakemPlayerIndex});
     PrepareCommittedDeck(dealDeck);
     phase = HokmGamePhase::FirstDeal;
     co_await DealFirstCardsBeforeHokm();
@@ -148,7 +160,8 @@ Routine HokmCore::DealCardsToPlayer(int playerIndex, int amount) {
         int id = dealDeck.front().id;
         dealDeck.erase(dealDeck.begin());
         playerHands[playerIndex].push_back(id);
-        matchRoom->SendCardDealtToClients(playerIndex, id);
+        // The owner's view: the room hides the id from the other seats.
+        matchRoom->Broadcast(protocol::TargetCardDealt{playerIndex, id, true});
         co_await engine::Wait(DealCardWait);
     }
 }
@@ -172,7 +185,7 @@ Routine HokmCore::DealRemainingCards() {
 Routine HokmCore::StartHokmSelection() {
     hokmSelected = false;
     hokmSuit = -1;
-    matchRoom->BroadcastHokmSelectionStarted(hakemPlayerIndex, static_cast<int>(TurnTimeLimit));
+    matchRoom->Broadcast(protocol::TargetHokmSelectionStarted{hakemPlayerIndex, static_cast<int>(TurnTimeLimit)});
     if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
         std::shared_ptr<PendingChoice> pending = BeginServerTrump();  // decided during the wait
         co_await engine::Wait(AutoHokmWait);
@@ -197,7 +210,7 @@ void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit
     if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected || serverChoosingSeat_ == hakemPlayerIndex) return;
     hokmSelected = true;
     hokmSuit = selectedSuit;
-    matchRoom->BroadcastHokmSelected(selectedSuit);
+    matchRoom->Broadcast(protocol::TargetHokmSelected{selectedSuit});
 }
 
 void HokmCore::SelectHokmByServerAuto() {
@@ -208,7 +221,7 @@ void HokmCore::SelectHokmByServerAuto() {
 void HokmCore::ApplyServerTrump(int suit) {
     hokmSuit = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
     hokmSelected = true;
-    matchRoom->BroadcastHokmSelected(hokmSuit);
+    matchRoom->Broadcast(protocol::TargetHokmSelected{hokmSuit});
 }
 
 std::shared_ptr<PendingChoice> HokmCore::BeginServerTrump() {
@@ -232,8 +245,8 @@ Routine HokmCore::SelectHokmByServer(std::shared_ptr<PendingChoice> pending) {
 void HokmCore::StartTurn(int playerIndex) {
     if (phase != HokmGamePhase::Playing) return;
     currentTurnPlayerIndex = playerIndex;
-    std::vector<int> legal = GetLegalCards(playerIndex);
-    matchRoom->BroadcastTurnStarted(playerIndex, TurnTimeLimit, legal);
+    // The legal cards of the seat on turn: the room sends them to that seat only.
+    matchRoom->Broadcast(protocol::TargetTurnStarted{playerIndex, TurnTimeLimit, GetLegalCards(playerIndex)});
     if (matchRoom->IsSeatBotOrAuto(playerIndex)) {
         matchRoom->StartServerRoutine(AutoPlayAfterDelay(playerIndex, AutoCardWait));
     } else {
@@ -252,7 +265,8 @@ Routine HokmCore::TurnTimer(int playerIndex) {
     // last one slightly negative and sent as 0.
     while (remaining > 0 && waitingForCard && currentTurnPlayerIndex == playerIndex) {
         remaining = remaining - 0.1f;
-        matchRoom->BroadcastTurnTimer(currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit);
+        matchRoom->Broadcast(
+            protocol::TargetTurnTimer{currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit});
         due += TurnTickWait;
         double now = co_await engine::GameTimeNow();
         co_await engine::Wait(due - now);
@@ -284,7 +298,7 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
     hand.erase(inHand);
     currentTrick.emplace_back(playerIndex, cardId);
     roundPlays.emplace_back(playerIndex, cardId);
-    matchRoom->BroadcastCardPlayed(playerIndex, cardId);
+    matchRoom->Broadcast(protocol::TargetCardPlayed{playerIndex, cardId});
     if (currentTrick.size() == 4) {
         matchRoom->StartServerRoutine(ResolveTrickAfterDelay());
     } else {
@@ -298,7 +312,7 @@ Routine HokmCore::ResolveTrickAfterDelay() {
     int winner = GetCurrentTrickWinner();
     int team = winner % 2;
     roundTrickScores[team] += 1;
-    matchRoom->BroadcastTrickFinished(winner, team, roundTrickScores[0], roundTrickScores[1]);
+    matchRoom->Broadcast(protocol::TargetTrickFinished{winner, team, roundTrickScores[0], roundTrickScores[1]});
     co_await engine::Wait(NextTrickWait);
     currentTrick.clear();
     if (roundTrickScores[team] >= TricksToWinRound) {
@@ -311,12 +325,12 @@ Routine HokmCore::ResolveTrickAfterDelay() {
 Routine HokmCore::FinishRound(int winnerTeam) {
     phase = HokmGamePhase::RoundFinished;
     matchRoundScores[winnerTeam] += 1;
-    matchRoom->BroadcastRoundFinished(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
-    matchRoom->BroadcastMatchScoreUpdated(matchRoundScores[0], matchRoundScores[1]);
+    matchRoom->Broadcast(protocol::TargetRoundFinished{winnerTeam, matchRoundScores[0], matchRoundScores[1]});
+    matchRoom->Broadcast(protocol::TargetMatchScoreUpdated{matchRoundScores[0], matchRoundScores[1]});
     if (matchRoundScores[winnerTeam] >= MatchWinScore) {
-        matchRoom->BroadcastDealSeeds(deals.Rounds());
+        matchRoom->Broadcast(SeedsRevealed(deals.Rounds()));
         // The room may settle and retire itself from here on: touch nothing after.
-        matchRoom->FinishMatch(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
+        matchRoom->Broadcast(protocol::TargetMatchFinished{winnerTeam, matchRoundScores[0], matchRoundScores[1]});
         co_return;
     }
     co_await engine::Wait(NextRoundWait);
@@ -336,20 +350,20 @@ void HokmCore::ResetRoundData() {
 
 void HokmCore::ResetRoundDataKeepHakem() {
     ResetRoundData();
-    matchRoom->BroadcastRoundScores(0, 0);
+    matchRoom->Broadcast(protocol::TargetRoundScoresUpdated{0, 0});
 }
 
 void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {
     if (!player) return;
-    GameStateSnapshot snapshot;
-    snapshot.hakemPlayerIndex = hakemPlayerIndex;
-    snapshot.hokmSuit = hokmSuit;
+    protocol::TargetSyncCurrentGameState snapshot;
+    snapshot.hakemIndex = hakemPlayerIndex;
+    snapshot.currentHokmSuit = hokmSuit;
     snapshot.phase = static_cast<int>(phase);
     int seat = player->SeatIndex();
-    if (IsSeat(seat)) snapshot.hand = playerHands[seat];
-    for (const std::vector<int>& hand : playerHands) snapshot.handSizes.push_back(static_cast<int>(hand.size()));
-    snapshot.team0Tricks = roundTrickScores[0];
-    snapshot.team1Tricks = roundTrickScores[1];
+    if (IsSeat(seat)) snapshot.ownHandCards = playerHands[seat];
+    for (int s = 0; s < SeatCount; ++s) snapshot.handCounts[s] = static_cast<int>(playerHands[s].size());
+    snapshot.team0TrickScore = roundTrickScores[0];
+    snapshot.team1TrickScore = roundTrickScores[1];
     snapshot.currentTurnPlayerIndex = currentTurnPlayerIndex;
     matchRoom->SendStateSnapshot(*player, snapshot);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Routine.h"
+#include "rules/DealLedger.h"
 #include "rules/HokmCard.h"
 #include "rules/MatchRoomOps.h"
 #include "rules/RoundState.h"

@@ -1,12 +1,13 @@
 #pragma once
 // What the rules engine needs from the room that owns it. The engine never
-// touches the network: it tells the room every event through these operations
-// and the room decides who receives what. MatchRoom on the server implements
-// this; tests use a recording fake.
-#include <vector>
+// touches the network: it tells the room every event as the targeted-call
+// record itself (protocol/HokmCalls.h, plain records) and the room decides
+// who receives what. MatchRoom on the server implements this; the simulated
+// match and the tests' recording room do too.
+#include <variant>
 
 #include "engine/Routine.h"
-#include "rules/DealLedger.h"
+#include "protocol/HokmCalls.h"
 
 namespace rules {
 
@@ -17,55 +18,53 @@ public:
     virtual int SeatIndex() const = 0;
 };
 
-// The state snapshot for a player who finished loading after the start.
-// Holds exactly these fields, in this order; never the trick on the table
-// or the match's round scores.
-struct GameStateSnapshot {
-    int hakemPlayerIndex = -1;
-    int hokmSuit = -1;
-    int phase = 0;
-    std::vector<int> hand;       // the receiver's own hand, in hand order
-    std::vector<int> handSizes;  // 4 entries, by seat
-    int team0Tricks = 0;
-    int team1Tricks = 0;
-    int currentTurnPlayerIndex = -1;
-};
+// Every event the engine tells its room, declared once: each is the targeted
+// call the seats are sent, with the values as the engine knows them. A card
+// dealt carries its id and names its owner (the room hides it from the
+// others); a turn start carries the legal cards of the seat on turn (the room
+// sends them to that seat only). A new event the engine sends to every seat
+// is its record, one entry here and the engine's call site: a room treats
+// only the records it must specially and sends the rest as they are.
+using RoomEvent = std::variant<protocol::TargetGameStarted,
+                               protocol::TargetHakemSelectionCard,
+                               protocol::TargetHakemSelected,
+                               protocol::TargetHideHakemSelectionUI,
+                               protocol::TargetRoundScoresUpdated,
+                               protocol::TargetNewRoundStarted,
+                               protocol::TargetCardDealt,
+                               protocol::TargetHokmSelectionStarted,
+                               protocol::TargetHokmSelected,
+                               protocol::TargetTurnStarted,
+                               protocol::TargetTurnTimer,
+                               protocol::TargetCardPlayed,
+                               protocol::TargetTrickFinished,
+                               protocol::TargetRoundFinished,
+                               protocol::TargetMatchScoreUpdated,
+                               protocol::TargetMatchFinished,
+                               // A deck's commitment, before its first card is
+                               // shown or dealt (round 0: the hakem-selection
+                               // deck; then one per round).
+                               protocol::TargetDealCommitment,
+                               // Every deck's seed, once, right before the
+                               // match's result.
+                               protocol::TargetDealSeedsRevealed>;
 
 class MatchRoomOps {
 public:
     virtual ~MatchRoomOps() = default;
 
-    virtual void BroadcastGameStarted() = 0;
-    virtual void BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) = 0;
-    virtual void BroadcastHakemSelected(int hakemIndex) = 0;
-    virtual void BroadcastHideHakemSelectionUI() = 0;
-    virtual void BroadcastRoundScores(int team0Score, int team1Score) = 0;
-    virtual void BroadcastNewRoundStarted(int hakemIndex) = 0;
-    virtual void SendCardDealtToClients(int ownerPlayerIndex, int cardId) = 0;
-    virtual void BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) = 0;
-    virtual void BroadcastHokmSelected(int suit) = 0;
-    virtual void BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) = 0;
-    virtual void BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) = 0;
-    virtual void BroadcastCardPlayed(int playerIndex, int cardId) = 0;
-    virtual void BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score,
-                                        int team1Score) = 0;
-    virtual void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) = 0;
-    virtual void BroadcastMatchScoreUpdated(int team0Score, int team1Score) = 0;
-    virtual void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) = 0;
-
-    // A deck's commitment, before its first card is shown or dealt (round 0:
-    // the hakem-selection deck; then one per round). Rooms that keep no
-    // commitments need not listen.
-    virtual void BroadcastDealCommitment(int /*round*/, const engine::Bytes32& /*commitment*/) {}
-    // Every deck's seed, once, right before FinishMatch.
-    virtual void BroadcastDealSeeds(const std::vector<CommittedDeal>& /*deals*/) {}
+    // One event, in the order the engine makes them. After a
+    // TargetMatchFinished the room may settle and retire itself.
+    virtual void Broadcast(const RoomEvent& event) = 0;
 
     virtual bool IsSeatBotOrAuto(int seatIndex) = 0;
     // Starts a routine that runs by itself on the server's main loop: its first
     // step runs at once, up to its first wait.
     virtual void StartServerRoutine(engine::Routine routine) = 0;
-    // Delivers the state snapshot to one player (TargetSyncCurrentGameState).
-    virtual void SendStateSnapshot(SeatedPlayer& player, const GameStateSnapshot& snapshot) = 0;
+    // Delivers the state snapshot to one player who loaded after the start:
+    // the hands and trick counts, never the trick on the table or the match's
+    // round scores.
+    virtual void SendStateSnapshot(SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) = 0;
 };
 
 }  // namespace rules

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 namespace rules {
 
@@ -52,92 +53,96 @@ void SimulatedMatch::Print(const std::string& line) {
     if (printer_) printer_(Seconds(loop_.Time().time) + "  " + line);
 }
 
-void SimulatedMatch::BroadcastGameStarted() { Print("match started"); }
-
-void SimulatedMatch::BroadcastHakemSelectionCard(int target, int cardId, int, int) {
-    if (printer_) Print("hakem selection: seat " + std::to_string(target) + " is shown " + CardName(cardId));
+void SimulatedMatch::Broadcast(const RoomEvent& event) {
+    std::visit([this](const auto& call) { On(call); }, event);
 }
 
-void SimulatedMatch::BroadcastHakemSelected(int hakemIndex) {
-    Print("seat " + std::to_string(hakemIndex) + " is the first hakem");
-}
+void SimulatedMatch::On(const protocol::TargetGameStarted&) { Print("match started"); }
 
-void SimulatedMatch::BroadcastHideHakemSelectionUI() {}
-
-void SimulatedMatch::BroadcastRoundScores(int, int) {}
-
-void SimulatedMatch::BroadcastNewRoundStarted(int hakemIndex) {
-    ++result_.rounds;
-    Print("round " + std::to_string(result_.rounds) + ": hakem is seat " + std::to_string(hakemIndex));
-}
-
-void SimulatedMatch::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
-    // The owner is sent the card; the other seats are sent -1 for it.
+void SimulatedMatch::On(const protocol::TargetHakemSelectionCard& call) {
     if (printer_)
-        Print("deal: seat " + std::to_string(ownerPlayerIndex) + " is sent " + CardName(cardId) + " (others: -1)");
+        Print("hakem selection: seat " + std::to_string(call.targetPlayerIndex) + " is shown " + CardName(call.cardId));
 }
 
-void SimulatedMatch::BroadcastHokmSelectionStarted(int hakemIndex, int) {
+void SimulatedMatch::On(const protocol::TargetHakemSelected& call) {
+    Print("seat " + std::to_string(call.hakemIndex) + " is the first hakem");
+}
+
+void SimulatedMatch::On(const protocol::TargetNewRoundStarted& call) {
+    ++result_.rounds;
+    Print("round " + std::to_string(result_.rounds) + ": hakem is seat " + std::to_string(call.hakemIndex));
+}
+
+void SimulatedMatch::On(const protocol::TargetCardDealt& call) {
+    // The owner is sent the card; the other seats are sent -1 for it.
     if (printer_) {
-        Print("seat " + std::to_string(hakemIndex) + " holds " + CardList(core_.playerHands[hakemIndex]) +
+        Print("deal: seat " + std::to_string(call.ownerPlayerIndex) + " is sent " + CardName(call.visibleCardId) +
+              " (others: -1)");
+    }
+}
+
+void SimulatedMatch::On(const protocol::TargetHokmSelectionStarted& call) {
+    if (printer_) {
+        Print("seat " + std::to_string(call.hakemIndex) + " holds " + CardList(core_.playerHands[call.hakemIndex]) +
               " and chooses the trump");
     }
 }
 
-void SimulatedMatch::BroadcastHokmSelected(int suit) {
+void SimulatedMatch::On(const protocol::TargetHokmSelected& call) {
     ++result_.botDecisions;
     bool timedOut = IsSeat(core_.hakemPlayerIndex) && options_.silentHumans[core_.hakemPlayerIndex];
-    Print(std::string("trump is ") + SuitSymbol(suit) + (timedOut ? " (time ran out: chosen by the server)" : ""));
+    Print(std::string("trump is ") + SuitSymbol(call.suit) +
+          (timedOut ? " (time ran out: chosen by the server)" : ""));
 }
 
-void SimulatedMatch::BroadcastTurnStarted(int turnPlayerIndex, float, const std::vector<int>& legalCards) {
+void SimulatedMatch::On(const protocol::TargetTurnStarted& call) {
     turnTicks_ = 0;
-    if (printer_) Print("seat " + std::to_string(turnPlayerIndex) + " to play, legal: " + CardList(legalCards));
+    if (printer_) Print("seat " + std::to_string(call.turnPlayerIndex) + " to play, legal: " + CardList(call.legalCards));
 }
 
-void SimulatedMatch::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
+void SimulatedMatch::On(const protocol::TargetTurnTimer& call) {
     // The first tick, each whole second and the last.
     ++turnTicks_;
-    if (!printer_ || (turnTicks_ != 1 && turnTicks_ % 10 != 0 && remaining > 0)) return;
+    if (!printer_ || (turnTicks_ != 1 && turnTicks_ % 10 != 0 && call.remaining > 0)) return;
     char text[64];
-    std::snprintf(text, sizeof text, "timer of seat %d: %.1f of %.1f s", turnPlayerIndex, remaining, max);
+    std::snprintf(text, sizeof text, "timer of seat %d: %.1f of %.1f s", call.turnPlayerIndex, call.remaining,
+                  call.max);
     Print(text);
 }
 
-void SimulatedMatch::BroadcastCardPlayed(int playerIndex, int cardId) {
+void SimulatedMatch::On(const protocol::TargetCardPlayed& call) {
     ++result_.cardsPlayed;
     ++result_.botDecisions;
     if (!printer_) return;
-    bool timedOut = IsSeat(playerIndex) && options_.silentHumans[playerIndex];
-    Print("seat " + std::to_string(playerIndex) + " plays " + CardName(cardId) +
+    bool timedOut = IsSeat(call.playedByPlayerIndex) && options_.silentHumans[call.playedByPlayerIndex];
+    Print("seat " + std::to_string(call.playedByPlayerIndex) + " plays " + CardName(call.cardId) +
           (timedOut ? " (time ran out: played by the server)" : ""));
 }
 
-void SimulatedMatch::BroadcastTrickFinished(int winner, int team, int team0Score, int team1Score) {
+void SimulatedMatch::On(const protocol::TargetTrickFinished& call) {
     ++result_.tricks;
     if (printer_) {
-        Print("trick to seat " + std::to_string(winner) + " (team " + std::to_string(team) + "), tricks " +
-              std::to_string(team0Score) + "-" + std::to_string(team1Score));
+        Print("trick to seat " + std::to_string(call.winnerPlayerIndex) + " (team " +
+              std::to_string(call.winnerTeamIndex) + "), tricks " + std::to_string(call.team0Score) + "-" +
+              std::to_string(call.team1Score));
     }
 }
 
-void SimulatedMatch::BroadcastRoundFinished(int winnerTeam, int team0Rounds, int team1Rounds) {
+void SimulatedMatch::On(const protocol::TargetRoundFinished& call) {
     if (printer_) {
-        Print("round to team " + std::to_string(winnerTeam) + ", rounds " + std::to_string(team0Rounds) + "-" +
-              std::to_string(team1Rounds));
+        Print("round to team " + std::to_string(call.winnerTeamIndex) + ", rounds " + std::to_string(call.team0Rounds) +
+              "-" + std::to_string(call.team1Rounds));
     }
 }
 
-void SimulatedMatch::BroadcastMatchScoreUpdated(int, int) {}
-
-void SimulatedMatch::FinishMatch(int winnerTeam, int team0MatchScore, int team1MatchScore) {
+void SimulatedMatch::On(const protocol::TargetMatchFinished& call) {
     result_.finished = true;
-    result_.winnerTeam = winnerTeam;
-    result_.team0Rounds = team0MatchScore;
-    result_.team1Rounds = team1MatchScore;
+    result_.winnerTeam = call.winnerTeamIndex;
+    result_.team0Rounds = call.team0MatchScore;
+    result_.team1Rounds = call.team1MatchScore;
     if (printer_) {
-        Print("match to team " + std::to_string(winnerTeam) + ", " + std::to_string(team0MatchScore) + "-" +
-              std::to_string(team1MatchScore));
+        Print("match to team " + std::to_string(call.winnerTeamIndex) + ", " + std::to_string(call.team0MatchScore) +
+              "-" + std::to_string(call.team1MatchScore));
     }
 }
 
@@ -145,6 +150,6 @@ bool SimulatedMatch::IsSeatBotOrAuto(int seatIndex) { return !IsSeat(seatIndex) 
 
 void SimulatedMatch::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine(std::move(routine), this); }
 
-void SimulatedMatch::SendStateSnapshot(SeatedPlayer&, const GameStateSnapshot&) {}
+void SimulatedMatch::SendStateSnapshot(SeatedPlayer&, const protocol::TargetSyncCurrentGameState&) {}
 
 }  // namespace rules

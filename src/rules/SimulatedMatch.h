@@ -44,28 +44,29 @@ public:
     // Plays the match to its end (or until maxVirtualSeconds of game time).
     SimulatedMatchResult Play(double maxVirtualSeconds = 3600);
 
-    void BroadcastGameStarted() override;
-    void BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
-    void BroadcastHakemSelected(int hakemIndex) override;
-    void BroadcastHideHakemSelectionUI() override;
-    void BroadcastRoundScores(int team0Score, int team1Score) override;
-    void BroadcastNewRoundStarted(int hakemIndex) override;
-    void SendCardDealtToClients(int ownerPlayerIndex, int cardId) override;
-    void BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) override;
-    void BroadcastHokmSelected(int suit) override;
-    void BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
-    void BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) override;
-    void BroadcastCardPlayed(int playerIndex, int cardId) override;
-    void BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
-    void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
-    void BroadcastMatchScoreUpdated(int team0Score, int team1Score) override;
-    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
+    void Broadcast(const RoomEvent& event) override;
     bool IsSeatBotOrAuto(int seatIndex) override;
     void StartServerRoutine(engine::Routine routine) override;
-    void SendStateSnapshot(SeatedPlayer& player, const GameStateSnapshot& snapshot) override;
+    void SendStateSnapshot(SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) override;
 
 private:
     void Print(const std::string& line);
+    // The events this stand-in counts or prints; the others pass unseen.
+    template <class Call>
+    void On(const Call&) {}
+    void On(const protocol::TargetGameStarted& call);
+    void On(const protocol::TargetHakemSelectionCard& call);
+    void On(const protocol::TargetHakemSelected& call);
+    void On(const protocol::TargetNewRoundStarted& call);
+    void On(const protocol::TargetCardDealt& call);
+    void On(const protocol::TargetHokmSelectionStarted& call);
+    void On(const protocol::TargetHokmSelected& call);
+    void On(const protocol::TargetTurnStarted& call);
+    void On(const protocol::TargetTurnTimer& call);
+    void On(const protocol::TargetCardPlayed& call);
+    void On(const protocol::TargetTrickFinished& call);
+    void On(const protocol::TargetRoundFinished& call);
+    void On(const protocol::TargetMatchFinished& call);
 
     std::function<void(const std::string&)> printer_;
     SimulatedMatchOptions options_;

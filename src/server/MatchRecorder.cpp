@@ -16,76 +16,77 @@ void MatchRecorder::SetSeat(int seat, const std::string& name, int userId, bool 
     record.seats.push_back({seat, name, userId, bot});
 }
 
-void MatchRecorder::Commitment(int round, const engine::Bytes32& commitment) {
-    std::string hex = engine::HexOf(commitment);
-    if (round == 0) {
+void MatchRecorder::Commitment(const protocol::TargetDealCommitment& call) {
+    if (call.round == 0) {
         record.hakemSelection.round = 0;
-        record.hakemSelection.commitment = hex;
+        record.hakemSelection.commitment = call.commitment;
     } else if (rules::RecordRound* r = Round()) {
-        r->round = round;
-        r->commitment = hex;
+        r->round = call.round;
+        r->commitment = call.commitment;
     }
 }
 
-void MatchRecorder::HakemSelectionCard(int seat, int card, double t) {
-    record.hakemSelection.shown.push_back({seat, card, t});
+void MatchRecorder::HakemSelectionCard(const protocol::TargetHakemSelectionCard& call, double t) {
+    record.hakemSelection.shown.push_back({call.targetPlayerIndex, call.cardId, t});
 }
 
-void MatchRecorder::HakemSelected(int hakem) { record.hakemSelection.hakem = hakem; }
+void MatchRecorder::HakemSelected(const protocol::TargetHakemSelected& call) {
+    record.hakemSelection.hakem = call.hakemIndex;
+}
 
-void MatchRecorder::NewRound(int hakem) {
+void MatchRecorder::NewRound(const protocol::TargetNewRoundStarted& call) {
     rules::RecordRound round;
-    round.hakem = hakem;
+    round.hakem = call.hakemIndex;
     record.rounds.push_back(round);
 }
 
-void MatchRecorder::CardDealt(int seat, int card, double t) {
-    if (rules::RecordRound* r = Round()) r->dealt.push_back({seat, card, t});
+void MatchRecorder::CardDealt(const protocol::TargetCardDealt& call, double t) {
+    if (rules::RecordRound* r = Round()) r->dealt.push_back({call.ownerPlayerIndex, call.visibleCardId, t});
 }
 
-void MatchRecorder::TrumpChosen(int suit, const std::string& by) {
+void MatchRecorder::TrumpChosen(const protocol::TargetHokmSelected& call, const std::string& by) {
     rules::RecordRound* r = Round();
     if (!r) return;
-    r->trump = suit;
+    r->trump = call.suit;
     r->trumpBy = by;
     if (by == "timeout") NoteTimeout(r->hakem);
 }
 
-void MatchRecorder::CardPlayed(int seat, int card, double t, const std::string& by) {
-    if (rules::RecordRound* r = Round()) r->plays.push_back({seat, card, t, by});
-    if (by == "timeout") NoteTimeout(seat);
+void MatchRecorder::CardPlayed(const protocol::TargetCardPlayed& call, double t, const std::string& by) {
+    if (rules::RecordRound* r = Round()) r->plays.push_back({call.playedByPlayerIndex, call.cardId, t, by});
+    if (by == "timeout") NoteTimeout(call.playedByPlayerIndex);
 }
 
-void MatchRecorder::TrickFinished(int winner, int team0, int team1) {
-    if (rules::RecordRound* r = Round()) r->tricks.push_back({winner, team0, team1});
+void MatchRecorder::TrickFinished(const protocol::TargetTrickFinished& call) {
+    if (rules::RecordRound* r = Round())
+        r->tricks.push_back({call.winnerPlayerIndex, call.team0Score, call.team1Score});
 }
 
-void MatchRecorder::RoundFinished(int winnerTeam, int team0Rounds, int team1Rounds) {
+void MatchRecorder::RoundFinished(const protocol::TargetRoundFinished& call) {
     rules::RecordRound* r = Round();
     if (!r) return;
-    r->winnerTeam = winnerTeam;
-    r->team0Rounds = team0Rounds;
-    r->team1Rounds = team1Rounds;
+    r->winnerTeam = call.winnerTeamIndex;
+    r->team0Rounds = call.team0Rounds;
+    r->team1Rounds = call.team1Rounds;
 }
 
 void MatchRecorder::SeatEvent(int seat, double t, const std::string& event) {
     record.seatEvents.push_back({seat, t, event});
 }
 
-void MatchRecorder::Seeds(const std::vector<rules::CommittedDeal>& deals) {
-    for (const rules::CommittedDeal& deal : deals) {
-        std::string hex = engine::HexOf(deal.seed);
-        if (deal.round == 0) {
-            record.hakemSelection.seed = hex;
+void MatchRecorder::Seeds(const protocol::TargetDealSeedsRevealed& call) {
+    for (size_t i = 0; i < call.rounds.size() && i < call.seeds.size(); ++i) {
+        if (call.rounds[i] == 0) {
+            record.hakemSelection.seed = call.seeds[i];
             continue;
         }
         for (rules::RecordRound& r : record.rounds)
-            if (r.round == deal.round) r.seed = hex;
+            if (r.round == call.rounds[i]) r.seed = call.seeds[i];
     }
 }
 
-void MatchRecorder::Result(int winnerTeam, int team0Rounds, int team1Rounds) {
-    record.result = {winnerTeam, team0Rounds, team1Rounds};
+void MatchRecorder::Result(const protocol::TargetMatchFinished& call) {
+    record.result = {call.winnerTeamIndex, call.team0MatchScore, call.team1MatchScore};
     record.endedAtUnix = static_cast<int64_t>(std::time(nullptr));
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/DealLedger.h"
+#include "engine/Sodium.h"
+#include "protocol/HokmCalls.h"
 #include "rules/MatchRecord.h"
 
 namespace server {
@@ -19,19 +20,21 @@ public:
 
     rules::MatchRecord record;
 
+    // The events as the engine tells them (the records it sends the seats,
+    // card ids unhidden), with the game time and who chose where it matters.
     void SetSeat(int seat, const std::string& name, int userId, bool bot);
-    void Commitment(int round, const engine::Bytes32& commitment);
-    void HakemSelectionCard(int seat, int card, double t);
-    void HakemSelected(int hakem);
-    void NewRound(int hakem);
-    void CardDealt(int seat, int card, double t);
-    void TrumpChosen(int suit, const std::string& by);
-    void CardPlayed(int seat, int card, double t, const std::string& by);
-    void TrickFinished(int winner, int team0, int team1);
-    void RoundFinished(int winnerTeam, int team0Rounds, int team1Rounds);
+    void Commitment(const protocol::TargetDealCommitment& call);
+    void HakemSelectionCard(const protocol::TargetHakemSelectionCard& call, double t);
+    void HakemSelected(const protocol::TargetHakemSelected& call);
+    void NewRound(const protocol::TargetNewRoundStarted& call);
+    void CardDealt(const protocol::TargetCardDealt& call, double t);
+    void TrumpChosen(const protocol::TargetHokmSelected& call, const std::string& by);
+    void CardPlayed(const protocol::TargetCardPlayed& call, double t, const std::string& by);
+    void TrickFinished(const protocol::TargetTrickFinished& call);
+    void RoundFinished(const protocol::TargetRoundFinished& call);
     void SeatEvent(int seat, double t, const std::string& event);
-    void Seeds(const std::vector<rules::CommittedDeal>& deals);
-    void Result(int winnerTeam, int team0Rounds, int team1Rounds);
+    void Seeds(const protocol::TargetDealSeedsRevealed& call);
+    void Result(const protocol::TargetMatchFinished& call);
 
     // When set, the record is signed with the Ed25519 key of this seed.
     bool sign = false;

@@ -1,5 +1,7 @@
 #include "server/MatchRoom.h"
 
+#include <variant>
+
 #include "engine/DataFolder.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -141,14 +143,11 @@ void MatchRoom::BroadcastWaitingStatus() {
         names[i] = usernames[i];
         characters[i] = usernames[i].empty() ? 0 : selectedCharacters[i];
     }
-    int count = PlayerCount();
-    for (auto* p : players)
-        if (p) p->Send(protocol::TargetMatchmakingStatus{count, names, characters});
+    SendToSeatedPlayers(protocol::TargetMatchmakingStatus{PlayerCount(), names, characters});
 }
 
 void MatchRoom::BroadcastGameplayLoadCountdown(int value) {
-    for (auto* p : players)
-        if (p) p->Send(protocol::TargetGameplayLoadCountdown{value});
+    SendToSeatedPlayers(protocol::TargetGameplayLoadCountdown{value});
 }
 
 void MatchRoom::StartMatch() {
@@ -276,84 +275,78 @@ std::vector<std::string> MatchRoom::GetTeamTokens(int teamIndex) const {
     return tokens;
 }
 
-// ---- broadcasts: each walks the seats 0..3 ----
+// ---- engine events: each delivery walks the seats 0..3 ----
 
-void MatchRoom::BroadcastGameStarted() {
-    SendToLoadedSeats(protocol::TargetGameStarted{});
+void MatchRoom::Broadcast(const rules::RoomEvent& event) {
+    std::visit([this](const auto& call) { Relay(call); }, event);
 }
 
-void MatchRoom::BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
-    if (recorder_) recorder_->HakemSelectionCard(targetPlayerIndex, cardId, MatchTime());
-    SendToLoadedSeats(protocol::TargetHakemSelectionCard{targetPlayerIndex, cardId, suit, rank});
+void MatchRoom::Relay(const protocol::TargetHakemSelectionCard& call) {
+    if (recorder_) recorder_->HakemSelectionCard(call, MatchTime());
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastHakemSelected(int hakemIndex) {
-    if (recorder_) recorder_->HakemSelected(hakemIndex);
-    SendToLoadedSeats(protocol::TargetHakemSelected{hakemIndex});
+void MatchRoom::Relay(const protocol::TargetHakemSelected& call) {
+    if (recorder_) recorder_->HakemSelected(call);
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastHideHakemSelectionUI() {
-    SendToLoadedSeats(protocol::TargetHideHakemSelectionUI{});
+void MatchRoom::Relay(const protocol::TargetNewRoundStarted& call) {
+    if (recorder_) recorder_->NewRound(call);
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastRoundScores(int team0Score, int team1Score) {
-    SendToLoadedSeats(protocol::TargetRoundScoresUpdated{team0Score, team1Score});
-}
-
-void MatchRoom::BroadcastNewRoundStarted(int hakemIndex) {
-    if (recorder_) recorder_->NewRound(hakemIndex);
-    SendToLoadedSeats(protocol::TargetNewRoundStarted{hakemIndex});
-}
-
-void MatchRoom::SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
-    if (recorder_) recorder_->CardDealt(ownerPlayerIndex, cardId, MatchTime());
+void MatchRoom::Relay(const protocol::TargetCardDealt& call) {
+    if (recorder_) recorder_->CardDealt(call, MatchTime());
+    const protocol::TargetCardDealt faceDown{call.ownerPlayerIndex, -1, false};
     for (int i = 0; i < 4; ++i) {
         if (!IsLoadedSeat(i)) continue;
-        bool owner = players[i]->PlayerIndex() == ownerPlayerIndex;
         // The card id goes to its owner only; everyone else sees a face-down card.
-        players[i]->Send(protocol::TargetCardDealt{ownerPlayerIndex, owner ? cardId : -1, owner});
+        players[i]->Send(players[i]->PlayerIndex() == call.ownerPlayerIndex ? call : faceDown);
     }
 }
 
-void MatchRoom::BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) {
-    SendToLoadedSeats(protocol::TargetHokmSelectionStarted{hakemIndex, timeLimit});
+void MatchRoom::Relay(const protocol::TargetHokmSelected& call) {
+    if (recorder_ && hokmCore) recorder_->TrumpChosen(call, ChooserOf(hokmCore->hakemPlayerIndex));
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastHokmSelected(int suit) {
-    if (recorder_ && hokmCore) recorder_->TrumpChosen(suit, ChooserOf(hokmCore->hakemPlayerIndex));
-    SendToLoadedSeats(protocol::TargetHokmSelected{suit});
-}
-
-void MatchRoom::BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) {
-    static const std::vector<int> none;
+void MatchRoom::Relay(const protocol::TargetTurnStarted& call) {
+    const protocol::TargetTurnStarted withoutCards{call.turnPlayerIndex, call.duration, {}};
     for (int i = 0; i < 4; ++i) {
         if (!IsLoadedSeat(i)) continue;
         // Legal cards are part of the hand: only the seat on turn gets them.
-        players[i]->Send(protocol::TargetTurnStarted{turnPlayerIndex, duration, i == turnPlayerIndex ? legalCards : none});
+        players[i]->Send(i == call.turnPlayerIndex ? call : withoutCards);
     }
 }
 
-void MatchRoom::BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
-    SendToLoadedSeats(protocol::TargetTurnTimer{turnPlayerIndex, remaining, max});
+void MatchRoom::Relay(const protocol::TargetCardPlayed& call) {
+    if (recorder_) recorder_->CardPlayed(call, MatchTime(), ChooserOf(call.playedByPlayerIndex));
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastCardPlayed(int playerIndex, int cardId) {
-    if (recorder_) recorder_->CardPlayed(playerIndex, cardId, MatchTime(), ChooserOf(playerIndex));
-    SendToLoadedSeats(protocol::TargetCardPlayed{playerIndex, cardId});
+void MatchRoom::Relay(const protocol::TargetTrickFinished& call) {
+    if (recorder_) recorder_->TrickFinished(call);
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
-    if (recorder_) recorder_->TrickFinished(winnerPlayerIndex, team0Score, team1Score);
-    SendToLoadedSeats(protocol::TargetTrickFinished{winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score});
+void MatchRoom::Relay(const protocol::TargetRoundFinished& call) {
+    if (recorder_) recorder_->RoundFinished(call);
+    SendToLoadedSeats(call);
 }
 
-void MatchRoom::BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
-    if (recorder_) recorder_->RoundFinished(winnerTeamIndex, team0Rounds, team1Rounds);
-    SendToLoadedSeats(protocol::TargetRoundFinished{winnerTeamIndex, team0Rounds, team1Rounds});
+void MatchRoom::Relay(const protocol::TargetMatchFinished& call) {
+    FinishMatch(call.winnerTeamIndex, call.team0MatchScore, call.team1MatchScore);
 }
 
-void MatchRoom::BroadcastMatchScoreUpdated(int team0Score, int team1Score) {
-    SendToLoadedSeats(protocol::TargetMatchScoreUpdated{team0Score, team1Score});
+void MatchRoom::Relay(const protocol::TargetDealCommitment& call) {
+    if (recorder_) recorder_->Commitment(call);
+    SendToLoadedSeats(call);
+}
+
+void MatchRoom::Relay(const protocol::TargetDealSeedsRevealed& call) {
+    if (recorder_) recorder_->Seeds(call);
+    SendToLoadedSeats(call);
 }
 
 void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
@@ -362,10 +355,11 @@ void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1M
     // The payout belongs to the economy service, not the room: it goes on
     // after the room is dropped.
     if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(matchId, winners, losers), economy_);
-    SendToLoadedSeats(protocol::TargetMatchFinished{winnerTeamIndex, team0MatchScore, team1MatchScore});
+    protocol::TargetMatchFinished result{winnerTeamIndex, team0MatchScore, team1MatchScore};
+    SendToLoadedSeats(result);
     state = MatchRoomState::Finished;
     if (recorder_) {
-        recorder_->Result(winnerTeamIndex, team0MatchScore, team1MatchScore);
+        recorder_->Result(result);
         WriteRecord(winnerTeamIndex);
     }
 }
@@ -388,21 +382,6 @@ void MatchRoom::WriteRecord(int winnerTeamIndex) {
     }
 }
 
-void MatchRoom::BroadcastDealCommitment(int round, const engine::Bytes32& commitment) {
-    if (recorder_) recorder_->Commitment(round, commitment);
-    SendToLoadedSeats(protocol::TargetDealCommitment{round, engine::HexOf(commitment)});
-}
-
-void MatchRoom::BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) {
-    if (recorder_) recorder_->Seeds(deals);
-    protocol::TargetDealSeedsRevealed reveal;
-    for (const rules::CommittedDeal& deal : deals) {
-        reveal.rounds.push_back(deal.round);
-        reveal.seeds.push_back(engine::HexOf(deal.seed));
-    }
-    SendToLoadedSeats(reveal);
-}
-
 std::string MatchRoom::ChooserOf(int seat) {
     if (humanActing_) return "human";
     return IsSeatBotOrAuto(seat) ? "server" : "timeout";
@@ -410,13 +389,10 @@ std::string MatchRoom::ChooserOf(int seat) {
 
 void MatchRoom::StartServerRoutine(engine::Routine routine) { loop_.StartRoutine(std::move(routine), this); }
 
-void MatchRoom::SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& s) {
+void MatchRoom::SendStateSnapshot(rules::SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) {
     auto* p = dynamic_cast<HokmPlayer*>(&player);
     if (!p || !HasPlayer(p)) return;
-    std::array<int, 4> counts{};
-    for (size_t i = 0; i < counts.size() && i < s.handSizes.size(); ++i) counts[i] = s.handSizes[i];
-    p->Send(protocol::TargetSyncCurrentGameState{s.hakemPlayerIndex, s.hokmSuit, s.phase, s.hand, counts,
-                                                 s.team0Tricks, s.team1Tricks, s.currentTurnPlayerIndex});
+    p->Send(snapshot);
 }
 
 }  // namespace server

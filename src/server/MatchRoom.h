@@ -69,26 +69,11 @@ public:
     static std::string SanitizeUsername(const std::string& value);
 
     // rules::MatchRoomOps
-    void BroadcastGameStarted() override;
-    void BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) override;
-    void BroadcastHakemSelected(int hakemIndex) override;
-    void BroadcastHideHakemSelectionUI() override;
-    void BroadcastRoundScores(int team0Score, int team1Score) override;
-    void BroadcastNewRoundStarted(int hakemIndex) override;
-    void SendCardDealtToClients(int ownerPlayerIndex, int cardId) override;
-    void BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) override;
-    void BroadcastHokmSelected(int suit) override;
-    void BroadcastTurnStarted(int turnPlayerIndex, float duration, const std::vector<int>& legalCards) override;
-    void BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) override;
-    void BroadcastCardPlayed(int playerIndex, int cardId) override;
-    void BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) override;
-    void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) override;
-    void BroadcastMatchScoreUpdated(int team0Score, int team1Score) override;
-    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) override;
-    void BroadcastDealCommitment(int round, const engine::Bytes32& commitment) override;
-    void BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) override;
+    void Broadcast(const rules::RoomEvent& event) override;
     void StartServerRoutine(engine::Routine routine) override;
-    void SendStateSnapshot(rules::SeatedPlayer& player, const rules::GameStateSnapshot& snapshot) override;
+    void SendStateSnapshot(rules::SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) override;
+    // Settles the match and sends its result (the engine's TargetMatchFinished).
+    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore);
 
     void BroadcastWaitingStatus();
     void BroadcastGameplayLoadCountdown(int value);
@@ -130,6 +115,31 @@ private:
         for (int i = 0; i < 4; ++i)
             if (IsLoadedSeat(i)) players[i]->Send(call);
     }
+    // Sends one targeted call to every seated human, loaded or not.
+    template <class Call>
+    void SendToSeatedPlayers(const Call& call) {
+        for (auto* p : players)
+            if (p) p->Send(call);
+    }
+    // An engine event goes as it is to the loaded seats; the overloads below
+    // are the records the room treats specially (hidden cards, the legal
+    // cards of the seat on turn, the record of the match, the settlement).
+    template <class Call>
+    void Relay(const Call& call) {
+        SendToLoadedSeats(call);
+    }
+    void Relay(const protocol::TargetHakemSelectionCard& call);
+    void Relay(const protocol::TargetHakemSelected& call);
+    void Relay(const protocol::TargetNewRoundStarted& call);
+    void Relay(const protocol::TargetCardDealt& call);
+    void Relay(const protocol::TargetHokmSelected& call);
+    void Relay(const protocol::TargetTurnStarted& call);
+    void Relay(const protocol::TargetCardPlayed& call);
+    void Relay(const protocol::TargetTrickFinished& call);
+    void Relay(const protocol::TargetRoundFinished& call);
+    void Relay(const protocol::TargetMatchFinished& call);
+    void Relay(const protocol::TargetDealCommitment& call);
+    void Relay(const protocol::TargetDealSeedsRevealed& call);
     bool AllLoaded() const;
     int LowestFreeSeat() const;
     void StartGameplayLoadTimerIfNeeded();

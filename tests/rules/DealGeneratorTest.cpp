@@ -138,6 +138,8 @@ TEST(DealLedger, TheEngineCommitsBeforeEachDeckAndRevealsOnlyAtTheEnd) {
             ASSERT_EQ(int(e.args[0]), round);
             ASSERT_LT(size_t(round), deals.size());
             EXPECT_EQ(deals[round].commitment, DealLedger::Commitment(deals[round].seed, "match-under-test", round));
+            ASSERT_EQ(e.texts.size(), 1u);
+            EXPECT_EQ(e.texts[0], engine::HexOf(deals[round].commitment)) << "sent as 64 hexadecimal digits";
             deck = DealGenerator::Deck(deals[round].seed);
             shown = dealt = 0;
         } else if (e.name == "HakemSelectionCard") {
@@ -150,15 +152,20 @@ TEST(DealLedger, TheEngineCommitsBeforeEachDeckAndRevealsOnlyAtTheEnd) {
             EXPECT_EQ(int(e.args[1]), deck[dealt]) << "the committed seed deals this card";
             EXPECT_EQ(int(e.args[0]), rules::DealSeatOfCard(hakem, int(dealt))) << "card " << dealt;
             ++dealt;
-        } else if (e.name == "DealSeeds") {
+        } else if (e.name == "DealSeedsRevealed") {
             EXPECT_FALSE(seedsSeen);
             seedsSeen = true;
-            EXPECT_EQ(size_t(e.args[0]), deals.size());
+            ASSERT_EQ(e.cards.size(), deals.size()) << "one round number per deck";
+            ASSERT_EQ(e.texts.size(), deals.size()) << "one seed per deck";
+            for (size_t i = 0; i < deals.size(); ++i) {
+                EXPECT_EQ(e.cards[i], deals[i].round);
+                EXPECT_EQ(e.texts[i], engine::HexOf(deals[i].seed));
+            }
         }
     }
     EXPECT_TRUE(seedsSeen);
     ASSERT_GE(room.events.size(), 2u);
-    EXPECT_EQ(room.events[room.events.size() - 2].name, "DealSeeds") << "the seeds come right before the result";
+    EXPECT_EQ(room.events[room.events.size() - 2].name, "DealSeedsRevealed") << "the seeds come right before the result";
 }
 
 }  // namespace

@@ -264,14 +264,14 @@ TEST(MatchSequence, LateLoaderSnapshotHoldsHandsAndCountsButNotTheTable) {
     room.core.SyncStateToPlayer(&late);
     room.core.SyncStateToPlayer(nullptr);
     ASSERT_EQ(room.snapshots.size(), 1u);
-    const GameStateSnapshot& s = room.snapshots[0];
-    EXPECT_EQ(s.hakemPlayerIndex, 0);
-    EXPECT_EQ(s.hokmSuit, room.core.hokmSuit);
+    const protocol::TargetSyncCurrentGameState& s = room.snapshots[0];
+    EXPECT_EQ(s.hakemIndex, 0);
+    EXPECT_EQ(s.currentHokmSuit, room.core.hokmSuit);
     EXPECT_EQ(s.phase, int(HokmGamePhase::Playing));
-    EXPECT_EQ(s.hand, room.core.playerHands[2]);
-    EXPECT_EQ(s.handSizes, (std::vector<int>{12, 12, 13, 13}));
-    EXPECT_EQ(s.team0Tricks, 0);
-    EXPECT_EQ(s.team1Tricks, 0);
+    EXPECT_EQ(s.ownHandCards, room.core.playerHands[2]);
+    EXPECT_EQ(s.handCounts, (std::array<int, 4>{12, 12, 13, 13}));
+    EXPECT_EQ(s.team0TrickScore, 0);
+    EXPECT_EQ(s.team1TrickScore, 0);
     EXPECT_EQ(s.currentTurnPlayerIndex, 2);
 }
 
@@ -284,7 +284,7 @@ std::pair<int, int> PlayAndCheckMatch(uint64_t seed) {
     room.Start();
     room.RunToEnd();
     EXPECT_TRUE(room.finished) << "seed " << seed;
-    const Event* finish = room.Last("FinishMatch");
+    const Event* finish = room.Last("MatchFinished");
     if (!finish) return {0, 0};
     EXPECT_EQ(&room.events.back(), finish) << "nothing after the match ends";
 
@@ -354,7 +354,7 @@ TEST(MatchSequence, RoundsAreSpacedByTwoSecondsAndTheWinningRoundEndsAtOnce) {
     auto starts = All(room, "NewRoundStarted");
     ASSERT_EQ(starts.size(), results.size());
     for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i]->time - results[i - 1]->time, 2.0, 1e-6);
-    const Event* finish = room.Last("FinishMatch");
+    const Event* finish = room.Last("MatchFinished");
     EXPECT_EQ(finish->time, results.back()->time);
     EXPECT_EQ(room.loop.Routines().LiveCount(), 0u) << "no routine left after the match";
 }

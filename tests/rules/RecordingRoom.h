@@ -3,8 +3,11 @@
 // happened at, runs the engine's routines on a main loop with a manual clock,
 // and lets a test mark seats as human.
 #include <array>
+#include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "engine/MainLoop.h"
@@ -12,11 +15,33 @@
 
 namespace rulestest {
 
+// One event as the engine told it: the record's name without its "Target"
+// prefix, its numbers in field order (args), its card list (cards) and its
+// texts.
 struct Event {
     double time;
     std::string name;
     std::vector<double> args;
     std::vector<int> cards;
+    std::vector<std::string> texts;
+};
+
+// Reads any record's fields into an Event.
+struct EventFields {
+    Event& event;
+    template <class T>
+    void operator()(const char*, const T& value) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            event.args.push_back(double(value));
+        } else if constexpr (std::is_same_v<T, std::vector<int>>) {
+            event.cards.insert(event.cards.end(), value.begin(), value.end());
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            event.texts.push_back(value);
+        } else {
+            static_assert(std::is_same_v<T, std::vector<std::string>>, "a field kind the recording room cannot read");
+            event.texts.insert(event.texts.end(), value.begin(), value.end());
+        }
+    }
 };
 
 struct TestPlayer : rules::SeatedPlayer {
@@ -32,7 +57,7 @@ public:
     rules::HokmCore core{this};
     std::array<bool, 4> human{false, false, false, false};
     std::deque<Event> events;  // stable addresses: tests keep pointers to events
-    std::vector<rules::GameStateSnapshot> snapshots;
+    std::vector<protocol::TargetSyncCurrentGameState> snapshots;
     bool finished = false;
 
     ~RecordingRoom() override { loop.Routines().StopAll(); }
@@ -75,44 +100,20 @@ public:
         return nullptr;
     }
 
-    void Add(const std::string& name, std::vector<double> args = {}, std::vector<int> cards = {}) {
-        events.push_back({Now(), name, std::move(args), std::move(cards)});
-    }
-
-    void BroadcastGameStarted() override { Add("GameStarted"); }
-    void BroadcastHakemSelectionCard(int t, int id, int suit, int rank) override {
-        Add("HakemSelectionCard", {double(t), double(id), double(suit), double(rank)});
-    }
-    void BroadcastHakemSelected(int h) override { Add("HakemSelected", {double(h)}); }
-    void BroadcastHideHakemSelectionUI() override { Add("HideHakemSelectionUI"); }
-    void BroadcastRoundScores(int a, int b) override { Add("RoundScores", {double(a), double(b)}); }
-    void BroadcastNewRoundStarted(int h) override { Add("NewRoundStarted", {double(h)}); }
-    void SendCardDealtToClients(int owner, int id) override { Add("CardDealt", {double(owner), double(id)}); }
-    void BroadcastHokmSelectionStarted(int h, int limit) override {
-        Add("HokmSelectionStarted", {double(h), double(limit)});
-    }
-    void BroadcastHokmSelected(int suit) override { Add("HokmSelected", {double(suit)}); }
-    void BroadcastTurnStarted(int p, float d, const std::vector<int>& legal) override {
-        Add("TurnStarted", {double(p), double(d)}, legal);
-    }
-    void BroadcastTurnTimer(int p, float r, float m) override { Add("TurnTimer", {double(p), double(r), double(m)}); }
-    void BroadcastCardPlayed(int p, int id) override { Add("CardPlayed", {double(p), double(id)}); }
-    void BroadcastTrickFinished(int w, int t, int a, int b) override {
-        Add("TrickFinished", {double(w), double(t), double(a), double(b)});
-    }
-    void BroadcastRoundFinished(int t, int a, int b) override { Add("RoundFinished", {double(t), double(a), double(b)}); }
-    void BroadcastMatchScoreUpdated(int a, int b) override { Add("MatchScoreUpdated", {double(a), double(b)}); }
-    void FinishMatch(int t, int a, int b) override {
-        Add("FinishMatch", {double(t), double(a), double(b)});
-        finished = true;
-    }
-    void BroadcastDealCommitment(int round, const engine::Bytes32&) override { Add("DealCommitment", {double(round)}); }
-    void BroadcastDealSeeds(const std::vector<rules::CommittedDeal>& deals) override {
-        Add("DealSeeds", {double(deals.size())});
+    void Broadcast(const rules::RoomEvent& event) override {
+        std::visit(
+            [this](auto call) {
+                using Call = decltype(call);
+                Event e{Now(), std::string(Call::kName).substr(std::strlen("Target")), {}, {}, {}};
+                call.Fields(EventFields{e});
+                events.push_back(std::move(e));
+                if constexpr (std::is_same_v<Call, protocol::TargetMatchFinished>) finished = true;
+            },
+            event);
     }
     bool IsSeatBotOrAuto(int seat) override { return seat < 0 || seat > 3 || !human[seat]; }
     void StartServerRoutine(engine::Routine routine) override { loop.StartRoutine(std::move(routine), this); }
-    void SendStateSnapshot(rules::SeatedPlayer&, const rules::GameStateSnapshot& s) override {
+    void SendStateSnapshot(rules::SeatedPlayer&, const protocol::TargetSyncCurrentGameState& s) override {
         snapshots.push_back(s);
     }
 };
