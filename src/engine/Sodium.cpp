@@ -69,11 +69,11 @@ bool Ed25519Verify(const Bytes32& publicKey, const std::string& message, const S
 
 std::string HexOf(const uint8_t* data, size_t size) {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
+    // Filled in place: the engine makes one per deck of every match.
+    std::string text(size * 2, '0');
     for (size_t i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 15];
+        text[2 * i] = digits[data[i] >> 4];
+        text[2 * i + 1] = digits[data[i] & 15];
     }
     return text;
 }
