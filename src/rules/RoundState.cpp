@@ -8,6 +8,16 @@ namespace rules {
 
 namespace {
 bool IsSeat(int index) { return index >= 0 && index < SeatCount; }
+
+// Whether `cardId`, held in `hand`, may follow `trick`.
+bool MayFollow(const std::vector<int>& hand, const std::vector<TrickCard>& trick, int cardId) {
+    if (trick.empty()) return true;
+    int leadSuit = SuitOfCard(trick[0].cardId);
+    if (SuitOfCard(cardId) == leadSuit) return true;
+    for (int id : hand)
+        if (SuitOfCard(id) == leadSuit) return false;
+    return true;
+}
 }  // namespace
 
 std::vector<int> RoundState::LegalCardsOf(const std::vector<int>& hand, const std::vector<TrickCard>& trick) {
@@ -21,44 +31,37 @@ std::vector<int> RoundState::LegalCardsOf(const std::vector<int>& hand, const st
 }
 
 bool RoundState::IsLegalIn(const std::vector<int>& hand, const std::vector<TrickCard>& trick, int cardId) {
-    if (std::find(hand.begin(), hand.end(), cardId) == hand.end()) return false;
+    return std::find(hand.begin(), hand.end(), cardId) != hand.end() && MayFollow(hand, trick, cardId);
+}
+
+TrickCard RoundState::WinningPlayOf(const std::vector<TrickCard>& trick, int trump) {
+    if (trick.empty()) return TrickCard(-1, NoCard);
+    int leadSuit = SuitOfCard(trick[0].cardId);
+    TrickCard best = trick[0];
+    for (size_t i = 1; i < trick.size(); ++i)
+        if (IsCardBetter(trick[i].cardId, best.cardId, leadSuit, trump)) best = trick[i];
+    return best;
+}
+
+bool RoundState::WouldTakeTrick(const std::vector<TrickCard>& trick, int cardId, int trump) {
     if (trick.empty()) return true;
-    int leadSuit = SuitOfCard(trick[0].cardId);
-    if (SuitOfCard(cardId) == leadSuit) return true;
-    for (int id : hand)
-        if (SuitOfCard(id) == leadSuit) return false;
-    return true;
+    // Played last, it ends up winning exactly when it beats the card winning now.
+    return IsCardBetter(cardId, WinningPlayOf(trick, trump).cardId, SuitOfCard(trick[0].cardId), trump);
 }
 
-bool RoundState::IsCardBetter(int challenger, int currentWinner, int leadSuit, int trump) {
-    int challengerSuit = SuitOfCard(challenger);
-    int winnerSuit = SuitOfCard(currentWinner);
-    bool challengerTrump = challengerSuit == trump;
-    bool winnerTrump = winnerSuit == trump;
-    if (challengerTrump && !winnerTrump) return true;
-    if (winnerTrump && !challengerTrump) return false;
-    if (challengerSuit == winnerSuit) return RankOfCard(challenger) > RankOfCard(currentWinner);
-    return challengerSuit == leadSuit && winnerSuit != leadSuit;
-}
-
-int RoundState::TrickWinnerOf(const std::vector<TrickCard>& trick, int trump) {
-    if (trick.empty()) return -1;
-    int leadSuit = SuitOfCard(trick[0].cardId);
-    int best = trick[0].cardId;
-    int winner = trick[0].playerIndex;
-    for (size_t i = 1; i < trick.size(); ++i) {
-        if (IsCardBetter(trick[i].cardId, best, leadSuit, trump)) {
-            best = trick[i].cardId;
-            winner = trick[i].playerIndex;
-        }
-    }
-    return winner;
+void RoundState::Reset() {
+    for (std::vector<int>& hand : hands_) hand.clear();
+    trick_.clear();
+    trickScored_ = false;
+    trump_ = -1;
+    turn_ = -1;
+    tricks_ = {0, 0};
 }
 
 void RoundState::Deal(const std::vector<int>& deck, int hakem) {
-    for (std::vector<int>& hand : hands_) hand.clear();
-    trick_.clear();
-    tricks_ = {0, 0};
+    int trump = trump_;  // chosen separately
+    Reset();
+    trump_ = trump;
     for (size_t i = 0; i < deck.size(); ++i) DealCard(DealSeatOfCard(hakem, static_cast<int>(i)), deck[i]);
     turn_ = hakem;
 }
@@ -71,20 +74,31 @@ std::vector<int> RoundState::LegalCards(int seat) const {
 bool RoundState::IsLegal(int seat, int cardId) const { return IsSeat(seat) && IsLegalIn(hands_[seat], trick_, cardId); }
 
 bool RoundState::Play(int seat, int cardId) {
-    if (seat != turn_ || !IsSeat(seat) || TrickFull() || !IsLegal(seat, cardId)) return false;
+    if (seat != turn_ || !IsSeat(seat) || TrickFull()) return false;
     std::vector<int>& hand = hands_[seat];
-    hand.erase(std::find(hand.begin(), hand.end(), cardId));
+    auto held = std::find(hand.begin(), hand.end(), cardId);
+    if (held == hand.end() || !MayFollow(hand, trick_, cardId)) return false;
+    hand.erase(held);
     trick_.emplace_back(seat, cardId);
     if (!TrickFull()) turn_ = (seat + 1) % SeatCount;
     return true;
 }
 
-int RoundState::CompleteTrick() {
-    if (!TrickFull()) return -1;
+int RoundState::ScoreTrick() {
+    if (!TrickFull() || trickScored_) return -1;
     int winner = TrickWinner();
     tricks_[winner % 2] += 1;
+    trickScored_ = true;
+    return winner;
+}
+
+int RoundState::CompleteTrick() {
+    if (!TrickFull()) return -1;
+    if (!trickScored_) ScoreTrick();
+    int winner = TrickWinner();
     trick_.clear();
-    turn_ = winner;
+    trickScored_ = false;
+    if (!RoundOver()) turn_ = winner;
     return winner;
 }
 

@@ -11,6 +11,7 @@
 //
 // Lifetime: a value, copied freely. Not thread-safe; a copy per thread.
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "rules/HokmCard.h"
@@ -29,10 +30,29 @@ public:
     static bool IsLegalIn(const std::vector<int>& hand, const std::vector<TrickCard>& trick, int cardId);
     // A trump beats a non-trump; within one suit the higher rank wins;
     // otherwise only a card of the lead suit beats one that is not.
-    static bool IsCardBetter(int challenger, int currentWinner, int leadSuit, int trump);
+    static bool IsCardBetter(int challenger, int currentWinner, int leadSuit, int trump) {
+        int challengerSuit = SuitOfCard(challenger);
+        int winnerSuit = SuitOfCard(currentWinner);
+        bool challengerTrump = challengerSuit == trump;
+        bool winnerTrump = winnerSuit == trump;
+        if (challengerTrump && !winnerTrump) return true;
+        if (winnerTrump && !challengerTrump) return false;
+        if (challengerSuit == winnerSuit) return RankOfCard(challenger) > RankOfCard(currentWinner);
+        return challengerSuit == leadSuit && winnerSuit != leadSuit;
+    }
+    // The play now winning `trick`: its seat and card; both -1 for an empty trick.
+    static TrickCard WinningPlayOf(const std::vector<TrickCard>& trick, int trump);
     // The seat of the card now winning `trick`; -1 for an empty trick.
-    static int TrickWinnerOf(const std::vector<TrickCard>& trick, int trump);
+    static int TrickWinnerOf(const std::vector<TrickCard>& trick, int trump) {
+        return WinningPlayOf(trick, trump).playerIndex;
+    }
+    // Whether `cardId`, played next onto `trick`, would be the card winning
+    // it; true on an empty table.
+    static bool WouldTakeTrick(const std::vector<TrickCard>& trick, int cardId, int trump);
     RoundState() = default;
+    // Back to a round not dealt yet: no hands, no trick, no trump, nobody on
+    // turn, no tricks taken (the hands keep their room for the next deal).
+    void Reset();
 
     // The deal of a whole round from `deck` (52 ids, the top first) in the
     // server's deal order (DealSeatOfCard) with the hakem on turn; the trump
@@ -43,8 +63,12 @@ public:
     void SetTrump(int suit) { trump_ = suit; }
     void SetTurn(int seat) { turn_ = seat; }
     void SetTeamTricks(int team0, int team1) { tricks_ = {team0, team1}; }
+    // Replaces one seat's hand: the same position with the cards a seat has
+    // not seen dealt otherwise (checks that a bot does not use them).
+    void SetHand(int seat, std::vector<int> cards) { hands_[seat] = std::move(cards); }
 
     const std::vector<int>& Hand(int seat) const { return hands_[seat]; }
+    const std::array<std::vector<int>, SeatCount>& Hands() const { return hands_; }
     const std::vector<TrickCard>& Trick() const { return trick_; }
     int Trump() const { return trump_; }
     int Turn() const { return turn_; }
@@ -59,10 +83,18 @@ public:
 
     // Puts the card of the seat on turn on the table; refuses (false, nothing
     // changes) another seat, a full trick, a card not held or not legal. After
-    // the fourth card the trick stays on the table until CompleteTrick.
+    // the fourth card the trick stays on the table, and the turn with its
+    // last seat, until CompleteTrick.
     bool Play(int seat, int cardId);
-    // Scores the full trick for its winner's team, clears the table and gives
-    // the winner the lead. Returns the winner, or -1 when the trick is not full.
+    // Counts the full trick for its winner's team while its cards stay on the
+    // table (still refusing cards), for a caller that shows the result before
+    // it clears the table. Returns the winner, or -1 when the trick is not
+    // full or already counted.
+    int ScoreTrick();
+    // Scores the full trick (unless ScoreTrick did), clears the table and
+    // gives the winner the lead; after the trick that won the round nobody
+    // leads again and the turn stays with the trick's last seat. Returns the
+    // winner, or -1 when the trick is not full.
     int CompleteTrick();
 
 private:
@@ -71,6 +103,7 @@ private:
     int trump_ = -1;
     int turn_ = -1;
     std::array<int, 2> tricks_{0, 0};
+    bool trickScored_ = false;  // the full trick on the table is already counted
 };
 
 }  // namespace rules

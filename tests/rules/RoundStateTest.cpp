@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingRoom.h"
+#include "engine/Random.h"
 #include "rules/RoundState.h"
 
 using rules::RoundState;
@@ -80,6 +81,60 @@ TEST(RoundState, ACopyStepsWithoutTouchingTheOriginal) {
     EXPECT_EQ(round.Hand(1).size(), 13u);
     EXPECT_TRUE(round.Trick().empty());
     EXPECT_EQ(copy.Hand(1).size(), 12u);
+}
+
+// The engine scores a full trick before it clears the table: in between the
+// count is taken, the cards are still down and no card is accepted.
+TEST(RoundState, AScoredTrickStaysOnTheTableUntilCompleted) {
+    RoundState round;
+    round.Deal(IdOrderDeck(), 0);
+    round.SetTrump(2);
+    for (int card : {0, 9, 10, 15}) ASSERT_TRUE(round.Play(round.Turn(), card));  // seat 2's Queen of Clubs wins
+    EXPECT_EQ(round.ScoreTrick(), 2);
+    EXPECT_EQ(round.TeamTricks(), (std::array<int, 2>{1, 0}));
+    EXPECT_EQ(round.ScoreTrick(), -1) << "a trick is counted once";
+    EXPECT_TRUE(round.TrickFull());
+    EXPECT_EQ(round.Turn(), 3);
+    EXPECT_FALSE(round.Play(3, 16));
+    EXPECT_EQ(round.CompleteTrick(), 2);
+    EXPECT_EQ(round.TeamTricks(), (std::array<int, 2>{1, 0})) << "completing a scored trick does not count it again";
+    EXPECT_EQ(round.Turn(), 2);
+    EXPECT_TRUE(round.Trick().empty());
+}
+
+// The trick that wins the round leaves nobody to lead: the turn stays with
+// the trick's last seat, as the engine reports it until the next round.
+TEST(RoundState, AfterTheWinningTrickTheTurnStaysWithItsLastSeat) {
+    RoundState round;
+    round.Deal(IdOrderDeck(), 0);
+    round.SetTrump(2);
+    round.SetTeamTricks(6, 3);
+    for (int card : {0, 9, 10, 15}) ASSERT_TRUE(round.Play(round.Turn(), card));
+    EXPECT_EQ(round.CompleteTrick(), 2);
+    EXPECT_TRUE(round.RoundOver());
+    EXPECT_EQ(round.Turn(), 3);
+}
+
+// Whether a card would take the trick is the answer of playing it and asking
+// who wins, for every other card against random tricks and trumps.
+TEST(RoundState, WouldTakeTrickIsPlayingTheCardAndAskingTheWinner) {
+    engine::FastRandom rng(4);
+    for (int k = 0; k < 400; ++k) {
+        std::vector<int> deck = IdOrderDeck();
+        for (int i = 51; i > 0; --i) std::swap(deck[i], deck[rng() % (i + 1)]);
+        int trump = static_cast<int>(rng() % 5) - 1;  // also no trump yet
+        int down = static_cast<int>(rng() % 4);
+        std::vector<rules::TrickCard> trick;
+        for (int i = 0; i < down; ++i) trick.emplace_back(i, deck[i]);
+        for (int c = down; c < 52; ++c) {
+            std::vector<rules::TrickCard> played = trick;
+            played.emplace_back(down, deck[c]);
+            ASSERT_EQ(RoundState::WouldTakeTrick(trick, deck[c], trump), RoundState::TrickWinnerOf(played, trump) == down)
+                << "card " << deck[c] << " onto " << down << " cards, trump " << trump;
+        }
+    }
+    EXPECT_EQ(RoundState::WinningPlayOf({}, 3).playerIndex, -1);
+    EXPECT_EQ(RoundState::WinningPlayOf({{2, 40}, {3, 51}, {0, 12}}, 0).cardId, 12);  // the trump Ace of Clubs
 }
 
 TEST(RoundState, TheEnginesRoundReadsBackAsAValue) {
