@@ -25,10 +25,14 @@ BENCHMARK(WholeMatches)->Unit(benchmark::kMicrosecond);
 // trick so far and a trial of every legal card.
 void BotCardDecision(benchmark::State& state) {
     rules::HokmCore core(nullptr);
-    core.hokmSuit = 3;
-    core.playerHands[2] = {26, 30, 35, 38, 40, 45, 2, 5, 9, 14, 18, 21, 24};
-    core.currentTrick = {{0, 33}, {1, 36}};
-    core.currentTurnPlayerIndex = 2;
+    rules::RoundState& round = core.RoundForTests();
+    round.SetTrump(3);
+    round.SetTurn(0);
+    for (rules::TrickCard play : {rules::TrickCard(0, 33), rules::TrickCard(1, 36)}) {
+        round.DealCard(play.playerIndex, play.cardId);
+        round.Play(play.playerIndex, play.cardId);
+    }
+    round.SetHand(2, {26, 30, 35, 38, 40, 45, 2, 5, 9, 14, 18, 21, 24});  // seat 2 on turn
     for (auto _ : state) {
         std::vector<int> legal = core.GetLegalCards(2);
         benchmark::DoNotOptimize(core.ChooseBestCard(2, legal));
@@ -40,7 +44,7 @@ BENCHMARK(BotCardDecision);
 void TrumpDecision(benchmark::State& state) {
     rules::HokmCore core(nullptr);
     core.hakemPlayerIndex = 1;
-    core.playerHands[1] = {51, 50, 34, 33, 32};
+    core.RoundForTests().SetHand(1, {51, 50, 34, 33, 32});
     for (auto _ : state) benchmark::DoNotOptimize(core.CalculateBestSuitForHakem());
     state.counters["decisions/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

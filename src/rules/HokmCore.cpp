@@ -65,20 +65,15 @@ HokmCard HokmCore::GetCardById(int cardId) const {
     return HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
 }
 
-// The trick rules themselves live in RoundState; the engine applies them to
-// its own hands, trick and trump.
+// The trick rules themselves are the round's (RoundState).
 
 std::vector<int> HokmCore::GetLegalCards(int playerIndex) const {
     if (!IsSeat(playerIndex)) return {};
-    return RoundState::LegalCardsOf(playerHands[playerIndex], currentTrick);
-}
-
-bool HokmCore::IsLegalCard(int playerIndex, int cardId) const {
-    return IsSeat(playerIndex) && RoundState::IsLegalIn(playerHands[playerIndex], currentTrick, cardId);
+    return RoundState::LegalCardsOf(round_.Hand(playerIndex), round_.Trick());
 }
 
 bool HokmCore::IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const {
-    return RoundState::IsCardBetter(challenger.id, currentWinner.id, static_cast<int>(leadSuit), hokmSuit);
+    return RoundState::IsCardBetter(challenger.id, currentWinner.id, static_cast<int>(leadSuit), round_.Trump());
 }
 
 HokmCard HokmCore::CardOf(int cardId) const {
@@ -86,26 +81,7 @@ HokmCard HokmCore::CardOf(int cardId) const {
     return IsCardId(cardId) ? allCards[cardId] : HokmCard(NoCard, CardSuit::Clubs, CardRank::Two);
 }
 
-int HokmCore::GetCurrentTrickWinner() const { return RoundState::TrickWinnerOf(currentTrick, hokmSuit); }
-
-RoundState HokmCore::Round() const {
-    RoundState round;
-    for (int seat = 0; seat < SeatCount; ++seat)
-        for (int id : playerHands[seat]) round.DealCard(seat, id);
-    // The trick is replayed card by card, so the copy's turn and trick agree.
-    round.SetTrump(hokmSuit);
-    if (!currentTrick.empty()) {
-        round.SetTurn(currentTrick[0].playerIndex);
-        for (const TrickCard& play : currentTrick) {
-            round.DealCard(play.playerIndex, play.cardId);
-            round.Play(play.playerIndex, play.cardId);
-        }
-    } else {
-        round.SetTurn(currentTurnPlayerIndex);
-    }
-    round.SetTeamTricks(roundTrickScores[0], roundTrickScores[1]);
-    return round;
-}
+int HokmCore::GetCurrentTrickWinner() const { return round_.TrickWinner(); }
 
 // ------------------------------------------------------------ match sequence
 
@@ -150,7 +126,7 @@ Routine HokmCore::StartRoundWithCurrentHakem() {
     phase = HokmGamePhase::FinalDeal;
     co_await DealRemainingCards();
     phase = HokmGamePhase::Playing;
-    currentTurnPlayerIndex = hakemPlayerIndex;
+    round_.SetTurn(hakemPlayerIndex);
     StartTurn(hakemPlayerIndex);
 }
 
@@ -159,7 +135,7 @@ Routine HokmCore::DealCardsToPlayer(int playerIndex, int amount) {
         if (dealDeck.empty()) co_return;
         int id = dealDeck.front().id;
         dealDeck.erase(dealDeck.begin());
-        playerHands[playerIndex].push_back(id);
+        round_.DealCard(playerIndex, id);
         // The owner's view: the room hides the id from the other seats.
         matchRoom->Broadcast(protocol::TargetCardDealt{playerIndex, id, true});
         co_await engine::Wait(DealCardWait);
@@ -184,7 +160,7 @@ Routine HokmCore::DealRemainingCards() {
 
 Routine HokmCore::StartHokmSelection() {
     hokmSelected = false;
-    hokmSuit = -1;
+    round_.SetTrump(-1);
     matchRoom->Broadcast(protocol::TargetHokmSelectionStarted{hakemPlayerIndex, static_cast<int>(TurnTimeLimit)});
     if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
         std::shared_ptr<PendingChoice> pending = BeginServerTrump();  // decided during the wait
@@ -209,7 +185,7 @@ void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit
     if (player->SeatIndex() != hakemPlayerIndex) return;
     if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected || serverChoosingSeat_ == hakemPlayerIndex) return;
     hokmSelected = true;
-    hokmSuit = selectedSuit;
+    round_.SetTrump(selectedSuit);
     matchRoom->Broadcast(protocol::TargetHokmSelected{selectedSuit});
 }
 
@@ -219,9 +195,10 @@ void HokmCore::SelectHokmByServerAuto() {
 }
 
 void HokmCore::ApplyServerTrump(int suit) {
-    hokmSuit = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
+    int trump = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
+    round_.SetTrump(trump);
     hokmSelected = true;
-    matchRoom->Broadcast(protocol::TargetHokmSelected{hokmSuit});
+    matchRoom->Broadcast(protocol::TargetHokmSelected{trump});
 }
 
 std::shared_ptr<PendingChoice> HokmCore::BeginServerTrump() {
@@ -244,7 +221,7 @@ Routine HokmCore::SelectHokmByServer(std::shared_ptr<PendingChoice> pending) {
 
 void HokmCore::StartTurn(int playerIndex) {
     if (phase != HokmGamePhase::Playing) return;
-    currentTurnPlayerIndex = playerIndex;
+    round_.SetTurn(playerIndex);
     // The legal cards of the seat on turn: the room sends them to that seat only.
     matchRoom->Broadcast(protocol::TargetTurnStarted{playerIndex, TurnTimeLimit, GetLegalCards(playerIndex)});
     if (matchRoom->IsSeatBotOrAuto(playerIndex)) {
@@ -263,43 +240,40 @@ Routine HokmCore::TurnTimer(int playerIndex) {
     double due = co_await engine::GameTimeNow();
     // Single precision on purpose: 6.0f minus 0.1f steps gives 61 ticks, the
     // last one slightly negative and sent as 0.
-    while (remaining > 0 && waitingForCard && currentTurnPlayerIndex == playerIndex) {
+    while (remaining > 0 && waitingForCard && round_.Turn() == playerIndex) {
         remaining = remaining - 0.1f;
-        matchRoom->Broadcast(
-            protocol::TargetTurnTimer{currentTurnPlayerIndex, std::max(remaining, 0.0f), TurnTimeLimit});
+        matchRoom->Broadcast(protocol::TargetTurnTimer{round_.Turn(), std::max(remaining, 0.0f), TurnTimeLimit});
         due += TurnTickWait;
         double now = co_await engine::GameTimeNow();
         co_await engine::Wait(due - now);
     }
-    if (waitingForCard && currentTurnPlayerIndex == playerIndex)
+    if (waitingForCard && round_.Turn() == playerIndex)
         co_await PlayServerCard(playerIndex, BeginServerCard(playerIndex));
 }
 
 Routine HokmCore::AutoPlayAfterDelay(int playerIndex, double delay) {
     std::shared_ptr<PendingChoice> pending = BeginServerCard(playerIndex);  // decided during the wait
     co_await engine::Wait(delay);
-    if (phase == HokmGamePhase::Playing && currentTurnPlayerIndex == playerIndex)
+    if (phase == HokmGamePhase::Playing && round_.Turn() == playerIndex)
         co_await PlayServerCard(playerIndex, pending);
 }
 
 void HokmCore::PlayerPlayCard(const SeatedPlayer* player, int cardId) {
     if (!player || phase != HokmGamePhase::Playing) return;
-    if (player->SeatIndex() != currentTurnPlayerIndex || serverChoosingSeat_ == currentTurnPlayerIndex) return;
-    TryPlayCard(currentTurnPlayerIndex, cardId);
+    int turn = round_.Turn();
+    if (player->SeatIndex() != turn || serverChoosingSeat_ == turn) return;
+    TryPlayCard(turn, cardId);
 }
 
 bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
-    if (!IsSeat(playerIndex) || currentTrick.size() >= 4) return false;
-    std::vector<int>& hand = playerHands[playerIndex];
-    auto inHand = std::find(hand.begin(), hand.end(), cardId);
-    if (inHand == hand.end() || !IsLegalCard(playerIndex, cardId)) return false;
+    // The round refuses a seat not on turn, a full trick (being resolved), a
+    // card not in the hand or not legal, and then changes nothing.
+    if (!round_.Play(playerIndex, cardId)) return false;
 
     waitingForCard = false;
-    hand.erase(inHand);
-    currentTrick.emplace_back(playerIndex, cardId);
-    roundPlays.emplace_back(playerIndex, cardId);
+    roundPlays_.emplace_back(playerIndex, cardId);
     matchRoom->Broadcast(protocol::TargetCardPlayed{playerIndex, cardId});
-    if (currentTrick.size() == 4) {
+    if (round_.TrickFull()) {
         matchRoom->StartServerRoutine(ResolveTrickAfterDelay());
     } else {
         StartTurn(GetNextPlayerIndex(playerIndex));
@@ -309,12 +283,15 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
 
 Routine HokmCore::ResolveTrickAfterDelay() {
     co_await engine::Wait(TrickResultWait);
-    int winner = GetCurrentTrickWinner();
+    // Scored now, taken off the table after the wait: meanwhile the full
+    // trick still refuses every card.
+    int winner = round_.ScoreTrick();
+    if (winner < 0) co_return;
     int team = winner % 2;
-    roundTrickScores[team] += 1;
+    const std::array<int, 2>& roundTrickScores = round_.TeamTricks();
     matchRoom->Broadcast(protocol::TargetTrickFinished{winner, team, roundTrickScores[0], roundTrickScores[1]});
     co_await engine::Wait(NextTrickWait);
-    currentTrick.clear();
+    round_.CompleteTrick();
     if (roundTrickScores[team] >= TricksToWinRound) {
         matchRoom->StartServerRoutine(FinishRound(team));
     } else {
@@ -340,12 +317,8 @@ Routine HokmCore::FinishRound(int winnerTeam) {
 
 void HokmCore::ResetRoundData() {
     hokmSelected = false;
-    hokmSuit = -1;
-    currentTurnPlayerIndex = -1;
-    currentTrick.clear();
-    roundPlays.clear();
-    roundTrickScores = {0, 0};
-    for (std::vector<int>& hand : playerHands) hand.clear();
+    round_.Reset();
+    roundPlays_.clear();
 }
 
 void HokmCore::ResetRoundDataKeepHakem() {
@@ -357,14 +330,14 @@ void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {
     if (!player) return;
     protocol::TargetSyncCurrentGameState snapshot;
     snapshot.hakemIndex = hakemPlayerIndex;
-    snapshot.currentHokmSuit = hokmSuit;
+    snapshot.currentHokmSuit = round_.Trump();
     snapshot.phase = static_cast<int>(phase);
     int seat = player->SeatIndex();
-    if (IsSeat(seat)) snapshot.ownHandCards = playerHands[seat];
-    for (int s = 0; s < SeatCount; ++s) snapshot.handCounts[s] = static_cast<int>(playerHands[s].size());
-    snapshot.team0TrickScore = roundTrickScores[0];
-    snapshot.team1TrickScore = roundTrickScores[1];
-    snapshot.currentTurnPlayerIndex = currentTurnPlayerIndex;
+    if (IsSeat(seat)) snapshot.ownHandCards = round_.Hand(seat);
+    for (int s = 0; s < SeatCount; ++s) snapshot.handCounts[s] = static_cast<int>(round_.Hand(s).size());
+    snapshot.team0TrickScore = round_.TeamTricks()[0];
+    snapshot.team1TrickScore = round_.TeamTricks()[1];
+    snapshot.currentTurnPlayerIndex = round_.Turn();
     matchRoom->SendStateSnapshot(*player, snapshot);
 }
 
@@ -400,7 +373,7 @@ Routine HokmCore::PlayServerCard(int playerIndex, std::shared_ptr<PendingChoice>
         auto ready = [pending] { return pending->Ready(); };
         co_await engine::WaitUntil(ready);
         serverChoosingSeat_ = -1;
-        if (phase != HokmGamePhase::Playing || currentTurnPlayerIndex != playerIndex) co_return;
+        if (phase != HokmGamePhase::Playing || round_.Turn() != playerIndex) co_return;
     }
     if (pending->choice != NoCard) {
         if (TryPlayCard(playerIndex, pending->choice)) co_return;
@@ -411,28 +384,30 @@ Routine HokmCore::PlayServerCard(int playerIndex, std::shared_ptr<PendingChoice>
 }
 
 int HokmCore::ChooseBestCard(int playerIndex, const std::vector<int>& legalCards) {
-    if (currentTrick.empty()) return ChooseSmartLeadCard(playerIndex, legalCards);
-    int winner = GetCurrentTrickWinner();
-    if (winner % 2 != playerIndex % 2) {
+    const std::vector<TrickCard>& trick = round_.Trick();
+    if (trick.empty()) return ChooseSmartLeadCard(playerIndex, legalCards);
+    TrickCard winning = RoundState::WinningPlayOf(trick, round_.Trump());
+    if (winning.playerIndex % 2 != playerIndex % 2) {
         // The cheapest of the legal cards that would take the lead, in list
         // order: the same pick as GetLowestPowerCard over that sub-list.
-        int cheapestWinning = LowestPowerWhere(legalCards, [this](int id) { return WouldCardWin(id); });
+        // (WouldCardWin of each, against the winning card found once.)
+        int lead = SuitOfCard(trick[0].cardId), trump = round_.Trump();
+        auto wouldWin = [&](int id) { return RoundState::IsCardBetter(id, winning.cardId, lead, trump); };
+        int cheapestWinning = LowestPowerWhere(legalCards, wouldWin);
         if (cheapestWinning != NoCard) return cheapestWinning;
     }
     return GetLowestPowerCard(legalCards);
 }
 
 int HokmCore::ChooseSmartLeadCard(int /*playerIndex*/, const std::vector<int>& legalCards) const {
-    int cheapestNonTrump = LowestPowerWhere(legalCards, [this](int id) { return SuitOfCard(id) != hokmSuit; });
+    int trump = round_.Trump();
+    int cheapestNonTrump = LowestPowerWhere(legalCards, [trump](int id) { return SuitOfCard(id) != trump; });
     return cheapestNonTrump != NoCard ? cheapestNonTrump : GetLowestPowerCard(legalCards);
 }
 
-bool HokmCore::WouldCardWin(int cardId) {
-    if (currentTrick.empty()) return true;
-    currentTrick.emplace_back(currentTurnPlayerIndex, cardId);
-    int winner = GetCurrentTrickWinner();
-    currentTrick.pop_back();
-    return winner == currentTurnPlayerIndex;
+bool HokmCore::WouldCardWin(int cardId) const {
+    // Asked only for the seat on turn, which has no card in the trick yet.
+    return RoundState::WouldTakeTrick(round_.Trick(), cardId, round_.Trump());
 }
 
 int HokmCore::GetLowestPowerCard(const std::vector<int>& cards) const {
@@ -456,13 +431,13 @@ int HokmCore::LowestPowerWhere(const std::vector<int>& cards, const std::functio
 
 int HokmCore::GetCardPowerForDiscard(int cardId) const {
     HokmCard card = CardOf(cardId);
-    return GetRankPower(card.rank) + (static_cast<int>(card.suit) == hokmSuit ? 100 : 0);
+    return GetRankPower(card.rank) + (static_cast<int>(card.suit) == round_.Trump() ? 100 : 0);
 }
 
 int HokmCore::CalculateBestSuitForHakem() const {
     int totals[4] = {0, 0, 0, 0};
     if (IsSeat(hakemPlayerIndex))
-        for (int id : playerHands[hakemPlayerIndex]) totals[SuitOfCard(id)] += RankOfCard(id);
+        for (int id : round_.Hand(hakemPlayerIndex)) totals[SuitOfCard(id)] += RankOfCard(id);
     int best = 0;
     for (int suit = 1; suit < 4; ++suit)
         if (totals[suit] > totals[best]) best = suit;

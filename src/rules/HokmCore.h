@@ -69,9 +69,21 @@ public:
     std::vector<int> GetLegalCards(int playerIndex) const;
     bool IsCardBetter(const HokmCard& challenger, const HokmCard& currentWinner, CardSuit leadSuit) const;
     int GetCurrentTrickWinner() const;
-    // The round as it stands (hands, trick, trump, turn, tricks taken) as a
-    // value that steps without a clock: for searches and checks.
-    RoundState Round() const;
+    // The round in play (hands, trick, trump, turn, tricks taken): a value
+    // that steps without a clock; a copy is a position for searches and checks.
+    const RoundState& Round() const { return round_; }
+    // The round's state by the names of the match sequence's data model.
+    const std::array<std::vector<int>, SeatCount>& playerHands() const { return round_.Hands(); }
+    const std::vector<TrickCard>& currentTrick() const { return round_.Trick(); }
+    int32_t hokmSuit() const { return round_.Trump(); }
+    int32_t currentTurnPlayerIndex() const { return round_.Turn(); }
+    const std::array<int32_t, 2>& roundTrickScores() const { return round_.TeamTricks(); }
+    // Every card played this round, in play order: what every seat has seen.
+    const std::vector<TrickCard>& roundPlays() const { return roundPlays_; }
+    // For tests and benchmarks only: the round itself, to place an exact
+    // position (hands, trick, trump, turn) that the match sequence would take
+    // long to reach. The engine's own steps never go through it.
+    RoundState& RoundForTests() { return round_; }
 
     // Match sequence steps (public so tests can drive single steps).
     engine::Routine StartFirstRoundWithAceSelection();
@@ -102,23 +114,19 @@ public:
     std::shared_ptr<PendingChoice> BeginServerCard(int playerIndex);
     int ChooseBestCard(int playerIndex, const std::vector<int>& legalCards);
     int ChooseSmartLeadCard(int playerIndex, const std::vector<int>& legalCards) const;
-    bool WouldCardWin(int cardId);
+    bool WouldCardWin(int cardId) const;
     int GetLowestPowerCard(const std::vector<int>& cards) const;
     int GetCardPowerForDiscard(int cardId) const;
     int CalculateBestSuitForHakem() const;
 
-    // Fields, in the order of the match sequence's data model.
+    // Fields, in the order of the match sequence's data model; the round's
+    // hands, trick, trump, turn and trick counts are the private round_.
     MatchRoomOps* matchRoom;
     std::vector<HokmCard> allCards;
     std::vector<HokmCard> hakemSelectionDeck;
     std::vector<HokmCard> dealDeck;
-    std::array<std::vector<int>, SeatCount> playerHands;
-    std::vector<TrickCard> currentTrick;
     HokmGamePhase phase = HokmGamePhase::None;
     int32_t hakemPlayerIndex = -1;
-    int32_t hokmSuit = -1;
-    int32_t currentTurnPlayerIndex = -1;
-    std::array<int32_t, 2> roundTrickScores{0, 0};
     std::array<int32_t, 2> matchRoundScores{0, 0};
     bool hokmSelected = false;
     bool waitingForCard = false;
@@ -130,8 +138,6 @@ public:
     // so scripted deals are reproducible. It receives the 52 cards in id order.
     std::function<void(std::vector<HokmCard>& deck)> deckArranger;
 
-    // Every card played this round, in play order: what every seat has seen.
-    std::vector<TrickCard> roundPlays;
     // When set, the server's own plays ask it first (see SeatPolicy); unset,
     // the fixed policy plays every seat. Not owned.
     SeatPolicy* seatPolicy = nullptr;
@@ -140,6 +146,11 @@ public:
     int refusedPolicyCards = 0;
 
 private:
+    // The round in play: the engine deals it card by card, plays and scores
+    // it through its steps and starts it afresh every round.
+    RoundState round_;
+    std::vector<TrickCard> roundPlays_;
+
     std::shared_ptr<PendingChoice> BeginServerTrump();
     engine::Routine SelectHokmByServer(std::shared_ptr<PendingChoice> pending);
     void ApplyServerTrump(int suit);
@@ -149,7 +160,6 @@ private:
     int serverChoosingSeat_ = -1;
 
     HokmCard CardOf(int cardId) const;
-    bool IsLegalCard(int playerIndex, int cardId) const;
     int LowestPowerWhere(const std::vector<int>& cards, const std::function<bool(int)>& keep) const;
 };
 

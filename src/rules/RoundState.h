@@ -4,10 +4,10 @@
 // trick rules in one place (which cards a seat may play, which card beats
 // which, who takes the trick) and steps a round without a clock: the deal is
 // an explicit step with its deck given, a card is played by a call, and a copy
-// is a position to explore. The server's match engine (HokmCore) applies the
-// same rules to its own fields through the static functions below and adds
-// the timers and broadcasts; the search's playout table and the local-play
-// engine are checked against this type (rules_engines_agree).
+// is a position to explore. The server's match engine (HokmCore) holds its
+// round as one of these and drives it with its timers and broadcasts; the
+// search's playout table and the local-play engine are checked against this
+// type (rules_engines_agree).
 //
 // Lifetime: a value, copied freely. Not thread-safe; a copy per thread.
 #include <array>

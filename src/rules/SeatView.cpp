@@ -8,11 +8,11 @@ SeatView SeatView::Of(const HokmCore& core, int seat) {
     SeatView view;
     view.seat = seat;
     view.hakem = core.hakemPlayerIndex;
-    view.trump = core.hokmSuit;
-    if (seat >= 0 && seat < SeatCount) view.hand = core.playerHands[seat];
-    view.roundPlays = core.roundPlays;
-    view.currentTrickSize = static_cast<int>(core.currentTrick.size());
-    view.roundTricks = {core.roundTrickScores[0], core.roundTrickScores[1]};
+    view.trump = core.hokmSuit();
+    if (seat >= 0 && seat < SeatCount) view.hand = core.playerHands()[seat];
+    view.roundPlays = core.roundPlays();
+    view.currentTrickSize = static_cast<int>(core.currentTrick().size());
+    view.roundTricks = {core.roundTrickScores()[0], core.roundTrickScores()[1]};
     view.matchRounds = {core.matchRoundScores[0], core.matchRoundScores[1]};
     return view;
 }

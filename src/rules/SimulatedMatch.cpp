@@ -83,7 +83,7 @@ void SimulatedMatch::On(const protocol::TargetCardDealt& call) {
 
 void SimulatedMatch::On(const protocol::TargetHokmSelectionStarted& call) {
     if (printer_) {
-        Print("seat " + std::to_string(call.hakemIndex) + " holds " + CardList(core_.playerHands[call.hakemIndex]) +
+        Print("seat " + std::to_string(call.hakemIndex) + " holds " + CardList(core_.playerHands()[call.hakemIndex]) +
               " and chooses the trump");
     }
 }

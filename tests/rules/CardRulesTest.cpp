@@ -15,9 +15,16 @@ constexpr CardSuit Clubs = CardSuit::Clubs, Diamonds = CardSuit::Diamonds, Heart
                    Spades = CardSuit::Spades;
 using R = CardRank;
 
+// Puts `ids` on the table, played by the seats from `firstSeat` on; each seat
+// is dealt its card just before it plays it, so every play is one the rules allow.
 void SetTrick(HokmCore& core, std::vector<int> ids, int firstSeat = 0) {
-    core.currentTrick.clear();
-    for (size_t i = 0; i < ids.size(); ++i) core.currentTrick.emplace_back((firstSeat + int(i)) % 4, ids[i]);
+    RoundState& round = core.RoundForTests();
+    round.SetTurn(firstSeat);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        int seat = (firstSeat + int(i)) % 4;
+        round.DealCard(seat, ids[i]);
+        ASSERT_TRUE(round.Play(seat, ids[i]));
+    }
 }
 
 }  // namespace
@@ -76,16 +83,16 @@ TEST(TrickRules, LegalCards) {
     };
     for (const Case& c : cases) {
         HokmCore core(nullptr);
-        core.hokmSuit = static_cast<int>(Spades);
-        core.playerHands[1] = c.hand;
+        core.RoundForTests().SetTrump(static_cast<int>(Spades));
+        core.RoundForTests().SetHand(1, c.hand);
         SetTrick(core, c.trick);
         EXPECT_EQ(core.GetLegalCards(1), c.legal) << c.name;
     }
     HokmCore core(nullptr);
-    core.playerHands[1] = {C(R::Ace, Spades), C(R::Two, Clubs)};
+    core.RoundForTests().SetHand(1, {C(R::Ace, Spades), C(R::Two, Clubs)});
     SetTrick(core, {C(R::Nine, Hearts)});
     std::vector<int> legal = core.GetLegalCards(1);
-    core.playerHands[1].pop_back();
+    core.RoundForTests().SetHand(1, {C(R::Ace, Spades)});
     EXPECT_EQ(legal.size(), 2u) << "the legal list is a copy";
     EXPECT_TRUE(core.GetLegalCards(7).empty());
 }
@@ -109,7 +116,7 @@ TEST(TrickRules, TrickWinner) {
     };
     for (const Case& c : cases) {
         HokmCore core(nullptr);
-        core.hokmSuit = c.hokm;
+        core.RoundForTests().SetTrump(c.hokm);
         SetTrick(core, c.trick);
         EXPECT_EQ(core.GetCurrentTrickWinner(), c.winner) << c.name;
     }
@@ -144,15 +151,15 @@ TEST(BotPolicy, LeadAndFollowChoices) {
     };
     for (const Case& c : cases) {
         HokmCore core(nullptr);
-        core.hokmSuit = c.hokm;
-        core.playerHands[c.actingSeat] = c.hand;
+        core.RoundForTests().SetTrump(c.hokm);
         int first = (c.actingSeat - int(c.trick.size()) + 4) % 4;
         SetTrick(core, c.trick, first);
-        core.currentTurnPlayerIndex = c.actingSeat;
-        std::vector<TrickCard> before = core.currentTrick;
+        core.RoundForTests().SetHand(c.actingSeat, c.hand);
+        ASSERT_EQ(core.currentTurnPlayerIndex(), c.actingSeat) << c.name;
+        std::vector<TrickCard> before = core.currentTrick();
         EXPECT_EQ(core.ChooseBestCard(c.actingSeat, core.GetLegalCards(c.actingSeat)), c.expected) << c.name;
-        ASSERT_EQ(core.currentTrick.size(), before.size()) << c.name << ": WouldCardWin left the trick changed";
-        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(core.currentTrick[i].cardId, before[i].cardId);
+        ASSERT_EQ(core.currentTrick().size(), before.size()) << c.name << ": WouldCardWin left the trick changed";
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(core.currentTrick()[i].cardId, before[i].cardId);
     }
 }
 
@@ -169,7 +176,7 @@ TEST(BotPolicy, TrumpChoiceBySumOfRanksTiesToLowerSuit) {
     for (const Case& c : cases) {
         HokmCore core(nullptr);
         core.hakemPlayerIndex = 2;
-        core.playerHands[2] = c.hand;
+        core.RoundForTests().SetHand(2, c.hand);
         EXPECT_EQ(core.CalculateBestSuitForHakem(), c.suit);
     }
 }

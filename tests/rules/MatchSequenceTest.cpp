@@ -72,18 +72,18 @@ TEST(MatchSequence, DealsAndTrumpChoiceOfABotHakem) {
     room.Start();
     ASSERT_TRUE(room.RunUntil([&] { return room.core.phase == HokmGamePhase::WaitingForHokm; }));
     // Only the hakem and the next seat hold cards while the trump is chosen.
-    EXPECT_EQ(room.core.playerHands[0].size(), 5u);
-    EXPECT_EQ(room.core.playerHands[1].size(), 5u);
-    EXPECT_TRUE(room.core.playerHands[2].empty());
-    EXPECT_TRUE(room.core.playerHands[3].empty());
+    EXPECT_EQ(room.core.playerHands()[0].size(), 5u);
+    EXPECT_EQ(room.core.playerHands()[1].size(), 5u);
+    EXPECT_TRUE(room.core.playerHands()[2].empty());
+    EXPECT_TRUE(room.core.playerHands()[3].empty());
     RunToPlay(room);
     const Event* opened = room.First("HokmSelectionStarted");
     const Event* chosen = room.First("HokmSelected");
     ASSERT_TRUE(opened && chosen);
     EXPECT_EQ(opened->args, (std::vector<double>{0, 6}));
     EXPECT_NEAR(chosen->time - opened->time, 1.0, 0.02);
-    for (const auto& hand : room.core.playerHands) EXPECT_EQ(hand.size(), 13u);
-    EXPECT_EQ(room.core.currentTurnPlayerIndex, 0);
+    for (const auto& hand : room.core.playerHands()) EXPECT_EQ(hand.size(), 13u);
+    EXPECT_EQ(room.core.currentTurnPlayerIndex(), 0);
     const Event* turn = room.First("TurnStarted");
     ASSERT_NE(turn, nullptr);
     EXPECT_EQ(turn->args[0], 0);
@@ -118,7 +118,7 @@ TEST(MatchSequence, HumanHakemChoiceAndWhatIsIgnored) {
     ASSERT_EQ(room.Count("HokmSelected"), 1);
     EXPECT_EQ(room.First("HokmSelected")->args[0], 2);
     RunToPlay(room);
-    EXPECT_EQ(room.core.hokmSuit, 2);
+    EXPECT_EQ(room.core.hokmSuit(), 2);
     EXPECT_EQ(room.Count("HokmSelected"), 1);
 }
 
@@ -136,9 +136,9 @@ TEST(MatchSequence, ASilentHumanHakemIsChosenForAfterAboutSixSeconds) {
     HokmCore judge(nullptr);
     judge.hakemPlayerIndex = 0;
     for (const Event& e : room.events)
-        if (e.name == "CardDealt" && e.args[0] == 0 && judge.playerHands[0].size() < 5)
-            judge.playerHands[0].push_back(int(e.args[1]));
-    EXPECT_EQ(room.core.hokmSuit, judge.CalculateBestSuitForHakem());
+        if (e.name == "CardDealt" && e.args[0] == 0 && judge.playerHands()[0].size() < 5)
+            judge.RoundForTests().DealCard(0, int(e.args[1]));
+    EXPECT_EQ(room.core.hokmSuit(), judge.CalculateBestSuitForHakem());
 }
 
 // The silent human hakem's full six seconds count from the frame the choice
@@ -206,21 +206,21 @@ TEST(MatchSequence, CardsOutOfTurnIllegalOrNotHeldChangeNothing) {
     TestPlayer seat0(0), seat1(1);
     room.Run(1.0);
     int ticksBefore = room.Count("TurnTimer");
-    room.core.PlayerPlayCard(&seat1, room.core.playerHands[1][0]);  // not on turn
-    room.core.PlayerPlayCard(&seat0, room.core.playerHands[1][0]);  // not in hand
+    room.core.PlayerPlayCard(&seat1, room.core.playerHands()[1][0]);  // not on turn
+    room.core.PlayerPlayCard(&seat0, room.core.playerHands()[1][0]);  // not in hand
     room.core.PlayerPlayCard(&seat0, 77);                           // no such card
-    room.core.PlayerPlayCard(nullptr, room.core.playerHands[0][0]);
+    room.core.PlayerPlayCard(nullptr, room.core.playerHands()[0][0]);
     EXPECT_EQ(room.Count("CardPlayed"), 0);
-    EXPECT_EQ(room.core.playerHands[0].size(), 13u);
+    EXPECT_EQ(room.core.playerHands()[0].size(), 13u);
     room.Run(0.5);
     EXPECT_GT(room.Count("TurnTimer"), ticksBefore) << "the timer keeps counting";
 
-    int lead = room.core.playerHands[0][0];
+    int lead = room.core.playerHands()[0][0];
     room.core.PlayerPlayCard(&seat0, lead);
     ASSERT_EQ(room.Count("CardPlayed"), 1);
     // Seat 1 must follow suit when it can.
     std::vector<int> legal = room.core.GetLegalCards(1);
-    for (int id : room.core.playerHands[1]) {
+    for (int id : room.core.playerHands()[1]) {
         if (std::find(legal.begin(), legal.end(), id) == legal.end()) {
             room.core.PlayerPlayCard(&seat1, id);
             EXPECT_EQ(room.Count("CardPlayed"), 1) << "illegal card accepted";
@@ -235,15 +235,15 @@ TEST(MatchSequence, AFullTrickIsScoredOnceAndASecondCardIsRejected) {
     room.core.deckArranger = DeckStartingWith({AceOfSpades});
     room.Start();
     RunToPlay(room);
-    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick.size() >= 3; }));
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick().size() >= 3; }));
     TestPlayer fourth(3);
     room.core.PlayerPlayCard(&fourth, room.core.GetLegalCards(3)[0]);
-    ASSERT_EQ(room.core.currentTrick.size(), 4u);
+    ASSERT_EQ(room.core.currentTrick().size(), 4u);
     const Event* fourthCard = room.Last("CardPlayed");
     room.Run(0.2);
-    EXPECT_FALSE(room.core.TryPlayCard(3, room.core.playerHands[3][0]));
-    room.core.PlayerPlayCard(&fourth, room.core.playerHands[3][0]);
-    EXPECT_EQ(room.core.currentTrick.size(), 4u);
+    EXPECT_FALSE(room.core.TryPlayCard(3, room.core.playerHands()[3][0]));
+    room.core.PlayerPlayCard(&fourth, room.core.playerHands()[3][0]);
+    EXPECT_EQ(room.core.currentTrick().size(), 4u);
     room.Run(2.0);
     auto tricks = All(room, "TrickFinished");
     ASSERT_EQ(tricks.size(), 1u);
@@ -259,16 +259,16 @@ TEST(MatchSequence, LateLoaderSnapshotHoldsHandsAndCountsButNotTheTable) {
     room.core.deckArranger = DeckStartingWith({AceOfSpades});
     room.Start();
     RunToPlay(room);
-    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick.size() == 2; }));
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.currentTrick().size() == 2; }));
     TestPlayer late(2);
     room.core.SyncStateToPlayer(&late);
     room.core.SyncStateToPlayer(nullptr);
     ASSERT_EQ(room.snapshots.size(), 1u);
     const protocol::TargetSyncCurrentGameState& s = room.snapshots[0];
     EXPECT_EQ(s.hakemIndex, 0);
-    EXPECT_EQ(s.currentHokmSuit, room.core.hokmSuit);
+    EXPECT_EQ(s.currentHokmSuit, room.core.hokmSuit());
     EXPECT_EQ(s.phase, int(HokmGamePhase::Playing));
-    EXPECT_EQ(s.ownHandCards, room.core.playerHands[2]);
+    EXPECT_EQ(s.ownHandCards, room.core.playerHands()[2]);
     EXPECT_EQ(s.handCounts, (std::array<int, 4>{12, 12, 13, 13}));
     EXPECT_EQ(s.team0TrickScore, 0);
     EXPECT_EQ(s.team1TrickScore, 0);
@@ -367,7 +367,7 @@ TEST(MatchSequence, ATimerLeftFromAnEarlierTurnEndsQuietly) {
     RunToPlay(room);
     room.Run(2.0);
     TestPlayer seat0(0);
-    room.core.PlayerPlayCard(&seat0, room.core.playerHands[0][0]);
+    room.core.PlayerPlayCard(&seat0, room.core.playerHands()[0][0]);
     size_t mark = room.events.size();
     room.Run(1.0);
     int ticks = 0;

@@ -9,6 +9,7 @@
 #include "engine/Random.h"
 #include "rules/HokmCore.h"
 #include "rules/RolloutTable.h"
+#include "rules/RoundState.h"
 
 namespace {
 
@@ -20,21 +21,23 @@ TEST(RolloutTable, FixedPolicyAndTricksMatchTheEngine) {
         for (int i = 0; i < 52; ++i) deck[i] = i;
         for (int i = 51; i > 0; --i) std::swap(deck[i], deck[rng() % (i + 1)]);
         rules::HokmCore core(nullptr);
+        rules::RoundState& engine = core.RoundForTests();
         rules::RolloutTable table;
-        core.hokmSuit = table.trump = round % 5 == 4 ? -1 : round % 4;  // also no trump at all
+        table.trump = round % 5 == 4 ? -1 : round % 4;  // also no trump at all
+        engine.SetTrump(table.trump);
         for (int seat = 0; seat < 4; ++seat) {
-            core.playerHands[seat].assign(deck.begin() + 13 * seat, deck.begin() + 13 * seat + 13);
-            std::sort(core.playerHands[seat].begin(), core.playerHands[seat].end());
-            for (int id : core.playerHands[seat]) table.hands[seat] |= rules::CardBit(id);
+            std::vector<int> hand(deck.begin() + 13 * seat, deck.begin() + 13 * seat + 13);
+            std::sort(hand.begin(), hand.end());
+            for (int id : hand) table.hands[seat] |= rules::CardBit(id);
+            engine.SetHand(seat, hand);
         }
         int leader = round % 4;
         table.turn = leader;
-        std::array<int, 2> tricks{0, 0};
-        while (tricks[0] < 7 && tricks[1] < 7) {
-            core.currentTrick.clear();
+        engine.SetTurn(leader);
+        while (!engine.RoundOver()) {
             for (int k = 0; k < 4; ++k) {
                 int seat = (leader + k) % 4;
-                core.currentTurnPlayerIndex = seat;
+                ASSERT_EQ(core.currentTurnPlayerIndex(), seat);
                 std::vector<int> legal = core.GetLegalCards(seat);
                 {
                     rules::CardMask legalMask = 0;
@@ -44,15 +47,13 @@ TEST(RolloutTable, FixedPolicyAndTricksMatchTheEngine) {
                 int expected = core.ChooseBestCard(seat, legal);
                 ASSERT_EQ(table.FixedPolicyCard(), expected) << "round " << round << " seat " << seat;
                 ++turnsCompared;
-                auto& hand = core.playerHands[seat];
-                hand.erase(std::find(hand.begin(), hand.end(), expected));
-                core.currentTrick.emplace_back(seat, expected);
+                ASSERT_TRUE(engine.Play(seat, expected));
                 table.Play(expected);
             }
             leader = core.GetCurrentTrickWinner();
-            tricks[leader % 2] += 1;
+            ASSERT_EQ(engine.CompleteTrick(), leader);
             ASSERT_EQ(table.turn, leader);
-            ASSERT_EQ(table.tricks, tricks);
+            ASSERT_EQ(table.tricks, core.roundTrickScores());
         }
         EXPECT_TRUE(table.RoundOver());
     }

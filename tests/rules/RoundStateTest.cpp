@@ -129,7 +129,8 @@ TEST(RoundState, WouldTakeTrickIsPlayingTheCardAndAskingTheWinner) {
         for (int c = down; c < 52; ++c) {
             std::vector<rules::TrickCard> played = trick;
             played.emplace_back(down, deck[c]);
-            ASSERT_EQ(RoundState::WouldTakeTrick(trick, deck[c], trump), RoundState::TrickWinnerOf(played, trump) == down)
+            bool wins = RoundState::TrickWinnerOf(played, trump) == down;
+            ASSERT_EQ(RoundState::WouldTakeTrick(trick, deck[c], trump), wins)
                 << "card " << deck[c] << " onto " << down << " cards, trump " << trump;
         }
     }
@@ -137,24 +138,33 @@ TEST(RoundState, WouldTakeTrickIsPlayingTheCardAndAskingTheWinner) {
     EXPECT_EQ(RoundState::WinningPlayOf({{2, 40}, {3, 51}, {0, 12}}, 0).cardId, 12);  // the trump Ace of Clubs
 }
 
-TEST(RoundState, TheEnginesRoundReadsBackAsAValue) {
+// The engine deals its round card by card on its clock; once play starts the
+// round holds what the deal step makes of the same deck, and a copy of it
+// steps without touching the engine.
+TEST(RoundState, TheEnginesTimedDealIsTheDealStepOfItsDeck) {
     rulestest::RecordingRoom room;
     rules::HokmCore& core = room.core;
-    core.hokmSuit = 3;
-    core.playerHands[0] = {0, 14, 40};
-    core.playerHands[1] = {1, 27};
-    core.playerHands[2] = {30, 41};
-    core.playerHands[3] = {2, 3};
-    core.currentTrick = {{1, 12}, {2, 11}};  // seat 1 led the Ace of Clubs
-    core.currentTurnPlayerIndex = 3;
-    core.roundTrickScores = {2, 4};
-    RoundState round = core.Round();
-    EXPECT_EQ(round.Turn(), 3);
-    EXPECT_EQ(round.Trump(), 3);
-    EXPECT_EQ(round.TeamTricks(), (std::array<int, 2>{2, 4}));
-    ASSERT_EQ(round.Trick().size(), 2u);
-    EXPECT_EQ(round.Trick()[1].cardId, 11);
-    EXPECT_EQ(round.Hand(1), core.playerHands[1]);
-    EXPECT_EQ(round.LegalCards(3), core.GetLegalCards(3));
-    EXPECT_EQ(round.TrickWinner(), core.GetCurrentTrickWinner());
+    std::vector<int> dealt;
+    core.deckArranger = [&](std::vector<rules::HokmCard>& deck) {
+        rulestest::DeckStartingWith({51, 13})(deck);  // the Ace of Spades: seat 0 is the hakem
+        if (&deck != &core.dealDeck) return;
+        for (const rules::HokmCard& card : deck) dealt.push_back(card.id);
+    };
+    room.Start();
+    ASSERT_TRUE(room.RunUntil([&] { return core.phase == rules::HokmGamePhase::Playing; }));
+    ASSERT_EQ(dealt.size(), 52u);
+    RoundState expected;
+    expected.Deal(dealt, core.hakemPlayerIndex);
+    const RoundState& round = core.Round();
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(round.Hand(seat), expected.Hand(seat)) << "seat " << seat;
+    EXPECT_EQ(round.Turn(), 0);
+    EXPECT_EQ(round.Trump(), core.hokmSuit());
+    EXPECT_GE(round.Trump(), 0);
+
+    RoundState copy = core.Round();
+    ASSERT_TRUE(copy.Play(0, copy.LegalCards(0).front()));
+    EXPECT_EQ(copy.Hand(0).size(), 12u);
+    EXPECT_EQ(core.playerHands()[0].size(), 13u);
+    EXPECT_TRUE(core.currentTrick().empty());
+    EXPECT_EQ(core.currentTurnPlayerIndex(), 0);
 }

@@ -43,7 +43,7 @@ std::vector<std::string> PlayLogged(uint64_t deckSeed, rules::SeatPolicy* policy
 // Suits each seat has shown it is out of, worked out here independently.
 std::array<unsigned, 4> VoidsOf(const HokmCore& core) {
     std::array<unsigned, 4> voids{0, 0, 0, 0};
-    const auto& plays = core.roundPlays;
+    const auto& plays = core.roundPlays();
     for (size_t i = 0; i < plays.size(); ++i) {
         size_t lead = i - i % 4;
         int leadSuit = rules::SuitOfCard(plays[lead].cardId);
@@ -56,16 +56,18 @@ std::array<unsigned, 4> VoidsOf(const HokmCore& core) {
 // hand's size and never give a seat a suit it has shown it is out of.
 bool RedealOthers(HokmCore& core, int seat, engine::FastRandom& rng) {
     std::array<unsigned, 4> voids = VoidsOf(core);
+    std::array<std::vector<int>, 4> hands = core.playerHands();
     bool changed = false;
     for (int k = 0; k < 200; ++k) {
         int a = static_cast<int>(rng() % 4), b = static_cast<int>(rng() % 4);
-        if (a == seat || b == seat || a == b || core.playerHands[a].empty() || core.playerHands[b].empty()) continue;
-        int& x = core.playerHands[a][rng() % core.playerHands[a].size()];
-        int& y = core.playerHands[b][rng() % core.playerHands[b].size()];
+        if (a == seat || b == seat || a == b || hands[a].empty() || hands[b].empty()) continue;
+        int& x = hands[a][rng() % hands[a].size()];
+        int& y = hands[b][rng() % hands[b].size()];
         if ((voids[b] >> rules::SuitOfCard(x) & 1) || (voids[a] >> rules::SuitOfCard(y) & 1)) continue;
         changed |= x != y;
         std::swap(x, y);
     }
+    for (int s = 0; s < 4; ++s) core.RoundForTests().SetHand(s, hands[s]);
     return changed;
 }
 
@@ -73,15 +75,15 @@ bool RedealOthers(HokmCore& core, int seat, engine::FastRandom& rng) {
 // which the fixed policy then wins the round on the true deal.
 int SightedChoice(const HokmCore& core, int seat, const std::vector<int>& legal) {
     rules::RolloutTable base;
-    base.trump = core.hokmSuit;
-    base.tricks = {core.roundTrickScores[0], core.roundTrickScores[1]};
-    for (const rules::TrickCard& play : core.currentTrick) {
+    base.trump = core.hokmSuit();
+    base.tricks = {core.roundTrickScores()[0], core.roundTrickScores()[1]};
+    for (const rules::TrickCard& play : core.currentTrick()) {
         base.turn = play.playerIndex;
         base.Play(play.cardId);
     }
     base.turn = seat;
     for (int s = 0; s < 4; ++s)
-        for (int id : core.playerHands[s]) base.hands[s] |= rules::CardBit(id);
+        for (int id : core.playerHands()[s]) base.hands[s] |= rules::CardBit(id);
     for (int id : legal) {
         rules::RolloutTable t = base;
         t.Play(id);
@@ -114,10 +116,11 @@ public:
         HokmCore other = core;
         int next = (hakem + 1) % 4;
         std::vector<rules::HokmCard> hidden = other.dealDeck;
-        for (int id : other.playerHands[next]) hidden.push_back(other.allCards[id]);
+        for (int id : other.playerHands()[next]) hidden.push_back(other.allCards[id]);
         for (size_t i = hidden.size() - 1; i > 0; --i) std::swap(hidden[i], hidden[rng_() % (i + 1)]);
-        other.playerHands[next].clear();
-        for (size_t i = 0; i < 5; ++i) other.playerHands[next].push_back(hidden[i].id);
+        std::vector<int> nextHand;
+        for (size_t i = 0; i < 5; ++i) nextHand.push_back(hidden[i].id);
+        other.RoundForTests().SetHand(next, nextHand);
         other.dealDeck.assign(hidden.begin() + 5, hidden.end());
         ++trumpRedeals;
         EXPECT_EQ(shadow_.ChooseTrump(SeatView::Of(other, hakem)), suit);
@@ -167,9 +170,9 @@ class OffersForeignCard : public rules::SeatPolicy {
 public:
     int ChooseCard(const HokmCore& core, int seat, const std::vector<int>&) override {
         for (int other = 0; other < 4; ++other)
-            if (other != seat && !core.playerHands[other].empty()) {
+            if (other != seat && !core.playerHands()[other].empty()) {
                 ++offers;
-                return core.playerHands[other].front();
+                return core.playerHands()[other].front();
             }
         return rules::NoCard;
     }

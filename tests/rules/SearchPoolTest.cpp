@@ -129,7 +129,7 @@ TEST(SearchPool, ATimedOutHumanWaitsForTheChoiceAndItsLateInputIsIgnored) {
     policy.trump->Finish(3);
     room.Run(0.02);
     ASSERT_EQ(room.Count("HokmSelected"), 1);
-    EXPECT_EQ(room.core.hokmSuit, 3);
+    EXPECT_EQ(room.core.hokmSuit(), 3);
 
     ASSERT_TRUE(room.RunUntil([&] { return !policy.cards.empty(); }));
     ASSERT_EQ(policy.seats[0], 0);
@@ -156,7 +156,7 @@ TEST(SearchPool, ABotsDecisionRunsDuringItsWaitAndNoChoiceLeavesItToTheFixedPoli
     policy.trump->Finish(-1);  // no choice: the fixed rule names the trump
     ASSERT_TRUE(room.RunUntil([&] { return room.Count("HokmSelected") == 1; }));
     EXPECT_NEAR(room.Now() - asked, rules::HokmCore::AutoHokmWait, 0.011) << "no frame lost to a ready choice";
-    EXPECT_EQ(room.core.hokmSuit, room.core.CalculateBestSuitForHakem());
+    EXPECT_EQ(room.core.hokmSuit(), room.core.CalculateBestSuitForHakem());
 
     ASSERT_TRUE(room.RunUntil([&] { return !policy.cards.empty(); }));
     const rulestest::Event* turn = room.Last("TurnStarted");

@@ -81,8 +81,8 @@ TEST_F(BotPolicyTest, EachUseReachesTheSearchOnlyWhenSetToIt) {
             EXPECT_EQ(room->SeatPolicy()->Stats().decisions, 0);
             // The seats played on by the fixed policy: a round ended, or a good part of one went by.
             int roundsDone = room->hokmCore->matchRoundScores[0] + room->hokmCore->matchRoundScores[1];
-            EXPECT_TRUE(roundsDone > 0 || room->hokmCore->roundPlays.size() > 20u)
-                << roundsDone << " rounds, " << room->hokmCore->roundPlays.size() << " plays";
+            EXPECT_TRUE(roundsDone > 0 || room->hokmCore->roundPlays().size() > 20u)
+                << roundsDone << " rounds, " << room->hokmCore->roundPlays().size() << " plays";
         }
     }
 }

@@ -96,7 +96,7 @@ TEST_F(MatchRoomTest, LateLoaderGetsTheSnapshotAndThenPlaysItsOwnTurns) {
     Load(*t[3]);
     ASSERT_EQ(t[3]->recorder.snapshots.size(), 1u);
     std::vector<int> own = t[3]->recorder.snapshots[0];
-    EXPECT_EQ(own, room->hokmCore->playerHands[3]);
+    EXPECT_EQ(own, room->hokmCore->playerHands()[3]);
     EXPECT_FALSE(room->autoControlled[3]);
     EXPECT_TRUE(room->gameplayLoaded[3]);
     // From now on seat 3 is a human: its turn brings its legal cards and a timer.
@@ -197,18 +197,18 @@ TEST_F(MatchRoomTest, CommandsOutOfTurnOrPhaseChangeNothing) {
     t[0]->Player()->RequestSelectHokm(2);
     t[0]->Player()->RequestPlayCard(0);
     Advance(0.2);
-    EXPECT_EQ(room->hokmCore->hokmSuit, -1);
+    EXPECT_EQ(room->hokmCore->hokmSuit(), -1);
     ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 120.0));
-    int onTurn = room->hokmCore->currentTurnPlayerIndex;
+    int onTurn = room->hokmCore->currentTurnPlayerIndex();
     int other = (onTurn + 1) % 4;
-    int card = room->hokmCore->playerHands[other].front();
+    int card = room->hokmCore->playerHands()[other].front();
     size_t playedBefore = t[0]->recorder.played.size();
     t[other]->Player()->RequestPlayCard(card);                      // not on turn
     t[onTurn]->Player()->RequestPlayCard(card);                     // not in its hand
     t[onTurn]->Player()->RequestSelectHokm(1);                      // trump already fixed
     Advance(0.05);
     EXPECT_EQ(t[0]->recorder.played.size(), playedBefore);
-    EXPECT_EQ(room->hokmCore->currentTurnPlayerIndex, onTurn);
+    EXPECT_EQ(room->hokmCore->currentTurnPlayerIndex(), onTurn);
     EXPECT_TRUE(room->hokmCore->waitingForCard);
 }
 

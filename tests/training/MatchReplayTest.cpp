@@ -31,31 +31,24 @@ rules::MatchRecord OneRoundRecord() {
     round.hakem = 2;
     round.trump = 3;
     rules::HokmCore core(nullptr);
-    core.hokmSuit = 3;
+    rules::RoundState& table = core.RoundForTests();
     std::vector<int> deck = rules::DealGenerator::Deck(rules::DealSeed{});
-    for (int k = 0; k < 52; ++k) {
-        int seat = rules::DealSeatOfCard(round.hakem, k);
-        round.dealt.push_back({seat, deck[k], 0.18 * k});
-        core.playerHands[seat].push_back(deck[k]);
-    }
-    int turn = round.hakem;
-    std::array<int, 2> tricks{0, 0};
-    while (std::max(tricks[0], tricks[1]) < 7) {
+    for (int k = 0; k < 52; ++k) round.dealt.push_back({rules::DealSeatOfCard(round.hakem, k), deck[k], 0.18 * k});
+    table.Deal(deck, round.hakem);
+    table.SetTrump(3);
+    while (!table.RoundOver()) {
+        int turn = table.Turn();
         int card = core.GetLowestPowerCard(core.GetLegalCards(turn));
-        auto& hand = core.playerHands[turn];
-        hand.erase(std::find(hand.begin(), hand.end(), card));
-        core.currentTrick.emplace_back(turn, card);
-        round.plays.push_back({turn, card, 20.0 + round.plays.size(), turn == 1 ? "timeout" : "human"});
-        if (core.currentTrick.size() < 4) {
-            turn = (turn + 1) % 4;
-            continue;
+        if (!table.Play(turn, card)) {
+            ADD_FAILURE() << "the lowest legal card was refused";
+            break;
         }
-        turn = core.GetCurrentTrickWinner();
-        tricks[turn % 2] += 1;
-        core.currentTrick.clear();
-        round.tricks.push_back({turn, tricks[0], tricks[1]});
+        round.plays.push_back({turn, card, 20.0 + round.plays.size(), turn == 1 ? "timeout" : "human"});
+        if (!table.TrickFull()) continue;
+        int winner = table.CompleteTrick();
+        round.tricks.push_back({winner, table.TeamTricks()[0], table.TeamTricks()[1]});
     }
-    round.winnerTeam = tricks[0] == 7 ? 0 : 1;
+    round.winnerTeam = table.TeamTricks()[0] == 7 ? 0 : 1;
     round.team0Rounds = round.winnerTeam == 0;
     round.team1Rounds = round.winnerTeam == 1;
     record.rounds.push_back(round);
