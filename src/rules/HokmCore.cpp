@@ -92,7 +92,7 @@ Routine HokmCore::StartGameSequence() {
 
 Routine HokmCore::StartFirstRoundWithAceSelection() {
     ResetRoundData();
-    phase = HokmGamePhase::SelectingHakem;
+    phase_ = HokmGamePhase::SelectingHakem;
     PrepareCommittedDeck(hakemSelectionDeck);
     co_await SelectHakemByFirstAce();
     co_await engine::Wait(HideHakemSelectionWait);
@@ -119,13 +119,13 @@ Routine HokmCore::StartRoundWithCurrentHakem() {
     ResetRoundDataKeepHakem();
     matchRoom->Broadcast(protocol::TargetNewRoundStarted{hakemPlayerIndex});
     PrepareCommittedDeck(dealDeck);
-    phase = HokmGamePhase::FirstDeal;
+    phase_ = HokmGamePhase::FirstDeal;
     co_await DealFirstCardsBeforeHokm();
-    phase = HokmGamePhase::WaitingForHokm;
+    phase_ = HokmGamePhase::WaitingForHokm;
     co_await StartHokmSelection();
-    phase = HokmGamePhase::FinalDeal;
+    phase_ = HokmGamePhase::FinalDeal;
     co_await DealRemainingCards();
-    phase = HokmGamePhase::Playing;
+    phase_ = HokmGamePhase::Playing;
     round_.SetTurn(hakemPlayerIndex);
     StartTurn(hakemPlayerIndex);
 }
@@ -159,7 +159,7 @@ Routine HokmCore::DealRemainingCards() {
 }
 
 Routine HokmCore::StartHokmSelection() {
-    hokmSelected = false;
+    hokmSelected_ = false;
     round_.SetTrump(-1);
     matchRoom->Broadcast(protocol::TargetHokmSelectionStarted{hakemPlayerIndex, static_cast<int>(TurnTimeLimit)});
     if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
@@ -172,32 +172,32 @@ Routine HokmCore::StartHokmSelection() {
     // counts from the moment the choice opened, not from the start of the
     // frame it opened in (that frame's length went to the deal).
     const double opened = co_await engine::GameTimeNow();
-    while (!hokmSelected) {
+    while (!hokmSelected_) {
         double now = co_await engine::GameTimeNow();
         if (now - opened >= TurnTimeLimit - 1e-9) break;
         co_await engine::NextFrame();
     }
-    if (!hokmSelected) co_await SelectHokmByServer(BeginServerTrump());
+    if (!hokmSelected_) co_await SelectHokmByServer(BeginServerTrump());
 }
 
 void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit) {
-    if (phase != HokmGamePhase::WaitingForHokm || !player) return;
+    if (phase_ != HokmGamePhase::WaitingForHokm || !player) return;
     if (player->SeatIndex() != hakemPlayerIndex) return;
-    if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected || serverChoosingSeat_ == hakemPlayerIndex) return;
-    hokmSelected = true;
+    if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected_ || serverChoosingSeat_ == hakemPlayerIndex) return;
+    hokmSelected_ = true;
     round_.SetTrump(selectedSuit);
     matchRoom->Broadcast(protocol::TargetHokmSelected{selectedSuit});
 }
 
 void HokmCore::SelectHokmByServerAuto() {
-    if (hokmSelected) return;
+    if (hokmSelected_) return;
     ApplyServerTrump(seatPolicy ? seatPolicy->ChooseTrump(*this, hakemPlayerIndex) : -1);
 }
 
 void HokmCore::ApplyServerTrump(int suit) {
     int trump = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
     round_.SetTrump(trump);
-    hokmSelected = true;
+    hokmSelected_ = true;
     matchRoom->Broadcast(protocol::TargetHokmSelected{trump});
 }
 
@@ -216,11 +216,11 @@ Routine HokmCore::SelectHokmByServer(std::shared_ptr<PendingChoice> pending) {
         co_await engine::WaitUntil(ready);
         serverChoosingSeat_ = -1;
     }
-    if (!hokmSelected) ApplyServerTrump(pending->choice);
+    if (!hokmSelected_) ApplyServerTrump(pending->choice);
 }
 
 void HokmCore::StartTurn(int playerIndex) {
-    if (phase != HokmGamePhase::Playing) return;
+    if (phase_ != HokmGamePhase::Playing) return;
     round_.SetTurn(playerIndex);
     // The legal cards of the seat on turn: the room sends them to that seat only.
     matchRoom->Broadcast(protocol::TargetTurnStarted{playerIndex, TurnTimeLimit, GetLegalCards(playerIndex)});
@@ -232,7 +232,7 @@ void HokmCore::StartTurn(int playerIndex) {
 }
 
 Routine HokmCore::TurnTimer(int playerIndex) {
-    waitingForCard = true;
+    waitingForCard_ = true;
     float remaining = TurnTimeLimit;
     // Each tick is due a fixed step after the turn's start, not after the
     // frame the last one went out in: a late frame delays one tick only, and
@@ -240,26 +240,26 @@ Routine HokmCore::TurnTimer(int playerIndex) {
     double due = co_await engine::GameTimeNow();
     // Single precision on purpose: 6.0f minus 0.1f steps gives 61 ticks, the
     // last one slightly negative and sent as 0.
-    while (remaining > 0 && waitingForCard && round_.Turn() == playerIndex) {
+    while (remaining > 0 && waitingForCard_ && round_.Turn() == playerIndex) {
         remaining = remaining - 0.1f;
         matchRoom->Broadcast(protocol::TargetTurnTimer{round_.Turn(), std::max(remaining, 0.0f), TurnTimeLimit});
         due += TurnTickWait;
         double now = co_await engine::GameTimeNow();
         co_await engine::Wait(due - now);
     }
-    if (waitingForCard && round_.Turn() == playerIndex)
+    if (waitingForCard_ && round_.Turn() == playerIndex)
         co_await PlayServerCard(playerIndex, BeginServerCard(playerIndex));
 }
 
 Routine HokmCore::AutoPlayAfterDelay(int playerIndex, double delay) {
     std::shared_ptr<PendingChoice> pending = BeginServerCard(playerIndex);  // decided during the wait
     co_await engine::Wait(delay);
-    if (phase == HokmGamePhase::Playing && round_.Turn() == playerIndex)
+    if (phase_ == HokmGamePhase::Playing && round_.Turn() == playerIndex)
         co_await PlayServerCard(playerIndex, pending);
 }
 
 void HokmCore::PlayerPlayCard(const SeatedPlayer* player, int cardId) {
-    if (!player || phase != HokmGamePhase::Playing) return;
+    if (!player || phase_ != HokmGamePhase::Playing) return;
     int turn = round_.Turn();
     if (player->SeatIndex() != turn || serverChoosingSeat_ == turn) return;
     TryPlayCard(turn, cardId);
@@ -270,7 +270,7 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
     // card not in the hand or not legal, and then changes nothing.
     if (!round_.Play(playerIndex, cardId)) return false;
 
-    waitingForCard = false;
+    waitingForCard_ = false;
     roundPlays_.emplace_back(playerIndex, cardId);
     matchRoom->Broadcast(protocol::TargetCardPlayed{playerIndex, cardId});
     if (round_.TrickFull()) {
@@ -300,7 +300,7 @@ Routine HokmCore::ResolveTrickAfterDelay() {
 }
 
 Routine HokmCore::FinishRound(int winnerTeam) {
-    phase = HokmGamePhase::RoundFinished;
+    phase_ = HokmGamePhase::RoundFinished;
     matchRoundScores[winnerTeam] += 1;
     matchRoom->Broadcast(protocol::TargetRoundFinished{winnerTeam, matchRoundScores[0], matchRoundScores[1]});
     matchRoom->Broadcast(protocol::TargetMatchScoreUpdated{matchRoundScores[0], matchRoundScores[1]});
@@ -316,7 +316,7 @@ Routine HokmCore::FinishRound(int winnerTeam) {
 }
 
 void HokmCore::ResetRoundData() {
-    hokmSelected = false;
+    hokmSelected_ = false;
     round_.Reset();
     roundPlays_.clear();
 }
@@ -331,7 +331,7 @@ void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {
     protocol::TargetSyncCurrentGameState snapshot;
     snapshot.hakemIndex = hakemPlayerIndex;
     snapshot.currentHokmSuit = round_.Trump();
-    snapshot.phase = static_cast<int>(phase);
+    snapshot.phase = static_cast<int>(phase_);
     int seat = player->SeatIndex();
     if (IsSeat(seat)) snapshot.ownHandCards = round_.Hand(seat);
     for (int s = 0; s < SeatCount; ++s) snapshot.handCounts[s] = static_cast<int>(round_.Hand(s).size());
@@ -357,7 +357,7 @@ void HokmCore::PlayBestCardForPlayer(int playerIndex) {
 }
 
 std::shared_ptr<PendingChoice> HokmCore::BeginServerCard(int playerIndex) {
-    if (!seatPolicy || phase != HokmGamePhase::Playing) return nullptr;
+    if (!seatPolicy || phase_ != HokmGamePhase::Playing) return nullptr;
     std::vector<int> legal = GetLegalCards(playerIndex);
     if (legal.size() < 2) return nullptr;  // nothing to decide
     return seatPolicy->BeginCard(*this, playerIndex, legal);
@@ -373,7 +373,7 @@ Routine HokmCore::PlayServerCard(int playerIndex, std::shared_ptr<PendingChoice>
         auto ready = [pending] { return pending->Ready(); };
         co_await engine::WaitUntil(ready);
         serverChoosingSeat_ = -1;
-        if (phase != HokmGamePhase::Playing || round_.Turn() != playerIndex) co_return;
+        if (phase_ != HokmGamePhase::Playing || round_.Turn() != playerIndex) co_return;
     }
     if (pending->choice != NoCard) {
         if (TryPlayCard(playerIndex, pending->choice)) co_return;

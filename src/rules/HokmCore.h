@@ -80,6 +80,12 @@ public:
     const std::array<int32_t, 2>& roundTrickScores() const { return round_.TeamTricks(); }
     // Every card played this round, in play order: what every seat has seen.
     const std::vector<TrickCard>& roundPlays() const { return roundPlays_; }
+    // The sequence's own state, set only by its steps.
+    HokmGamePhase phase() const { return phase_; }
+    // The trump of this round is fixed.
+    bool hokmSelected() const { return hokmSelected_; }
+    // A human's turn timer is running and no card was played since it started.
+    bool waitingForCard() const { return waitingForCard_; }
     // For tests and benchmarks only: the round itself, to place an exact
     // position (hands, trick, trump, turn) that the match sequence would take
     // long to reach. The engine's own steps never go through it.
@@ -120,16 +126,14 @@ public:
     int CalculateBestSuitForHakem() const;
 
     // Fields, in the order of the match sequence's data model; the round's
-    // hands, trick, trump, turn and trick counts are the private round_.
+    // hands, trick, trump, turn and trick counts are the private round_, and
+    // the phase and the two flags are private too (read through the above).
     MatchRoomOps* matchRoom;
     std::vector<HokmCard> allCards;
     std::vector<HokmCard> hakemSelectionDeck;
     std::vector<HokmCard> dealDeck;
-    HokmGamePhase phase = HokmGamePhase::None;
     int32_t hakemPlayerIndex = -1;
     std::array<int32_t, 2> matchRoundScores{0, 0};
-    bool hokmSelected = false;
-    bool waitingForCard = false;
 
     // The seeds and commitments of this match's decks.
     DealLedger deals;
@@ -150,6 +154,9 @@ private:
     // it through its steps and starts it afresh every round.
     RoundState round_;
     std::vector<TrickCard> roundPlays_;
+    HokmGamePhase phase_ = HokmGamePhase::None;
+    bool hokmSelected_ = false;
+    bool waitingForCard_ = false;
 
     std::shared_ptr<PendingChoice> BeginServerTrump();
     engine::Routine SelectHokmByServer(std::shared_ptr<PendingChoice> pending);

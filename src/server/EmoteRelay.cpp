@@ -19,7 +19,7 @@ bool EmoteRelay::Relay(MatchRoom& room, protocol::HokmPlayer* sender, int emoteI
 
 bool EmoteRelay::DuringOthersTrumpChoice(const MatchRoom& room, int seat) {
     const rules::HokmCore* core = room.hokmCore.get();
-    return core && core->phase == rules::HokmGamePhase::WaitingForHokm && core->hakemPlayerIndex != seat;
+    return core && core->phase() == rules::HokmGamePhase::WaitingForHokm && core->hakemPlayerIndex != seat;
 }
 
 }  // namespace server

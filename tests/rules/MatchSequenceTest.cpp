@@ -28,7 +28,7 @@ std::vector<const Event*> All(const RecordingRoom& room, const std::string& name
 
 // Runs until play starts: hakem selection, deals and the trump choice.
 void RunToPlay(RecordingRoom& room) {
-    for (int i = 0; i < 100000 && room.core.phase != HokmGamePhase::Playing; ++i) room.Run(0.01);
+    for (int i = 0; i < 100000 && room.core.phase() != HokmGamePhase::Playing; ++i) room.Run(0.01);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(MatchSequence, DealsAndTrumpChoiceOfABotHakem) {
     RecordingRoom room;
     room.core.deckArranger = DeckStartingWith({AceOfSpades});  // seat 0 is hakem
     room.Start();
-    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase == HokmGamePhase::WaitingForHokm; }));
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase() == HokmGamePhase::WaitingForHokm; }));
     // Only the hakem and the next seat hold cards while the trump is chosen.
     EXPECT_EQ(room.core.playerHands()[0].size(), 5u);
     EXPECT_EQ(room.core.playerHands()[1].size(), 5u);
@@ -108,7 +108,7 @@ TEST(MatchSequence, HumanHakemChoiceAndWhatIsIgnored) {
     TestPlayer hakem(0), other(1);
     room.core.SelectHokmFromPlayer(&hakem, 2);  // too early: still selecting the hakem
     EXPECT_EQ(room.Count("HokmSelected"), 0);
-    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase == HokmGamePhase::WaitingForHokm; }));
+    ASSERT_TRUE(room.RunUntil([&] { return room.core.phase() == HokmGamePhase::WaitingForHokm; }));
     room.core.SelectHokmFromPlayer(&other, 2);   // not the hakem
     room.core.SelectHokmFromPlayer(&hakem, 4);   // no such suit
     room.core.SelectHokmFromPlayer(nullptr, 1);  // no player
@@ -152,9 +152,9 @@ TEST(MatchSequence, AHumanHakemGetsTheWholeSixSecondsAtAnyFrameLength) {
         room.core.deckArranger = DeckStartingWith({AceOfSpades});
         room.Start();
         if (step > 0) {
-            for (int i = 0; i < 100000 && room.core.phase != HokmGamePhase::Playing; ++i) room.Run(step, step);
+            for (int i = 0; i < 100000 && room.core.phase() != HokmGamePhase::Playing; ++i) room.Run(step, step);
         } else {
-            for (int i = 0; i < 100000 && room.core.phase != HokmGamePhase::Playing; ++i) {
+            for (int i = 0; i < 100000 && room.core.phase() != HokmGamePhase::Playing; ++i) {
                 room.clock.Set(room.loop.NextWakeClockTime(1.0 / 60));
                 room.loop.RunFrame();
             }

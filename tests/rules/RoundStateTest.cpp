@@ -151,7 +151,7 @@ TEST(RoundState, TheEnginesTimedDealIsTheDealStepOfItsDeck) {
         for (const rules::HokmCard& card : deck) dealt.push_back(card.id);
     };
     room.Start();
-    ASSERT_TRUE(room.RunUntil([&] { return core.phase == rules::HokmGamePhase::Playing; }));
+    ASSERT_TRUE(room.RunUntil([&] { return core.phase() == rules::HokmGamePhase::Playing; }));
     ASSERT_EQ(dealt.size(), 52u);
     RoundState expected;
     expected.Deal(dealt, core.hakemPlayerIndex);

@@ -27,7 +27,7 @@ protected:
         server::MatchRoom* room = manager->activeRooms.begin()->second;
         Load(a);
         Load(b);
-        EXPECT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 120.0));
+        EXPECT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase() == rules::HokmGamePhase::Playing; }, 120.0));
         if (oneLeaves) {
             a.client->StopClient();
             Settle();

@@ -89,7 +89,7 @@ TEST_F(MatchRoomTest, LateLoaderGetsTheSnapshotAndThenPlaysItsOwnTurns) {
     FillRoom();
     for (int i = 0; i < 3; ++i) Load(*t[i]);
     // Deep into the first round: hakem chosen, cards dealt, turns running.
-    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore && room->hokmCore->phase == rules::HokmGamePhase::Playing; },
+    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore && room->hokmCore->phase() == rules::HokmGamePhase::Playing; },
                              120.0));
     Advance(3.0);
     EXPECT_TRUE(room->autoControlled[3]);
@@ -117,7 +117,7 @@ TEST_F(MatchRoomTest, PlayerWhoLeavesMidMatchIsPlayedForAndStillSettled) {
     manager->economy = &economy;
     FillRoom();
     for (auto* c : t) Load(*c);
-    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 120.0));
+    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase() == rules::HokmGamePhase::Playing; }, 120.0));
     size_t statusesBefore = t[0]->recorder.statuses.size();
     t[1]->client->StopClient();
     Settle();
@@ -198,7 +198,7 @@ TEST_F(MatchRoomTest, CommandsOutOfTurnOrPhaseChangeNothing) {
     t[0]->Player()->RequestPlayCard(0);
     Advance(0.2);
     EXPECT_EQ(room->hokmCore->hokmSuit(), -1);
-    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 120.0));
+    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore->phase() == rules::HokmGamePhase::Playing; }, 120.0));
     int onTurn = room->hokmCore->currentTurnPlayerIndex();
     int other = (onTurn + 1) % 4;
     int card = room->hokmCore->playerHands()[other].front();
@@ -209,7 +209,7 @@ TEST_F(MatchRoomTest, CommandsOutOfTurnOrPhaseChangeNothing) {
     Advance(0.05);
     EXPECT_EQ(t[0]->recorder.played.size(), playedBefore);
     EXPECT_EQ(room->hokmCore->currentTurnPlayerIndex(), onTurn);
-    EXPECT_TRUE(room->hokmCore->waitingForCard);
+    EXPECT_TRUE(room->hokmCore->waitingForCard());
 }
 
 }  // namespace

@@ -449,7 +449,7 @@ protected:
 TEST_F(EmoteTest, KnownEmotesReachEverySeatAtMostOncePerInterval) {
     TwoPlayersInAMatch();
     // Past the hakem's trump choice, so that no panel holds emotes back.
-    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore && room->hokmCore->phase == rules::HokmGamePhase::Playing; }, 60));
+    ASSERT_TRUE(AdvanceUntil([&] { return room->hokmCore && room->hokmCore->phase() == rules::HokmGamePhase::Playing; }, 60));
     struct Case {
         const char* what;
         double waitBefore;
@@ -487,7 +487,7 @@ TEST_F(EmoteTest, KnownEmotesReachEverySeatAtMostOncePerInterval) {
 TEST_F(EmoteTest, NoEmoteDuringAnotherSeatsTrumpChoice) {
     TwoPlayersInAMatch();
     ASSERT_TRUE(AdvanceUntil(
-        [&] { return room->hokmCore && room->hokmCore->phase == rules::HokmGamePhase::WaitingForHokm; }, 60));
+        [&] { return room->hokmCore && room->hokmCore->phase() == rules::HokmGamePhase::WaitingForHokm; }, 60));
     int hakem = room->hokmCore->hakemPlayerIndex;
     for (auto [client, seat] : {std::pair{hostClient, 0}, std::pair{guestClient, 1}}) {
         size_t before = client->recorder.emotes.size();

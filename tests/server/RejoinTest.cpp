@@ -30,7 +30,7 @@ protected:
             [&] {
                 if (manager->activeRooms.empty()) return false;
                 room = manager->activeRooms.begin()->second;
-                if (!room->hokmCore || room->hokmCore->phase != rules::HokmGamePhase::Playing) return false;
+                if (!room->hokmCore || room->hokmCore->phase() != rules::HokmGamePhase::Playing) return false;
                 size_t onTable = room->hokmCore->currentTrick().size();
                 return onTable >= 1 && onTable <= 3;
             },
