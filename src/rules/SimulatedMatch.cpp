@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <variant>
 
 namespace rules {
 
@@ -51,10 +50,6 @@ SimulatedMatchResult SimulatedMatch::Play(double maxVirtualSeconds) {
 
 void SimulatedMatch::Print(const std::string& line) {
     if (printer_) printer_(Seconds(loop_.Time().time) + "  " + line);
-}
-
-void SimulatedMatch::Broadcast(const RoomEvent& event) {
-    std::visit([this](const auto& call) { On(call); }, event);
 }
 
 void SimulatedMatch::On(const protocol::TargetGameStarted&) { Print("match started"); }

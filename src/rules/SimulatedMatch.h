@@ -34,7 +34,7 @@ struct SimulatedMatchOptions {
     SeatPolicy* seatPolicy = nullptr;  // not owned; nullptr: the fixed policy
 };
 
-class SimulatedMatch : public MatchRoomOps {
+class SimulatedMatch : public RoomEventsTo<SimulatedMatch> {
 public:
     // printer: when set, receives one readable line per event.
     explicit SimulatedMatch(std::function<void(const std::string&)> printer = nullptr,
@@ -44,7 +44,6 @@ public:
     // Plays the match to its end (or until maxVirtualSeconds of game time).
     SimulatedMatchResult Play(double maxVirtualSeconds = 3600);
 
-    void Broadcast(const RoomEvent& event) override;
     bool IsSeatBotOrAuto(int seatIndex) override;
     void StartServerRoutine(engine::Routine routine) override;
     void SendStateSnapshot(SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) override;
@@ -52,6 +51,7 @@ public:
 private:
     void Print(const std::string& line);
     // The events this stand-in counts or prints; the others pass unseen.
+    friend class RoomEventsTo<SimulatedMatch>;
     template <class Call>
     void On(const Call&) {}
     void On(const protocol::TargetGameStarted& call);

@@ -1,7 +1,5 @@
 #include "server/MatchRoom.h"
 
-#include <variant>
-
 #include "engine/DataFolder.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -277,26 +275,22 @@ std::vector<std::string> MatchRoom::GetTeamTokens(int teamIndex) const {
 
 // ---- engine events: each delivery walks the seats 0..3 ----
 
-void MatchRoom::Broadcast(const rules::RoomEvent& event) {
-    std::visit([this](const auto& call) { Relay(call); }, event);
-}
-
-void MatchRoom::Relay(const protocol::TargetHakemSelectionCard& call) {
+void MatchRoom::On(const protocol::TargetHakemSelectionCard& call) {
     if (recorder_) recorder_->HakemSelectionCard(call, MatchTime());
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetHakemSelected& call) {
+void MatchRoom::On(const protocol::TargetHakemSelected& call) {
     if (recorder_) recorder_->HakemSelected(call);
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetNewRoundStarted& call) {
+void MatchRoom::On(const protocol::TargetNewRoundStarted& call) {
     if (recorder_) recorder_->NewRound(call);
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetCardDealt& call) {
+void MatchRoom::On(const protocol::TargetCardDealt& call) {
     if (recorder_) recorder_->CardDealt(call, MatchTime());
     const protocol::TargetCardDealt faceDown{call.ownerPlayerIndex, -1, false};
     for (int i = 0; i < 4; ++i) {
@@ -306,12 +300,12 @@ void MatchRoom::Relay(const protocol::TargetCardDealt& call) {
     }
 }
 
-void MatchRoom::Relay(const protocol::TargetHokmSelected& call) {
+void MatchRoom::On(const protocol::TargetHokmSelected& call) {
     if (recorder_ && hokmCore) recorder_->TrumpChosen(call, ChooserOf(hokmCore->hakemPlayerIndex));
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetTurnStarted& call) {
+void MatchRoom::On(const protocol::TargetTurnStarted& call) {
     const protocol::TargetTurnStarted withoutCards{call.turnPlayerIndex, call.duration, {}};
     for (int i = 0; i < 4; ++i) {
         if (!IsLoadedSeat(i)) continue;
@@ -320,31 +314,31 @@ void MatchRoom::Relay(const protocol::TargetTurnStarted& call) {
     }
 }
 
-void MatchRoom::Relay(const protocol::TargetCardPlayed& call) {
+void MatchRoom::On(const protocol::TargetCardPlayed& call) {
     if (recorder_) recorder_->CardPlayed(call, MatchTime(), ChooserOf(call.playedByPlayerIndex));
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetTrickFinished& call) {
+void MatchRoom::On(const protocol::TargetTrickFinished& call) {
     if (recorder_) recorder_->TrickFinished(call);
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetRoundFinished& call) {
+void MatchRoom::On(const protocol::TargetRoundFinished& call) {
     if (recorder_) recorder_->RoundFinished(call);
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetMatchFinished& call) {
+void MatchRoom::On(const protocol::TargetMatchFinished& call) {
     FinishMatch(call.winnerTeamIndex, call.team0MatchScore, call.team1MatchScore);
 }
 
-void MatchRoom::Relay(const protocol::TargetDealCommitment& call) {
+void MatchRoom::On(const protocol::TargetDealCommitment& call) {
     if (recorder_) recorder_->Commitment(call);
     SendToLoadedSeats(call);
 }
 
-void MatchRoom::Relay(const protocol::TargetDealSeedsRevealed& call) {
+void MatchRoom::On(const protocol::TargetDealSeedsRevealed& call) {
     if (recorder_) recorder_->Seeds(call);
     SendToLoadedSeats(call);
 }

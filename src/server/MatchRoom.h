@@ -27,7 +27,7 @@ namespace server {
 
 enum class MatchRoomState { Waiting = 0, Playing = 1, Finished = 2 };
 
-class MatchRoom : public rules::MatchRoomOps {
+class MatchRoom : public rules::RoomEventsTo<MatchRoom> {
 public:
     MatchRoom(engine::MainLoop& loop, MatchEconomy* economy);
     ~MatchRoom() override;
@@ -68,8 +68,7 @@ public:
 
     static std::string SanitizeUsername(const std::string& value);
 
-    // rules::MatchRoomOps
-    void Broadcast(const rules::RoomEvent& event) override;
+    // rules::MatchRoomOps (the engine's events: On below)
     void StartServerRoutine(engine::Routine routine) override;
     void SendStateSnapshot(rules::SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) override;
     // Settles the match and sends its result (the engine's TargetMatchFinished).
@@ -124,22 +123,23 @@ private:
     // An engine event goes as it is to the loaded seats; the overloads below
     // are the records the room treats specially (hidden cards, the legal
     // cards of the seat on turn, the record of the match, the settlement).
+    friend class rules::RoomEventsTo<MatchRoom>;
     template <class Call>
-    void Relay(const Call& call) {
+    void On(const Call& call) {
         SendToLoadedSeats(call);
     }
-    void Relay(const protocol::TargetHakemSelectionCard& call);
-    void Relay(const protocol::TargetHakemSelected& call);
-    void Relay(const protocol::TargetNewRoundStarted& call);
-    void Relay(const protocol::TargetCardDealt& call);
-    void Relay(const protocol::TargetHokmSelected& call);
-    void Relay(const protocol::TargetTurnStarted& call);
-    void Relay(const protocol::TargetCardPlayed& call);
-    void Relay(const protocol::TargetTrickFinished& call);
-    void Relay(const protocol::TargetRoundFinished& call);
-    void Relay(const protocol::TargetMatchFinished& call);
-    void Relay(const protocol::TargetDealCommitment& call);
-    void Relay(const protocol::TargetDealSeedsRevealed& call);
+    void On(const protocol::TargetHakemSelectionCard& call);
+    void On(const protocol::TargetHakemSelected& call);
+    void On(const protocol::TargetNewRoundStarted& call);
+    void On(const protocol::TargetCardDealt& call);
+    void On(const protocol::TargetHokmSelected& call);
+    void On(const protocol::TargetTurnStarted& call);
+    void On(const protocol::TargetCardPlayed& call);
+    void On(const protocol::TargetTrickFinished& call);
+    void On(const protocol::TargetRoundFinished& call);
+    void On(const protocol::TargetMatchFinished& call);
+    void On(const protocol::TargetDealCommitment& call);
+    void On(const protocol::TargetDealSeedsRevealed& call);
     bool AllLoaded() const;
     int LowestFreeSeat() const;
     void StartGameplayLoadTimerIfNeeded();

@@ -7,7 +7,6 @@
 #include <deque>
 #include <string>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "engine/MainLoop.h"
@@ -50,7 +49,7 @@ struct TestPlayer : rules::SeatedPlayer {
     int SeatIndex() const override { return seat; }
 };
 
-class RecordingRoom : public rules::MatchRoomOps {
+class RecordingRoom : public rules::RoomEventsTo<RecordingRoom> {
 public:
     engine::ManualClock clock;
     engine::MainLoop loop{clock};
@@ -100,16 +99,13 @@ public:
         return nullptr;
     }
 
-    void Broadcast(const rules::RoomEvent& event) override {
-        std::visit(
-            [this](auto call) {
-                using Call = decltype(call);
-                Event e{Now(), std::string(Call::kName).substr(std::strlen("Target")), {}, {}, {}};
-                call.Fields(EventFields{e});
-                events.push_back(std::move(e));
-                if constexpr (std::is_same_v<Call, protocol::TargetMatchFinished>) finished = true;
-            },
-            event);
+    // Every event, by the name of its record.
+    template <class Call>
+    void On(Call call) {
+        Event e{Now(), std::string(Call::kName).substr(std::strlen("Target")), {}, {}, {}};
+        call.Fields(EventFields{e});
+        events.push_back(std::move(e));
+        if constexpr (std::is_same_v<Call, protocol::TargetMatchFinished>) finished = true;
     }
     bool IsSeatBotOrAuto(int seat) override { return seat < 0 || seat > 3 || !human[seat]; }
     void StartServerRoutine(engine::Routine routine) override { loop.StartRoutine(std::move(routine), this); }
