@@ -71,6 +71,7 @@ public:
     std::unordered_map<protocol::HokmPlayer*, MatchRoom*> playerRooms;
 
     // protocol::HokmServerOps: each command to the manager's step for it.
+    using protocol::HokmServerOps::On;
     void On(protocol::HokmPlayer& p, const protocol::CmdJoinMatchmaking&) override { JoinMatchmaking(&p); }
     void On(protocol::HokmPlayer& p, const protocol::CmdCancelMatchmaking&) override { CancelMatchmaking(&p); }
     void On(protocol::HokmPlayer& p, const protocol::CmdGameplayLoaded&) override { PlayerGameplayLoaded(&p); }

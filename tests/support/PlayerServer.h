@@ -17,6 +17,7 @@ namespace testsupport {
 class RecordingServerOps : public protocol::HokmServerOps {
 public:
     std::vector<std::string> calls;
+    using protocol::HokmServerOps::On;
     void On(protocol::HokmPlayer& p, const protocol::CmdJoinMatchmaking&) override {
         calls.push_back("join " + p.Username());
     }
