@@ -418,6 +418,32 @@ TEST_F(MatchView, EightHakemCardsInOneFramePlayOneAfterAnother) {
     EXPECT_FALSE(View().hakemSelectionRoot->ActiveSelf());
 }
 
+// A fast server (a raised time scale, a slow device) ends the selection while
+// cards are still queued: the panel goes and stays gone, and each seat keeps
+// the last card turned over for it.
+TEST_F(MatchView, HakemSelectionEndedWhileItsCardsAreQueuedStaysHidden) {
+    StartMatch(1);
+    const int cards[6] = {Card(3, C), Card(9, H), Card(K, S), Card(5, D), Card(2, C), Card(A, H)};
+    for (int i = 0; i < 6; ++i) server->last->Send(protocol::TargetHakemSelectionCard{i % 4, cards[i], 0, 0});
+    server->last->Send(protocol::TargetHakemSelected{1});
+    Settle();
+    Frames(View().animationFrames + 1);  // the first card has flown, five are queued
+    ASSERT_TRUE(View().hakemSelectionRoot->ActiveSelf());
+    Send(protocol::TargetHideHakemSelectionUI{});
+    Send(protocol::TargetNewRoundStarted{1});
+    Frames(6 * View().animationFrames);
+    EXPECT_FALSE(View().hakemSelectionRoot->ActiveSelf());
+    EXPECT_FALSE(View().isPlayingHakemAnimation);
+    for (int s = 0; s < 4; ++s) {
+        int last = s < 2 ? cards[4 + s] : cards[s];
+        EXPECT_EQ(FaceOf(View().hakemCardImages[client::match::HokmGameplayUI::ConvertServerPlayerIndexToLocalSeat(s)]),
+                  last)
+            << s;
+    }
+    Send(protocol::TargetMatchFinished{1, 0, 3});
+    EXPECT_FALSE(View().hakemSelectionRoot->ActiveSelf()) << "nothing of the selection under the result";
+}
+
 TEST_F(MatchView, DealQueueLosesNoCardWhateverTheArrivalPattern) {
     // Calls per burst; bursts are a frame apart, so a fast server outruns the animation.
     const std::vector<std::vector<int>> patterns = {{52}, {5, 47}, {1, 1, 1, 1, 1, 20, 27}, {13, 13, 13, 13}};

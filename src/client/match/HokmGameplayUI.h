@@ -222,6 +222,10 @@ private:
     // The running deal queue; stopped by a reset so that a card still in
     // flight from before it never lands in the new hands.
     engine::RoutineHandle dealRoutine_;
+    // The running hakem queue, and whether the selection has ended (it
+    // happens once per match; its panel is not shown again).
+    engine::RoutineHandle hakemRoutine_;
+    bool hakemSelectionOver_ = false;
 };
 
 }  // namespace client::match

@@ -48,8 +48,9 @@ void HokmGameplayUI::ShowHakemSelectionCard(int serverPlayerIndex, int cardId) {
     int k = ConvertServerPlayerIndexToLocalSeat(serverPlayerIndex);
     engine::ui::Sprite sprite = GetCardSprite(cardId);
     if (!sprite.Valid()) return;
+    if (hakemSelectionOver_) return;  // a card after the end would bring the panel back for good
     hakemAnimationQueue.push_back({k, cardId, sprite});
-    if (!isPlayingHakemAnimation) StartRoutine(PlayHakemSelectionQueue());
+    if (!isPlayingHakemAnimation) hakemRoutine_ = StartRoutine(PlayHakemSelectionQueue());
 }
 
 engine::Routine HokmGameplayUI::PlayHakemSelectionQueue() {
@@ -83,7 +84,25 @@ engine::Routine HokmGameplayUI::PlayHakemCardAnimation(HakemCardAnimationData da
 
 void HokmGameplayUI::OnHakemPlayerSelected(int hakemIndex) { GameplayLoadData::hakemPlayerIndex = hakemIndex; }
 
-void HokmGameplayUI::HideHakemSelectionUI() { SetActive(hakemSelectionRoot, false); }
+// The server may end the selection while cards are still queued (it outruns
+// the animation at a raised time scale or on a slow device). The rest of the
+// queue is not played: each animation shows the panel again, and nothing
+// would hide it after. Each seat's image gets its last queued card at once.
+void HokmGameplayUI::HideHakemSelectionUI() {
+    hakemSelectionOver_ = true;
+    if (!hakemRoutine_.Empty()) StopRoutine(hakemRoutine_);
+    hakemRoutine_ = {};
+    for (const HakemCardAnimationData& data : hakemAnimationQueue) {
+        if (engine::ui::Image* seat = hakemCardImages[data.localSeatIndex]) {
+            seat->SetEnabled(true);
+            seat->sprite = data.cardSprite;
+        }
+    }
+    hakemAnimationQueue.clear();
+    isPlayingHakemAnimation = false;
+    SetActive(movingCardObject, false);
+    SetActive(hakemSelectionRoot, false);
+}
 
 // ---- the deal ----
 
@@ -239,6 +258,7 @@ void HokmGameplayUI::ResetTrickScoreObjects() {
 void HokmGameplayUI::OnNewRoundStarted(int hakemIndex) {
     GameplayLoadData::hakemPlayerIndex = hakemIndex;
     GameplayLoadData::hokmSuit = -1;
+    HideHakemSelectionUI();  // a round means the selection is over, whether or not its hide call came
     ClearAllHandParents();
     ClearGroundCards();
     ResetDealAnimation();
