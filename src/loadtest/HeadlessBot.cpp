@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "net/Transport.h"
 #include "rules/HokmCard.h"
 #include "rules/HokmCore.h"
@@ -42,6 +43,8 @@ void HeadlessBot::Violation(const std::string& what) {
 void HeadlessBot::Say(const std::string& line) {
     if (options_.narrate) options_.narrate(line);
 }
+
+std::string HeadlessBot::NameOf(int s) const { return IsSeat(s) ? names_[s] : "?"; }
 
 bool HeadlessBot::InHand(int cardId) const { return std::find(hand_.begin(), hand_.end(), cardId) != hand_.end(); }
 
@@ -167,6 +170,15 @@ void HeadlessBot::On(const protocol::TargetMatchmakingStatus& call) {
 }
 
 void HeadlessBot::On(const protocol::TargetMatchFound& call) {
+    if (!IsSeat(call.assignedPlayerIndex)) {
+        // Nothing of this bot's match can be followed from a seat outside the table.
+        Violation("match found with seat " + std::to_string(call.assignedPlayerIndex) + ", outside 0..3");
+        if (!warnedBadSeat_)
+            engine::Log::Warning("[LoadTest] " + options_.username + ": match found with seat " +
+                                 std::to_string(call.assignedPlayerIndex) + ", outside 0..3; ignored");
+        warnedBadSeat_ = true;
+        return;
+    }
     const std::string& id = call.assignedMatchId;
     matchId = id;
     seat = call.assignedPlayerIndex;
@@ -191,7 +203,7 @@ void HeadlessBot::On(const protocol::TargetGameStarted&) {
 }
 
 void HeadlessBot::On(const protocol::TargetHakemSelected& call) {
-    Say("hakem is seat " + std::to_string(call.hakemIndex) + " (" + names_[call.hakemIndex & 3] + ")");
+    Say("hakem is seat " + std::to_string(call.hakemIndex) + " (" + NameOf(call.hakemIndex) + ")");
 }
 
 void HeadlessBot::On(const protocol::TargetNewRoundStarted& call) {

@@ -144,6 +144,8 @@ private:
     void Violation(const std::string& what);
     void Say(const std::string& line);
     bool InHand(int cardId) const;
+    static bool IsSeat(int s) { return s >= 0 && s < 4; }
+    std::string NameOf(int seat) const;  // "?" for a seat outside 0..3
 
     engine::MainLoop& loop_;
     HeadlessBotOptions options_;
@@ -156,6 +158,7 @@ private:
     int turnSeat_ = -1;
     double joinedAt_ = -1;
     std::string ticket_;  // to present on the next player object
+    bool warnedBadSeat_ = false;  // a match found with a seat outside 0..3, logged once
 };
 
 }  // namespace loadtest

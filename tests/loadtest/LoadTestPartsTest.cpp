@@ -1,5 +1,6 @@
 // The load test's own parts: the latency histogram its figures come from,
-// the spread of clients chosen for a share, the settings and the tokens file.
+// the spread of clients chosen for a share, the settings and the tokens file,
+// and a bot's check of a seat the server names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +8,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainLoop.h"
 #include "engine/Settings.h"
+#include "loadtest/HeadlessBot.h"
+#include "net/Transport.h"
 #include "loadtest/LatencyHistogram.h"
 #include "loadtest/LoadTestOptions.h"
 
@@ -134,6 +140,33 @@ TEST(ReadTokens, OneTokenPerLineWithoutBlanksOrLineEnds) {
     std::filesystem::remove(path);
     EXPECT_FALSE(loadtest::ReadTokens(path.string(), tokens, error));
     EXPECT_NE(error.find("cannot read tokens file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A match found for a seat outside the table is a server fault the bot
+// reports; it must not follow (or name) a seat it cannot have.
+TEST(HeadlessBotEdge, MatchFoundWithASeatOutsideTheTableIsIgnoredAndLoggedOnce) {
+    engine::ManualClock clock;
+    engine::MainLoop loop{clock};
+    net::Transport transport;
+    std::vector<std::string> said;
+    loadtest::HeadlessBotOptions options;
+    options.narrate = [&said](const std::string& line) { said.push_back(line); };
+    loadtest::HeadlessBot bot(loop, transport, options);
+    engine::LogCapture log;
+    protocol::TargetMatchFound call{"m-1", 4, 0, {"A", "B", "C", "D"}, {1, 1, 1, 1}};
+    bot.On(call);
+    call.assignedPlayerIndex = -1;
+    bot.On(call);
+    EXPECT_EQ(bot.seat, -1);
+    EXPECT_NE(bot.stage, loadtest::HeadlessBot::Stage::InMatch);
+    EXPECT_TRUE(bot.matchId.empty());
+    EXPECT_EQ(bot.violations.size(), 2u);
+    EXPECT_EQ(log.Count("outside 0..3"), 1) << log.Joined();
+    EXPECT_TRUE(said.empty());
 }
 
 }  // namespace
