@@ -462,7 +462,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     for (int k = 0; k < 4; ++k)
         Picture(hakem, "player" + std::to_string(k + 1) + "CardImage", kHakemCardAt[k], kTableCard, {});
     // Below the bottom seat's card, clear of the cards the moving card lands on.
-    SceneObject* hakemTitle = SceneKit::Box(hakem, "Title", {0, -600}, {560, 100}, kPanel, 50)->Object();
+    SceneObject* hakemTitle = SceneKit::Box(hakem, "hakem_banner", {0, -600}, {560, 100}, kPanel, 50)->Object();
     Label(hakemTitle, "Text", "انتخاب حاکم", {0, 0}, {540, 90}, 46, kGold, true);
     Picture(hakem, "MovingCard", {0, 60}, kTableCard, {});
     view->hakemSelectionRoot = hakem;
@@ -558,6 +558,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     volumes->sound = {audio->source, click};
 
     FriendsScenes::BuildMatchEmotes(scene, canvas, art);
+    // The result of the match is drawn over everything, the emotes included:
+    // its shade dims the table and takes every tap but its own.
+    manager->winObject->SetAsLastSibling();
+    manager->loseObject->SetAsLastSibling();
 }
 
 }  // namespace scenes

@@ -118,6 +118,14 @@ protected:
         });
         return shown;
     }
+    // The first live object of that name in the scene, nullptr when none.
+    engine::SceneObject* Named(const std::string& name) {
+        engine::SceneObject* found = nullptr;
+        scenes.ActiveScene().Walk([&](engine::SceneObject& o) {
+            if (!found && o.IsLive() && o.Name() == name) found = &o;
+        });
+        return found;
+    }
     // Names of the sounds played, in order.
     std::vector<std::string> Sounds() const {
         std::vector<std::string> names;

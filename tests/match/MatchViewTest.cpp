@@ -329,6 +329,8 @@ TEST_F(MatchView, MatchEndShowsOnlyTheWinOrTheLosePanelWithItsSound) {
                           {2, 1, 1, 3, false, "1", "3"}};
     for (const Case& c : cases) {
         StartMatch(c.seat);
+        engine::ui::Vector2 p;
+        ASSERT_TRUE(client::match::TapPoint(scenes, Named("EmoteButton"), p)) << "the emotes are offered in play";
         audio.calls.clear();
         Send(protocol::TargetMatchFinished{c.winner, c.t0, c.t1});
         EXPECT_EQ(Manager().winObject->ActiveSelf(), c.won);
@@ -336,6 +338,10 @@ TEST_F(MatchView, MatchEndShowsOnlyTheWinOrTheLosePanelWithItsSound) {
         EXPECT_EQ(Sounds(), (std::vector<std::string>{c.won ? "final-win" : "final-lose"}));
         EXPECT_EQ(Manager().myTeamMatchScoreText->text, c.own);
         EXPECT_EQ(Manager().enemyTeamMatchScoreText->text, c.enemy);
+        // Over everything: its own control takes a tap, the emote button under it does not.
+        engine::SceneObject* panel = c.won ? Manager().winObject : Manager().loseObject;
+        EXPECT_TRUE(client::match::TapPoint(scenes, panel->Find("Card/ReturnToMenu"), p));
+        EXPECT_FALSE(client::match::TapPoint(scenes, Named("EmoteButton"), p));
     }
 }
 
