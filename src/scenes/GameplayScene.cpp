@@ -487,7 +487,9 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         b->onClick.AddListener([view, suit] { view->SendHokmSelection(suit); });
     }
     view->hakemChooseHokmRoot = choose;
-    SceneObject* waiting = SceneKit::Box(canvas, "waitingForHakemRoot", {0, 40}, {760, 120}, kPanel, 60)->Object();
+    // Below the deck and between the side hands, where the own table card lands
+    // later: nothing lies there while the hakem chooses.
+    SceneObject* waiting = SceneKit::Box(canvas, "waitingForHakemRoot", {0, -240}, {760, 120}, kPanel, 60)->Object();
     Label(waiting, "Text", "حاکم در حال انتخاب حکم است…", {0, 0}, {740, 110}, 42, {1, 1, 1, 1});
     view->waitingForHakemRoot = waiting;
 

@@ -6,6 +6,7 @@
 // Fingers go in through touch input and the event system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,23 @@ protected:
             if (!found && o.IsLive() && o.Name() == name) found = &o;
         });
         return found;
+    }
+    // The screen bounds of an object's rectangle (turns included).
+    static engine::ui::Rect ScreenBounds(engine::SceneObject* object) {
+        auto* rt = engine::ui::RectTransform::Of(object);
+        if (!rt) return {};
+        engine::ui::Rect r = rt->LocalRect();
+        engine::ui::Matrix2D m = rt->LocalToScreen();
+        engine::ui::Vector2 corners[4] = {m.Apply({r.x, r.y}), m.Apply({r.XMax(), r.y}), m.Apply({r.x, r.YMax()}),
+                                          m.Apply({r.XMax(), r.YMax()})};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const auto& c : corners) {
+            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    static bool Overlap(const engine::ui::Rect& a, const engine::ui::Rect& b) {
+        return a.x < b.XMax() && b.x < a.XMax() && a.y < b.YMax() && b.y < a.YMax();
     }
     // Names of the sounds played, in order.
     std::vector<std::string> Sounds() const {

@@ -272,6 +272,26 @@ TEST_F(MatchView, HakemGetsTheTrumpChoiceAndTheOthersWait) {
     }
 }
 
+// The note for the three who wait is read while the first five cards lie in
+// the hands and the deck waits in the middle: it covers none of them.
+TEST_F(MatchView, WaitingNoteIsClearOfTheDeckAndTheHands) {
+    StartMatch(0);
+    Send(protocol::TargetNewRoundStarted{1});
+    for (int i = 0; i < 20; ++i) Send(protocol::TargetCardDealt{i % 4, i % 4 == 0 ? i : -1, i % 4 == 0});
+    RunDeal();
+    Send(protocol::TargetHokmSelectionStarted{1, 6});
+    Frames(30);  // the own five cards have glided into the fan
+    ASSERT_TRUE(View().waitingForHakemRoot->ActiveInHierarchy());
+    engine::ui::Rect note = ScreenBounds(View().waitingForHakemRoot);
+    ASSERT_TRUE(View().dealFirstChildObject->ActiveInHierarchy());
+    EXPECT_FALSE(Overlap(note, ScreenBounds(View().dealFirstChildObject))) << "the deck";
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(HandSize(k), 5);
+        for (size_t i = 0; i < View().handParents[k]->ChildCount(); ++i)
+            EXPECT_FALSE(Overlap(note, ScreenBounds(View().handParents[k]->Child(i)))) << "seat " << k << " card " << i;
+    }
+}
+
 TEST_F(MatchView, TrumpImageShowsTheSuitOrTheNoTrumpSprite) {
     StartMatch(0);
     const std::pair<int, int> cases[] = {{-1, 4}, {4, 4}, {7, 4}, {2, 2}, {0, 0}, {3, 3}};
