@@ -86,7 +86,7 @@ int HokmCore::GetCurrentTrickWinner() const { return round_.TrickWinner(); }
 // ------------------------------------------------------------ match sequence
 
 Routine HokmCore::StartGameSequence() {
-    matchRoom->Broadcast(protocol::TargetGameStarted{});
+    matchRoom->BroadcastGameStarted();
     co_await StartFirstRoundWithAceSelection();
 }
 
@@ -96,19 +96,18 @@ Routine HokmCore::StartFirstRoundWithAceSelection() {
     PrepareCommittedDeck(hakemSelectionDeck);
     co_await SelectHakemByFirstAce();
     co_await engine::Wait(HideHakemSelectionWait);
-    matchRoom->Broadcast(protocol::TargetHideHakemSelectionUI{});
+    matchRoom->BroadcastHideHakemSelectionUI();
     co_await StartRoundWithCurrentHakem();
 }
 
 Routine HokmCore::SelectHakemByFirstAce() {
     int seat = 0;
     for (const HokmCard& card : hakemSelectionDeck) {
-        matchRoom->Broadcast(protocol::TargetHakemSelectionCard{seat, card.id, static_cast<int>(card.suit),
-                                                                static_cast<int>(card.rank)});
+        matchRoom->BroadcastHakemSelectionCard(seat, card.id, static_cast<int>(card.suit), static_cast<int>(card.rank));
         co_await engine::Wait(HakemCardWait);
         if (card.rank == CardRank::Ace) {
             hakemPlayerIndex = seat;
-            matchRoom->Broadcast(protocol::TargetHakemSelected{seat});
+            matchRoom->BroadcastHakemSelected(seat);
             co_return;
         }
         seat = GetNextPlayerIndex(seat);
@@ -117,7 +116,7 @@ Routine HokmCore::SelectHakemByFirstAce() {
 
 Routine HokmCore::StartRoundWithCurrentHakem() {
     ResetRoundDataKeepHakem();
-    matchRoom->Broadcast(protocol::TargetNewRoundStarted{hakemPlayerIndex});
+    matchRoom->BroadcastNewRoundStarted(hakemPlayerIndex);
     PrepareCommittedDeck(dealDeck);
     phase_ = HokmGamePhase::FirstDeal;
     co_await DealFirstCardsBeforeHokm();
@@ -137,7 +136,7 @@ Routine HokmCore::DealCardsToPlayer(int playerIndex, int amount) {
         dealDeck.erase(dealDeck.begin());
         round_.DealCard(playerIndex, id);
         // The owner's view: the room hides the id from the other seats.
-        matchRoom->Broadcast(protocol::TargetCardDealt{playerIndex, id, true});
+        matchRoom->SendCardDealtToClients(playerIndex, id);
         co_await engine::Wait(DealCardWait);
     }
 }
@@ -161,7 +160,7 @@ Routine HokmCore::DealRemainingCards() {
 Routine HokmCore::StartHokmSelection() {
     hokmSelected_ = false;
     round_.SetTrump(-1);
-    matchRoom->Broadcast(protocol::TargetHokmSelectionStarted{hakemPlayerIndex, static_cast<int>(TurnTimeLimit)});
+    matchRoom->BroadcastHokmSelectionStarted(hakemPlayerIndex, static_cast<int>(TurnTimeLimit));
     if (matchRoom->IsSeatBotOrAuto(hakemPlayerIndex)) {
         std::shared_ptr<PendingChoice> pending = BeginServerTrump();  // decided during the wait
         co_await engine::Wait(AutoHokmWait);
@@ -186,7 +185,7 @@ void HokmCore::SelectHokmFromPlayer(const SeatedPlayer* player, int selectedSuit
     if (selectedSuit < 0 || selectedSuit > 3 || hokmSelected_ || serverChoosingSeat_ == hakemPlayerIndex) return;
     hokmSelected_ = true;
     round_.SetTrump(selectedSuit);
-    matchRoom->Broadcast(protocol::TargetHokmSelected{selectedSuit});
+    matchRoom->BroadcastHokmSelected(selectedSuit);
 }
 
 void HokmCore::SelectHokmByServerAuto() {
@@ -198,7 +197,7 @@ void HokmCore::ApplyServerTrump(int suit) {
     int trump = suit >= 0 && suit <= 3 ? suit : CalculateBestSuitForHakem();
     round_.SetTrump(trump);
     hokmSelected_ = true;
-    matchRoom->Broadcast(protocol::TargetHokmSelected{trump});
+    matchRoom->BroadcastHokmSelected(trump);
 }
 
 std::shared_ptr<PendingChoice> HokmCore::BeginServerTrump() {
@@ -223,7 +222,7 @@ void HokmCore::StartTurn(int playerIndex) {
     if (phase_ != HokmGamePhase::Playing) return;
     round_.SetTurn(playerIndex);
     // The legal cards of the seat on turn: the room sends them to that seat only.
-    matchRoom->Broadcast(protocol::TargetTurnStarted{playerIndex, TurnTimeLimit, GetLegalCards(playerIndex)});
+    matchRoom->BroadcastTurnStarted(playerIndex, TurnTimeLimit, GetLegalCards(playerIndex));
     if (matchRoom->IsSeatBotOrAuto(playerIndex)) {
         matchRoom->StartServerRoutine(AutoPlayAfterDelay(playerIndex, AutoCardWait));
     } else {
@@ -242,7 +241,7 @@ Routine HokmCore::TurnTimer(int playerIndex) {
     // last one slightly negative and sent as 0.
     while (remaining > 0 && waitingForCard_ && round_.Turn() == playerIndex) {
         remaining = remaining - 0.1f;
-        matchRoom->Broadcast(protocol::TargetTurnTimer{round_.Turn(), std::max(remaining, 0.0f), TurnTimeLimit});
+        matchRoom->BroadcastTurnTimer(round_.Turn(), std::max(remaining, 0.0f), TurnTimeLimit);
         due += TurnTickWait;
         double now = co_await engine::GameTimeNow();
         co_await engine::Wait(due - now);
@@ -272,7 +271,7 @@ bool HokmCore::TryPlayCard(int playerIndex, int cardId) {
 
     waitingForCard_ = false;
     roundPlays_.emplace_back(playerIndex, cardId);
-    matchRoom->Broadcast(protocol::TargetCardPlayed{playerIndex, cardId});
+    matchRoom->BroadcastCardPlayed(playerIndex, cardId);
     if (round_.TrickFull()) {
         matchRoom->StartServerRoutine(ResolveTrickAfterDelay());
     } else {
@@ -289,7 +288,7 @@ Routine HokmCore::ResolveTrickAfterDelay() {
     if (winner < 0) co_return;
     int team = winner % 2;
     const std::array<int, 2>& roundTrickScores = round_.TeamTricks();
-    matchRoom->Broadcast(protocol::TargetTrickFinished{winner, team, roundTrickScores[0], roundTrickScores[1]});
+    matchRoom->BroadcastTrickFinished(winner, team, roundTrickScores[0], roundTrickScores[1]);
     co_await engine::Wait(NextTrickWait);
     round_.CompleteTrick();
     if (roundTrickScores[team] >= TricksToWinRound) {
@@ -302,12 +301,12 @@ Routine HokmCore::ResolveTrickAfterDelay() {
 Routine HokmCore::FinishRound(int winnerTeam) {
     phase_ = HokmGamePhase::RoundFinished;
     matchRoundScores[winnerTeam] += 1;
-    matchRoom->Broadcast(protocol::TargetRoundFinished{winnerTeam, matchRoundScores[0], matchRoundScores[1]});
-    matchRoom->Broadcast(protocol::TargetMatchScoreUpdated{matchRoundScores[0], matchRoundScores[1]});
+    matchRoom->BroadcastRoundFinished(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
+    matchRoom->BroadcastMatchScoreUpdated(matchRoundScores[0], matchRoundScores[1]);
     if (matchRoundScores[winnerTeam] >= MatchWinScore) {
         matchRoom->Broadcast(SeedsRevealed(deals.Rounds()));
         // The room may settle and retire itself from here on: touch nothing after.
-        matchRoom->Broadcast(protocol::TargetMatchFinished{winnerTeam, matchRoundScores[0], matchRoundScores[1]});
+        matchRoom->FinishMatch(winnerTeam, matchRoundScores[0], matchRoundScores[1]);
         co_return;
     }
     co_await engine::Wait(NextRoundWait);
@@ -323,7 +322,7 @@ void HokmCore::ResetRoundData() {
 
 void HokmCore::ResetRoundDataKeepHakem() {
     ResetRoundData();
-    matchRoom->Broadcast(protocol::TargetRoundScoresUpdated{0, 0});
+    matchRoom->BroadcastRoundScores(0, 0);
 }
 
 void HokmCore::SyncStateToPlayer(SeatedPlayer* player) {

@@ -4,6 +4,9 @@
 // record itself (protocol/HokmCalls.h, plain records) and the room decides
 // who receives what. MatchRoom on the server implements this; the simulated
 // match and the tests' recording room do too.
+#include <utility>
+#include <vector>
+
 #include "engine/Routine.h"
 #include "protocol/HokmCalls.h"
 
@@ -24,7 +27,7 @@ public:
 // first card is shown or dealt (round 0: the hakem-selection deck; then one
 // per round), every deck's seed once, right before the match's result.
 // A new event the engine sends to every seat is its record, one entry here
-// and the engine's call site.
+// and the engine's call site (the record itself, or a room operation below).
 #define HOKM_ROOM_EVENTS(X)                                                                                 \
     X(TargetGameStarted) X(TargetHakemSelectionCard) X(TargetHakemSelected) X(TargetHideHakemSelectionUI)   \
     X(TargetRoundScoresUpdated) X(TargetNewRoundStarted) X(TargetCardDealt) X(TargetHokmSelectionStarted)   \
@@ -41,6 +44,49 @@ public:
 #define HOKM_ROOM_EVENT_HOOK(Call) virtual void Broadcast(const protocol::Call& event) = 0;
     HOKM_ROOM_EVENTS(HOKM_ROOM_EVENT_HOOK)
 #undef HOKM_ROOM_EVENT_HOOK
+
+    // The room operations under their own names, as the engine's steps call
+    // them: each builds its call's record and hands it to the hook above, so
+    // a room still meets every event once, as the record. (The deal's
+    // commitments and seeds are sent as their records.)
+    void BroadcastGameStarted() { Broadcast(protocol::TargetGameStarted{}); }
+    void BroadcastHakemSelectionCard(int targetPlayerIndex, int cardId, int suit, int rank) {
+        Broadcast(protocol::TargetHakemSelectionCard{targetPlayerIndex, cardId, suit, rank});
+    }
+    void BroadcastHakemSelected(int hakemIndex) { Broadcast(protocol::TargetHakemSelected{hakemIndex}); }
+    void BroadcastHideHakemSelectionUI() { Broadcast(protocol::TargetHideHakemSelectionUI{}); }
+    void BroadcastRoundScores(int team0Score, int team1Score) {
+        Broadcast(protocol::TargetRoundScoresUpdated{team0Score, team1Score});
+    }
+    void BroadcastNewRoundStarted(int hakemIndex) { Broadcast(protocol::TargetNewRoundStarted{hakemIndex}); }
+    // The record names the owner and the card; the room hides the id from the others.
+    void SendCardDealtToClients(int ownerPlayerIndex, int cardId) {
+        Broadcast(protocol::TargetCardDealt{ownerPlayerIndex, cardId, true});
+    }
+    void BroadcastHokmSelectionStarted(int hakemIndex, int timeLimit) {
+        Broadcast(protocol::TargetHokmSelectionStarted{hakemIndex, timeLimit});
+    }
+    void BroadcastHokmSelected(int suit) { Broadcast(protocol::TargetHokmSelected{suit}); }
+    // The legal cards go to the seat on turn only (the room's part).
+    void BroadcastTurnStarted(int turnPlayerIndex, float duration, std::vector<int> legalCards) {
+        Broadcast(protocol::TargetTurnStarted{turnPlayerIndex, duration, std::move(legalCards)});
+    }
+    void BroadcastTurnTimer(int turnPlayerIndex, float remaining, float max) {
+        Broadcast(protocol::TargetTurnTimer{turnPlayerIndex, remaining, max});
+    }
+    void BroadcastCardPlayed(int playerIndex, int cardId) { Broadcast(protocol::TargetCardPlayed{playerIndex, cardId}); }
+    void BroadcastTrickFinished(int winnerPlayerIndex, int winnerTeamIndex, int team0Score, int team1Score) {
+        Broadcast(protocol::TargetTrickFinished{winnerPlayerIndex, winnerTeamIndex, team0Score, team1Score});
+    }
+    void BroadcastRoundFinished(int winnerTeamIndex, int team0Rounds, int team1Rounds) {
+        Broadcast(protocol::TargetRoundFinished{winnerTeamIndex, team0Rounds, team1Rounds});
+    }
+    void BroadcastMatchScoreUpdated(int team0Score, int team1Score) {
+        Broadcast(protocol::TargetMatchScoreUpdated{team0Score, team1Score});
+    }
+    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
+        Broadcast(protocol::TargetMatchFinished{winnerTeamIndex, team0MatchScore, team1MatchScore});
+    }
 
     virtual bool IsSeatBotOrAuto(int seatIndex) = 0;
     // Starts a routine that runs by itself on the server's main loop: its first
