@@ -343,6 +343,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     for (int id = 1; id <= 5; ++id) manager->character_sprite.push_back(art.Character(id));
 
     SceneObject* seats = Element(canvas, "Seats", {0, 0}, kReference);
+    view->usernameMaxChars = 11;  // about what the plate holds at this size in bold Latin letters
     for (int k = 0; k < 4; ++k) {
         std::string n = "player" + std::to_string(k + 1);
         Vector2 at = kCharacterAt[k];
@@ -353,6 +354,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
         float below = at.y - size.y / 2 - 30;
         SceneKit::Box(seats, n + "NamePlate", {at.x, below}, {230, 50}, kPanel, 25)->raycastTarget = false;
         view->usernameTexts[k] = Label(seats, n + "UsernameText", "", {at.x, below}, {220, 46}, 30, {1, 1, 1, 1}, true);
+        view->usernameTexts[k]->wrap = false;  // one line on the plate: a long name ends in "…" instead
         view->turnSliders[k] = TurnBar(seats, n + "TurnSlider", {at.x, below - 42});
     }
     // The own turn's seconds, on a disc at the top corner of the own

@@ -292,6 +292,17 @@ TEST_F(MatchView, WaitingNoteIsClearOfTheDeckAndTheHands) {
     }
 }
 
+// A name may have 24 characters; its plate holds one line of about eleven.
+TEST_F(MatchView, LongNamesEndInAnEllipsisOnTheirOneLinePlates) {
+    StartMatch(0, {1, 2, 3, 4},
+               {"Bot Mina", "Shahrzad Mohammadi Pour1", "مهدی\u200cرضا محمدی\u200cپور کرمانی", "Abcdefghijk"});
+    const std::string shown[4] = {"Bot Mina", "Shahrzad M\u2026", "مهدی\u200cرضا م\u2026", "Abcdefghijk"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(View().usernameTexts[k]->text, shown[k]) << k;
+        EXPECT_FALSE(View().usernameTexts[k]->wrap) << k;
+    }
+}
+
 TEST_F(MatchView, TrumpImageShowsTheSuitOrTheNoTrumpSprite) {
     StartMatch(0);
     const std::pair<int, int> cases[] = {{-1, 4}, {4, 4}, {7, 4}, {2, 2}, {0, 0}, {3, 3}};

@@ -97,6 +97,9 @@ public:
     // ---- announcements and timers ----
     engine::ui::Text* initialCountdownText = nullptr;
     std::array<engine::ui::Text*, 4> usernameTexts{};
+    // Names longer than this many characters end in "…" on their one-line
+    // plates (a name may have 24); 0: shown whole.
+    size_t usernameMaxChars = 0;
     engine::ui::Image* hokmSuitImage = nullptr;
     std::vector<engine::ui::Sprite> hokmSuitSprites;  // Clubs, Diamonds, Hearts, Spades, then no trump
     engine::SceneObject* hakemSelectionRoot = nullptr;

@@ -37,7 +37,8 @@ void HokmGameplayUI::HideInitialCountdown() {
 void HokmGameplayUI::SetupUsernameTexts() {
     for (int s = 0; s < 4; ++s) {
         int k = ConvertServerPlayerIndexToLocalSeat(s);
-        if (usernameTexts[k]) usernameTexts[k]->text = GameplayLoadData::usernames[s];
+        if (usernameTexts[k])
+            usernameTexts[k]->text = engine::ui::Ellipsize(GameplayLoadData::usernames[s], usernameMaxChars);
     }
 }
 

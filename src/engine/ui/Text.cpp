@@ -54,4 +54,18 @@ bool Text::RightToLeft() const {
     return StartsRightToLeft(text);
 }
 
+std::string Ellipsize(const std::string& utf8, size_t maxChars) {
+    if (maxChars == 0) return utf8;
+    size_t count = 0, i = 0, cut = 0;
+    while (i < utf8.size()) {
+        if (count == maxChars - 1) cut = i;
+        NextCodePoint(utf8, i);
+        if (++count > maxChars) break;
+    }
+    if (count <= maxChars) return utf8;
+    std::string shown = utf8.substr(0, cut);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown + "\u2026";
+}
+
 }  // namespace engine::ui

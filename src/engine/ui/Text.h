@@ -31,4 +31,9 @@ protected:
 // (Hebrew, Arabic, Persian); false for Latin first or no strong character.
 bool StartsRightToLeft(const std::string& utf8);
 
+// The text cut to at most maxChars code points, its last one an ellipsis
+// ("…") when it was longer; unchanged when it fits or maxChars is 0. For
+// one-line labels of outside text (names) that must stay inside their box.
+std::string Ellipsize(const std::string& utf8, size_t maxChars);
+
 }  // namespace engine::ui
