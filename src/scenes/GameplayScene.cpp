@@ -343,7 +343,7 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     for (int id = 1; id <= 5; ++id) manager->character_sprite.push_back(art.Character(id));
 
     SceneObject* seats = Element(canvas, "Seats", {0, 0}, kReference);
-    view->usernameMaxChars = 11;  // about what the plate holds at this size in bold Latin letters
+    view->usernameMaxChars = 10;  // about what the plate holds at this size in bold Latin letters
     for (int k = 0; k < 4; ++k) {
         std::string n = "player" + std::to_string(k + 1);
         Vector2 at = kCharacterAt[k];

@@ -292,11 +292,11 @@ TEST_F(MatchView, WaitingNoteIsClearOfTheDeckAndTheHands) {
     }
 }
 
-// A name may have 24 characters; its plate holds one line of about eleven.
+// A name may have 24 characters; its plate holds one line of about ten.
 TEST_F(MatchView, LongNamesEndInAnEllipsisOnTheirOneLinePlates) {
     StartMatch(0, {1, 2, 3, 4},
-               {"Bot Mina", "Shahrzad Mohammadi Pour1", "مهدی\u200cرضا محمدی\u200cپور کرمانی", "Abcdefghijk"});
-    const std::string shown[4] = {"Bot Mina", "Shahrzad M\u2026", "مهدی\u200cرضا م\u2026", "Abcdefghijk"};
+               {"Bot Mina", "Shahrzad Mohammadi Pour1", "مهدی\u200cرضا محمدی\u200cپور کرمانی", "Abcdefghij"});
+    const std::string shown[4] = {"Bot Mina", "Shahrzad\u2026", "مهدی\u200cرضا\u2026", "Abcdefghij"};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(View().usernameTexts[k]->text, shown[k]) << k;
         EXPECT_FALSE(View().usernameTexts[k]->wrap) << k;
