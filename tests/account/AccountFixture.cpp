@@ -139,8 +139,10 @@ ClientRig::ClientRig(const std::string& dataDir, const std::string& baseUrl, con
     settings.Set("backend.restart_in_process", "true", error);
     http.AttachTo(loop);
     prefs = std::make_unique<engine::PreferencesStore>(engine::DataFolder(dataDir));
-    engine::PreferencesStore::Install(prefs.get());
-    engine::PlatformBridge::Install(&bridge);
+    hooks.Install(&engine::PreferencesStore::Install, &engine::PreferencesStore::Current, prefs.get());
+    hooks.Install(&engine::PlatformBridge::Install, [] { return &engine::PlatformBridge::Current(); },
+                  static_cast<engine::PlatformBridge*>(&bridge));
+    services.hooks = &hooks;
     services.settings = &settings;
     services.loop = &loop;
     services.scenes = &scenes;
@@ -155,9 +157,8 @@ ClientRig::ClientRig(const std::string& dataDir, const std::string& baseUrl, con
 ClientRig::~ClientRig() {
     scenes.DestroyPersistent();
     scenes.RunEndOfFrame();
-    engine::PlatformBridge::Install(nullptr);
-    engine::PreferencesStore::Install(nullptr);
-    account::BackendClient::Install(nullptr);
+    // The scenes are gone: every lookup and hook the rig and its scenes set goes back.
+    hooks.Clear();
 }
 
 void ClientRig::Start() { scenes.LoadScene(scenes::LoadScene::kName); }

@@ -20,6 +20,7 @@
 #include "engine/PlatformBridge.h"
 #include "engine/PreferencesStore.h"
 #include "engine/SceneManager.h"
+#include "engine/ScopedHooks.h"
 #include "engine/Settings.h"
 #include "scenes/ClientServices.h"
 
@@ -122,6 +123,8 @@ public:
     std::unique_ptr<engine::PreferencesStore> prefs;
     engine::RecordingPlatformBridge bridge;
     engine::Settings settings;
+    // Sets the process-wide lookups and hooks of the rig and its scenes; cleared when the rig goes.
+    engine::ScopedHooks hooks;
     scenes::ClientServices services;
 };
 

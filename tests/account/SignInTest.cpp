@@ -5,11 +5,13 @@
 
 #include "account/AccountFixture.h"
 #include "account/BackendClient.h"
+#include "account/DeviceIdentity.h"
 #include "account/LoadingProgressController.h"
 #include "account/PlayerDataManager.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Slider.h"
+#include "menus/MenuAccount.h"
 
 namespace accounttest {
 namespace {
@@ -183,6 +185,23 @@ TEST(LoadingBar, WithoutAProfileHolderTheBarStopsAtFivePercent) {
     EXPECT_FALSE(controller->finished);
     EXPECT_TRUE(c.bridge.alerts.empty());
     EXPECT_EQ(c.Active(), "bare");
+}
+
+// The rig's scenes set the backend client, the menu's account view, the
+// device folder and the preferences process-wide; they go with the rig.
+TEST_F(SignIn, ARigThatLoadedLeavesNothingProcessWideSet) {
+    const std::string folderBefore = account::DeviceIdentity::platformFolder;
+    {
+        auto c = Client("scoped");
+        ASSERT_TRUE(SettleOnLoad(*c));
+        EXPECT_NE(account::BackendClient::Current(), nullptr);
+        EXPECT_NE(menus::MenuAccount::Current(), nullptr);
+        EXPECT_NE(engine::PreferencesStore::Current(), nullptr);
+    }
+    EXPECT_EQ(account::BackendClient::Current(), nullptr);
+    EXPECT_EQ(menus::MenuAccount::Current(), nullptr);
+    EXPECT_EQ(engine::PreferencesStore::Current(), nullptr);
+    EXPECT_EQ(account::DeviceIdentity::platformFolder, folderBefore);
 }
 
 }  // namespace
