@@ -303,6 +303,19 @@ TEST_F(MatchView, LongNamesEndInAnEllipsisOnTheirOneLinePlates) {
     }
 }
 
+// The hakem may send emotes while choosing: the emote button stays in reach,
+// clear of the trump panel.
+TEST_F(MatchView, TrumpPanelLeavesTheEmoteButtonClearAndInReach) {
+    StartMatch(2);
+    Send(protocol::TargetHokmSelectionStarted{2, 6});
+    ASSERT_TRUE(View().hakemChooseHokmRoot->ActiveInHierarchy());
+    engine::SceneObject* panel = View().hakemChooseHokmRoot->Find("Panel");
+    EXPECT_FALSE(Overlap(ScreenBounds(panel), ScreenBounds(Named("EmoteButtonHolder"))));
+    engine::ui::Vector2 p;
+    EXPECT_TRUE(client::match::TapPoint(scenes, Named("EmoteButton"), p));
+    EXPECT_TRUE(client::match::TapPoint(scenes, panel->Find("SelectHokmSpades"), p));
+}
+
 TEST_F(MatchView, TrumpImageShowsTheSuitOrTheNoTrumpSprite) {
     StartMatch(0);
     const std::pair<int, int> cases[] = {{-1, 4}, {4, 4}, {7, 4}, {2, 2}, {0, 0}, {3, 3}};
