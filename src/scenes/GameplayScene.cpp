@@ -474,9 +474,10 @@ void GameplayScene::Build(engine::Scene& scene, art::ArtLibrary& art) {
     // ---- trump choice for the hakem, a waiting note for the others ----
     SceneObject* choose = Overlay(canvas, "hakemChooseHokmRoot", kShade);
     // Opaque, so nothing of the table (the next seat's cards) shows through its
-    // edge; above the emote button, which the hakem may still use.
+    // edge; above the own portrait and the emote button, which the hakem may
+    // still use.
     SceneObject* choosePanel =
-        SceneKit::Box(choose, "Panel", {0, -90}, {900, 520}, {kPanel.r, kPanel.g, kPanel.b, 1}, 40)->Object();
+        SceneKit::Box(choose, "Panel", {0, -70}, {900, 520}, {kPanel.r, kPanel.g, kPanel.b, 1}, 40)->Object();
     Label(choosePanel, "Title", "حکم را انتخاب کن", {0, 190}, {860, 90}, 52, kGold, true);
     // The seconds the hakem has left.
     engine::ui::Image* hokmDisc = SceneKit::Box(choosePanel, "hokm_seconds", {370, 190}, {90, 90}, {0.15f, 0.2f, 0.28f, 1}, 45);

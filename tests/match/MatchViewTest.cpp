@@ -304,13 +304,14 @@ TEST_F(MatchView, LongNamesEndInAnEllipsisOnTheirOneLinePlates) {
 }
 
 // The hakem may send emotes while choosing: the emote button stays in reach,
-// clear of the trump panel.
-TEST_F(MatchView, TrumpPanelLeavesTheEmoteButtonClearAndInReach) {
+// clear of the trump panel, and so does the own portrait.
+TEST_F(MatchView, TrumpPanelLeavesTheEmoteButtonAndTheOwnPortraitClear) {
     StartMatch(2);
     Send(protocol::TargetHokmSelectionStarted{2, 6});
     ASSERT_TRUE(View().hakemChooseHokmRoot->ActiveInHierarchy());
     engine::SceneObject* panel = View().hakemChooseHokmRoot->Find("Panel");
     EXPECT_FALSE(Overlap(ScreenBounds(panel), ScreenBounds(Named("EmoteButtonHolder"))));
+    EXPECT_FALSE(Overlap(ScreenBounds(panel), ScreenBounds(Named("player1Frame"))));
     engine::ui::Vector2 p;
     EXPECT_TRUE(client::match::TapPoint(scenes, Named("EmoteButton"), p));
     EXPECT_TRUE(client::match::TapPoint(scenes, panel->Find("SelectHokmSpades"), p));
