@@ -60,6 +60,7 @@ public:
     static void DefineSettings(engine::Settings& settings);
     void LoadSettings(const engine::Settings& settings);
 
+    // The match key; the settlement journal's key is also derived from it.
     std::string apiKey;
     std::string phpCgiPath = "/usr/bin/php-cgi";
     std::string chargeEntryScriptPath;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -37,6 +38,23 @@ void SyncFolder(const std::string& path) {
     ::close(fd);
 }
 
+// The purpose the journal's key is derived for, and the lists a reward
+// line holds: sealed under their keys, in the clear under the old ones.
+constexpr char KeyContext[] = "hokmjrnl";
+struct TokenList {
+    const char* sealed;
+    const char* plain;
+    std::vector<std::string> Settlement::*tokens;
+};
+const TokenList RewardLists[] = {{"sw", "w", &Settlement::winners}, {"sl", "l", &Settlement::losers}};
+
+// What a sealed token is bound to: its match, its list, its place in it and
+// the list's length (a token moved, added or dropped no longer opens).
+std::string Binding(const std::string& matchId, const TokenList& list, size_t index, size_t count) {
+    return "settlement " + std::to_string(matchId.size()) + ":" + matchId + " " + list.sealed + " " +
+           std::to_string(index) + "/" + std::to_string(count);
+}
+
 std::vector<std::string> Tokens(const engine::Json& j, const char* key) {
     std::vector<std::string> out;
     if (!j.contains(key) || !j[key].is_array()) return out;
@@ -45,50 +63,91 @@ std::vector<std::string> Tokens(const engine::Json& j, const char* key) {
     return out;
 }
 
+// Opens every sealed token of a reward line; false if any one does not.
+bool OpenTokens(const engine::Bytes32& key, const engine::Json& j, const std::string& matchId, Settlement& settlement) {
+    for (const TokenList& list : RewardLists) {
+        if (!j.contains(list.sealed) || !j[list.sealed].is_array()) return false;
+        const engine::Json& sealed = j[list.sealed];
+        std::vector<std::string>& tokens = settlement.*list.tokens;
+        tokens.clear();
+        for (size_t i = 0; i < sealed.size(); ++i) {
+            std::string bytes, token;
+            if (!sealed[i].is_string() || !engine::BytesFromBase64(sealed[i].get<std::string>(), bytes) ||
+                !engine::AeadOpen(key, bytes, Binding(matchId, list, i, sealed.size()), token))
+                return false;
+            tokens.push_back(std::move(token));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 SettlementJournal::~SettlementJournal() { Close(); }
 
 void SettlementJournal::Close() {
+    engine::WipeSecret(key_.data(), key_.size());
+    hasKey_ = false;
     if (fd_ >= 0) ::close(fd_);
     path_.clear();
     if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
     fd_ = lockFd_ = -1;
 }
 
-std::string SettlementJournal::Line(const std::string& matchId, const std::string& step, const Settlement* settlement) {
+std::string SettlementJournal::Line(const std::string& matchId, const std::string& step,
+                                    const Settlement* settlement) const {
     engine::Json j = engine::Json::object();
     j["m"] = matchId;
     j["s"] = step;
-    if (settlement && settlement->kind == Settlement::Kind::Reward) {
-        j["w"] = settlement->winners;
-        j["l"] = settlement->losers;
+    if (settlement && settlement->kind == Settlement::Kind::Reward && hasKey_) {
+        for (const TokenList& list : RewardLists) {
+            const std::vector<std::string>& tokens = settlement->*list.tokens;
+            engine::Json sealed = engine::Json::array();
+            for (size_t i = 0; i < tokens.size(); ++i)
+                sealed.push_back(
+                    engine::Base64Of(engine::AeadSeal(key_, tokens[i], Binding(matchId, list, i, tokens.size()))));
+            j[list.sealed] = std::move(sealed);
+        }
     }
     return j.dump() + "\n";
 }
 
-bool SettlementJournal::ParseLine(const std::string& line, std::string& matchId, std::string& step,
-                                  Settlement& settlement) {
+SettlementJournal::Read SettlementJournal::ParseLine(const std::string& line, std::string& matchId,
+                                                     std::string& step, Settlement& settlement) const {
     engine::Json j;
     std::string error;
-    if (!engine::ParseJson(line, j, error) || !j.is_object()) return false;
+    if (!engine::ParseJson(line, j, error) || !j.is_object()) return Read::Unreadable;
     matchId = engine::JsonString(j, "m");
     step = engine::JsonString(j, "s");
-    if (matchId.empty()) return false;
+    if (matchId.empty()) return Read::Unreadable;
     settlement = Settlement{};
     settlement.matchId = matchId;
     if (step == "reward") {
         settlement.kind = Settlement::Kind::Reward;
-        settlement.winners = Tokens(j, "w");
-        settlement.losers = Tokens(j, "l");
-        return true;
+        bool sealed = false;
+        for (const TokenList& list : RewardLists) sealed = sealed || j.contains(list.sealed);
+        if (!sealed) {  // written by an earlier version
+            for (const TokenList& list : RewardLists) settlement.*list.tokens = Tokens(j, list.plain);
+            return Read::Step;
+        }
+        if (hasKey_ && OpenTokens(key_, j, matchId, settlement)) return Read::Step;
+        settlement.winners.clear();
+        settlement.losers.clear();
+        return Read::Unopened;
     }
-    return step == "charge" || step == "refund" || step == "done";
+    return step == "charge" || step == "refund" || step == "done" ? Read::Step : Read::Unreadable;
 }
 
-bool SettlementJournal::Open(const std::string& path, std::vector<Settlement>& owed, std::string& error) {
+bool SettlementJournal::Open(const std::string& path, const std::string& secret, std::vector<Settlement>& owed,
+                             std::string& error) {
     Close();
+    if (secret.empty()) {
+        error = "no secret to seal the session tokens of " + path + " with";
+        return false;
+    }
     path_ = path;
+    key_ = engine::DeriveKey(secret, KeyContext, 1);
+    hasKey_ = true;
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -111,14 +170,22 @@ bool SettlementJournal::Open(const std::string& path, std::vector<Settlement>& o
     // Replay: the last line of each match says what it is owed.
     open_.clear();
     std::map<std::string, Settlement> owing;
+    std::set<std::string> unopened;  // matches whose last line does not open
     size_t torn = 0;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::string matchId, step;
         Settlement s;
-        if (!ParseLine(line, matchId, step, s)) {
+        Read read = ParseLine(line, matchId, step, s);
+        if (read == Read::Unreadable) {
             ++torn;
+            continue;
+        }
+        unopened.erase(matchId);  // a later line says what is owed now
+        if (read == Read::Unopened) {
+            owing.erase(matchId);
+            unopened.insert(matchId);
             continue;
         }
         if (step == "done") {
@@ -130,6 +197,7 @@ bool SettlementJournal::Open(const std::string& path, std::vector<Settlement>& o
         owing[matchId] = s;
     }
     if (torn) engine::Log::Warning("[Settlement] " + path + ": " + std::to_string(torn) + " unreadable lines skipped");
+    if (!unopened.empty()) WarnUnopened(unopened);
     owed.clear();
     for (auto& [matchId, s] : owing) {
         open_[matchId] = Line(matchId, s.kind == Settlement::Kind::Reward ? "reward" : "refund", &s);
@@ -140,6 +208,22 @@ bool SettlementJournal::Open(const std::string& path, std::vector<Settlement>& o
         return false;
     }
     return true;
+}
+
+void SettlementJournal::WarnUnopened(const std::set<std::string>& matches) const {
+    const size_t named = 20;  // the line stays short however many there are
+    std::string ids;
+    size_t n = 0;
+    for (const std::string& id : matches) {
+        if (n++ == named) {
+            ids += " and " + std::to_string(matches.size() - named) + " more";
+            break;
+        }
+        ids += (n > 1 ? ", " : "") + id;
+    }
+    engine::Log::Warning("[Settlement] " + path_ + ": the sealed session tokens of " + std::to_string(matches.size()) +
+                         " rewards do not open (economy.api_key changed since, or the file was altered); neither "
+                         "rewarded nor refunded here, left to the backend's deadline refund: " + ids);
 }
 
 bool SettlementJournal::Compact(std::string& error) {

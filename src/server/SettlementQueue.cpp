@@ -66,7 +66,13 @@ SettlementQueue::~SettlementQueue() { routines_.StopAllOf(this); }
 
 bool SettlementQueue::OpenJournal(const std::string& path, std::string& error) {
     std::vector<Settlement> owed;
-    if (!journal_.Open(path, owed, error)) return false;
+    // The session tokens in it are sealed with a key derived from the match key.
+    if (service_.apiKey.empty()) {
+        error = "economy.api_key is empty (the match scripts need it, and " + path +
+                " seals session tokens with a key derived from it)";
+        return false;
+    }
+    if (!journal_.Open(path, service_.apiKey, owed, error)) return false;
     if (!owed.empty())
         Log::Info("[Settlement] " + path + ": " + std::to_string(owed.size()) + " settlements left open by an earlier run");
     for (Settlement& s : owed) Start(std::move(s));

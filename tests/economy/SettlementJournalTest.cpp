@@ -1,11 +1,14 @@
 // The settlement journal and what a restarted server does with it: the
 // replay of each step, a torn last line, the owner-only file, the lock that
-// keeps a second process out, and a service killed between a charge (or a
-// failed reward) and its settlement that settles it when started again.
+// keeps a second process out, session tokens sealed on disk (and lines of
+// the earlier plain format still read), and a service killed between a
+// charge (or a failed reward) and its settlement that settles it when
+// started again.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using server::Settlement;
 using server::SettlementJournal;
+
+const std::string kSecret = "journal-test-match-key";
 
 struct JournalTest : ::testing::Test {
     fs::path dir;
@@ -44,7 +49,7 @@ TEST_F(JournalTest, TheLastLineOfEachMatchSaysWhatIsOwedAfterARestart) {
     {
         SettlementJournal journal;
         std::vector<Settlement> owed;
-        ASSERT_TRUE(journal.Open(path.string(), owed, error)) << error;
+        ASSERT_TRUE(journal.Open(path.string(), kSecret, owed, error)) << error;
         EXPECT_TRUE(owed.empty());
         Settlement reward{Settlement::Kind::Reward, "played", {"w1", "w2"}, {"l1"}};
         struct Step {
@@ -71,7 +76,7 @@ TEST_F(JournalTest, TheLastLineOfEachMatchSaysWhatIsOwedAfterARestart) {
     SettlementJournal again;
     std::vector<Settlement> owed;
     engine::LogCapture log;
-    ASSERT_TRUE(again.Open(path.string(), owed, error)) << error;
+    ASSERT_TRUE(again.Open(path.string(), kSecret, owed, error)) << error;
     EXPECT_EQ(log.Count("1 unreadable lines skipped"), 1);
     ASSERT_EQ(owed.size(), 3u);
     std::map<std::string, Settlement> byMatch;
@@ -92,8 +97,8 @@ TEST_F(JournalTest, ASecondProcessCannotOpenTheSameJournal) {
     SettlementJournal first, second;
     std::vector<Settlement> owed;
     std::string error;
-    ASSERT_TRUE(first.Open(path.string(), owed, error)) << error;
-    EXPECT_FALSE(second.Open(path.string(), owed, error));
+    ASSERT_TRUE(first.Open(path.string(), kSecret, owed, error)) << error;
+    EXPECT_FALSE(second.Open(path.string(), kSecret, owed, error));
     EXPECT_NE(error.find("another server process holds"), std::string::npos) << error;
 }
 
@@ -101,7 +106,7 @@ TEST_F(JournalTest, SettledLinesAreDroppedOnceTheyOutnumberTheOpenOnes) {
     SettlementJournal journal;
     std::vector<Settlement> owed;
     std::string error;
-    ASSERT_TRUE(journal.Open(path.string(), owed, error)) << error;
+    ASSERT_TRUE(journal.Open(path.string(), kSecret, owed, error)) << error;
     journal.compactAfterLines = 64;
     ASSERT_TRUE(journal.Charging("kept", error));
     for (int i = 0; i < 100; ++i) {
@@ -112,6 +117,164 @@ TEST_F(JournalTest, SettledLinesAreDroppedOnceTheyOutnumberTheOpenOnes) {
     EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 70) << "compacted on the way";
     EXPECT_NE(text.find("\"kept\""), std::string::npos);
     EXPECT_EQ(journal.OpenEntries(), 1u);
+}
+
+// Session tokens as the backend hands them out: long and distinctive, so a
+// copy of one anywhere in the file is found.
+const std::vector<std::string> kWinners{"a1b2c3d4e5f60718293a4b5c6d7e8f90winner0001", "a1b2c3d4e5f60718293a4b5c6d7e8f90winner0002"};
+const std::vector<std::string> kLosers{"a1b2c3d4e5f60718293a4b5c6d7e8f90loser00001"};
+
+std::map<std::string, Settlement> ByMatch(const std::vector<Settlement>& owed) {
+    std::map<std::string, Settlement> byMatch;
+    for (const Settlement& s : owed) byMatch[s.matchId] = s;
+    return byMatch;
+}
+
+TEST_F(JournalTest, TheFileHoldsNoSessionTokenYetAReplayGivesThemBack) {
+    std::string error;
+    std::vector<Settlement> owed;
+    {
+        SettlementJournal journal;
+        ASSERT_TRUE(journal.Open(path.string(), kSecret, owed, error)) << error;
+        ASSERT_TRUE(journal.Charging("ended", error) && journal.Charging("in-play", error)) << error;
+        ASSERT_TRUE(journal.Owe(Settlement{Settlement::Kind::Reward, "ended", kWinners, kLosers}, error)) << error;
+        // The same tokens again: every seal has a nonce of its own.
+        ASSERT_TRUE(journal.Owe(Settlement{Settlement::Kind::Reward, "again", kWinners, kLosers}, error)) << error;
+    }
+    std::string text = Text();
+    for (const std::string& t : kWinners) EXPECT_EQ(text.find(t), std::string::npos) << text;
+    for (const std::string& t : kLosers) EXPECT_EQ(text.find(t), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"w\""), std::string::npos) << "no plain list in a new line: " << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+
+    for (int start = 0; start < 2; ++start) {  // the first start rewrites the file; the second reads that
+        SettlementJournal again;
+        engine::LogCapture log;
+        ASSERT_TRUE(again.Open(path.string(), kSecret, owed, error)) << error;
+        EXPECT_FALSE(log.Contains("do not open")) << log.Joined();
+        auto byMatch = ByMatch(owed);
+        ASSERT_EQ(owed.size(), 3u);
+        for (const char* m : {"ended", "again"}) {
+            EXPECT_EQ(byMatch[m].kind, Settlement::Kind::Reward) << m;
+            EXPECT_EQ(byMatch[m].winners, kWinners) << m;
+            EXPECT_EQ(byMatch[m].losers, kLosers) << m;
+        }
+        EXPECT_EQ(byMatch["in-play"].kind, Settlement::Kind::Refund);
+        text = Text();
+        for (const std::string& t : kWinners) EXPECT_EQ(text.find(t), std::string::npos) << text;
+    }
+}
+
+TEST_F(JournalTest, ALineOfTheEarlierPlainFormatIsStillPaidAndSealedWhenRewritten) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "{\"m\":\"old\",\"s\":\"charge\"}\n"
+                        << "{\"m\":\"old\",\"s\":\"reward\",\"w\":[\"" << kWinners[0] << "\",\"" << kWinners[1]
+                        << "\"],\"l\":[\"" << kLosers[0] << "\"]}\n"
+                        << "{\"m\":\"old-refund\",\"s\":\"charge\"}\n";
+    std::string error;
+    for (int start = 0; start < 2; ++start) {
+        SettlementJournal journal;
+        std::vector<Settlement> owed;
+        ASSERT_TRUE(journal.Open(path.string(), kSecret, owed, error)) << error;
+        auto byMatch = ByMatch(owed);
+        ASSERT_EQ(owed.size(), 2u) << start;
+        EXPECT_EQ(byMatch["old"].kind, Settlement::Kind::Reward);
+        EXPECT_EQ(byMatch["old"].winners, kWinners) << start;
+        EXPECT_EQ(byMatch["old"].losers, kLosers) << start;
+        EXPECT_EQ(byMatch["old-refund"].kind, Settlement::Kind::Refund);
+        std::string text = Text();
+        EXPECT_EQ(text.find(kWinners[0]), std::string::npos) << "sealed by the rewrite at start: " << text;
+        EXPECT_EQ(text.find(kLosers[0]), std::string::npos) << text;
+    }
+}
+
+// A reward line whose sealed tokens do not open is paid to nobody: neither
+// rewarded nor refunded here (the backend's deadline refund settles it), one
+// warning without any token, and the rest of the journal still replays.
+TEST_F(JournalTest, SealedTokensThatDoNotOpenLeaveTheirMatchToTheBackend) {
+    auto firstSealed = [](std::string& text, char by) {
+        size_t at = text.find("\"sw\":[\"") + 12;  // a few characters into the first winner's seal
+        text[at] = text[at] == by ? 'B' : by;
+    };
+    struct Case {
+        const char* what;
+        std::string reopenWith;
+        std::function<void(std::string&)> alter;
+        std::vector<std::string> stillOwed;
+    } cases[] = {
+        {"the match key changed", "another-match-key", [](std::string&) {}, {"charged"}},
+        {"a flipped character", kSecret, [&](std::string& t) { firstSealed(t, 'A'); }, {"charged", "intact"}},
+        {"the losers moved to the winners",
+         kSecret,
+         [](std::string& t) {
+             size_t line = t.find("\"m\":\"altered\"");
+             size_t sw = t.find("\"sw\"", line), sl = t.find("\"sl\"", line);
+             t.replace(sw, 4, "\"sl\"");
+             t.replace(sl, 4, "\"sw\"");
+         },
+         {"charged", "intact"}},
+        {"a seal cut short",
+         kSecret,
+         [](std::string& t) {
+             size_t line = t.find("\"m\":\"altered\"");
+             size_t end = t.find("\"]", t.find("\"sl\"", line));
+             t.erase(end - 6, 6);
+         },
+         {"charged", "intact"}},
+        {"not base64", kSecret, [&](std::string& t) { firstSealed(t, '*'); }, {"charged", "intact"}},
+        {"a sealed list missing",
+         kSecret,
+         [](std::string& t) {
+             size_t line = t.find("\"m\":\"altered\"");
+             size_t sl = t.find("\"sl\"", line);
+             t.replace(sl, 4, "\"xx\"");
+         },
+         {"charged", "intact"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path.parent_path());
+        std::string error;
+        std::vector<Settlement> owed;
+        {
+            SettlementJournal journal;
+            ASSERT_TRUE(journal.Open(path.string(), kSecret, owed, error)) << error;
+            ASSERT_TRUE(journal.Charging("altered", error) && journal.Charging("intact", error) &&
+                        journal.Charging("charged", error))
+                << error;
+            ASSERT_TRUE(journal.Owe(Settlement{Settlement::Kind::Reward, "altered", kWinners, kLosers}, error));
+            ASSERT_TRUE(journal.Owe(Settlement{Settlement::Kind::Reward, "intact", kLosers, kWinners}, error));
+        }
+        std::string text = Text();
+        c.alter(text);
+        std::ofstream(path, std::ios::trunc) << text;
+
+        SettlementJournal again;
+        engine::LogCapture log;
+        ASSERT_TRUE(again.Open(path.string(), c.reopenWith, owed, error)) << c.what << ": " << error;
+        std::vector<std::string> ids;
+        for (const Settlement& s : owed) ids.push_back(s.matchId);
+        EXPECT_EQ(ids, c.stillOwed) << c.what;
+        for (const Settlement& s : owed) {
+            if (s.matchId == "intact") {
+                EXPECT_EQ(s.winners, kLosers) << c.what;
+            }
+        }
+        EXPECT_FALSE(again.Knows("altered")) << c.what;
+        EXPECT_EQ(log.Count("do not open"), 1) << c.what << ": " << log.Joined();
+        EXPECT_TRUE(log.Contains("altered")) << c.what << ": the match is named";
+        for (const std::string& t : kWinners) EXPECT_FALSE(log.Contains(t)) << c.what;
+        for (const std::string& t : kLosers) EXPECT_FALSE(log.Contains(t)) << c.what;
+        EXPECT_FALSE(log.Contains("unreadable")) << c.what << ": " << log.Joined();
+    }
+}
+
+TEST_F(JournalTest, AJournalNeedsASecretToSealWith) {
+    SettlementJournal journal;
+    std::vector<Settlement> owed;
+    std::string error;
+    EXPECT_FALSE(journal.Open(path.string(), "", owed, error));
+    EXPECT_NE(error.find("no secret"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(path));
 }
 
 // A service on a fake interpreter that notes each script and match it ran
@@ -190,7 +353,7 @@ TEST_F(RestartTest, AServerKilledMidMatchRefundsItAndOneKilledBeforeItsRewardPay
     SettlementJournal next;
     std::vector<Settlement> owed;
     std::string error;
-    ASSERT_TRUE(next.Open(path.string(), owed, error)) << error;
+    ASSERT_TRUE(next.Open(path.string(), "key", owed, error)) << error;
     EXPECT_TRUE(owed.empty());
     EXPECT_EQ(Text(), "") << "a journal with nothing owed is empty after the next start";
 }
