@@ -27,7 +27,9 @@ MatchEconomyService::~MatchEconomyService() {
 
 void MatchEconomyService::DefineSettings(engine::Settings& settings) {
     settings.DefineBool("economy.enabled", false, "charge entry fees and pay rewards through the CGI interpreter");
-    settings.DefineString("economy.api_key", "", "key the match scripts expect; the settlement journal seals session tokens with a key derived from it (secret)",
+    settings.DefineString("economy.api_key", "",
+                          "key the match scripts expect; the settlement journal seals session tokens with a key "
+                          "derived from it (secret)",
                           true);
     settings.DefineString("economy.php_cgi_path", "/usr/bin/php-cgi", "CGI interpreter to run");
     settings.DefineString("economy.charge_entry_script", "", "full path of match_charge_entry.php");

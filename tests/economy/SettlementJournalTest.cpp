@@ -358,4 +358,12 @@ TEST_F(RestartTest, AServerKilledMidMatchRefundsItAndOneKilledBeforeItsRewardPay
     EXPECT_EQ(Text(), "") << "a journal with nothing owed is empty after the next start";
 }
 
+TEST_F(RestartTest, WithoutAMatchKeyTheJournalDoesNotOpen) {
+    server::MatchEconomyService service(loop.Routines());
+    std::string error;
+    EXPECT_FALSE(service.Settlements().OpenJournal(path.string(), error));
+    EXPECT_NE(error.find("economy.api_key is empty"), std::string::npos) << error;
+    EXPECT_FALSE(service.Settlements().Journal().IsOpen());
+}
+
 }  // namespace
