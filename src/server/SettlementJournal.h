@@ -31,8 +31,9 @@
 // A sealed token that does not open (the match key changed since it was
 // written, or the file was altered) is never guessed at: its match is
 // dropped from what is owed, neither rewarded nor refunded here, and left to
-// the backend, which refunds every charge not settled by its deadline. One
-// warning per journal opened names such matches (never a token's value).
+// the backend, which refunds every charge not settled by its deadline (the
+// line goes with the rewrite at start). One warning per journal opened names
+// such matches (never a token's value).
 //
 // One process per file: a lock file beside it is held while the journal is
 // open, so a second server pointed at the same folder refuses to start.
