@@ -287,7 +287,7 @@ void PrivateTablePanel::ShowTable() {
     if (countText) countText->text = "بازیکنان میز: " + engine::ui::Digits::Of(seated) + " از " + engine::ui::Digits::Of(4);
     for (int i = 0; i < 4; ++i) {
         const std::string& name = names_[i];
-        std::string shown = name.empty() ? "جای خالی" : name;
+        std::string shown = name.empty() ? "جای خالی" : engine::ui::Ellipsize(name, nameMaxChars);
         if (!name.empty() && i == hostSeat_) shown += " (میزبان)";
         if (seatNames[i]) seatNames[i]->text = shown;
         if (seatFrames[i]) seatFrames[i]->color = i == pickedSeat_ ? kPicked : i == ownSeat_ ? kOwnSeat : kSeatFrame;

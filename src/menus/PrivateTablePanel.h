@@ -51,6 +51,9 @@ public:
     engine::ui::Text* hintText = nullptr;
     engine::ui::Text* countText = nullptr;  // how many sit at the table
     std::array<engine::ui::Text*, 4> seatNames{};
+    // A longer name shows cut, ending in an ellipsis, so the seat keeps it
+    // and the host's mark inside its box; 0 shows it whole.
+    size_t nameMaxChars = 0;
     std::array<engine::ui::Image*, 4> seatFrames{};
     engine::SceneObject* hostControls = nullptr;  // start and the swap hint
     engine::SceneObject* copyButton = nullptr;

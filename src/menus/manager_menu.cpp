@@ -25,7 +25,7 @@ void manager_menu::setting_info() {
     MenuAccount* a = account ? account : MenuAccount::Current();
     const MenuPlayer* p = a ? a->Player() : nullptr;
     if (!p) return;
-    SetText(username, p->username);
+    SetText(username, engine::ui::Ellipsize(p->username, usernameMaxChars));
     SetText(coin, engine::ui::Digits::Of(p->coins));
     SetText(gem, engine::ui::Digits::Of(p->gems));
     SetText(cup, engine::ui::Digits::Of(p->trophies));

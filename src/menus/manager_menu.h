@@ -38,6 +38,9 @@ public:
     engine::ui::Text* level = nullptr;
     engine::ui::Text* hp = nullptr;
     engine::ui::Slider* level_slider = nullptr;
+    // A longer name shows cut, ending in an ellipsis, so it stays on the
+    // header's one line; 0 shows it whole.
+    size_t usernameMaxChars = 0;
     // The link addresses.
     MenuSettings links;
     // The profile read; the installed account when null.

@@ -52,7 +52,7 @@ void matching_manager::FillSlot(int j, const std::string& name, int characterId)
     if (engine::SceneObject* plate = slot->Child(1)) {
         plate->SetActive(true);
         engine::SceneObject* label = plate->Child(0);
-        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = name;
+        if (auto* text = label ? label->GetComponent<engine::ui::Text>() : nullptr) text->text = engine::ui::Ellipsize(name, nameMaxChars);
     }
 }
 

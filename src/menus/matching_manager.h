@@ -30,6 +30,8 @@ public:
     MainMenuUI* mainMenuUI = nullptr;  // the screen controller; its Instance when null
     engine::SceneObject* matching_obj = nullptr;
     std::vector<engine::SceneObject*> players;
+    // A longer name shows cut, ending in an ellipsis, on its one-line plate; 0 shows it whole.
+    size_t nameMaxChars = 0;
     std::vector<engine::ui::Sprite> chara;
     // The profile read; the installed account when null.
     MenuAccount* account = nullptr;

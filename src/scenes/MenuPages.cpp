@@ -114,6 +114,7 @@ void BuildHeader(Builder& b, SceneObject* h, const menus::MenuSettings& settings
     K::Box(h, "LevelDisc", {-440, 20}, {130, 130}, kGold)->sprite = b.icons.Disc();
     header->level = K::Label(h, "Level", "1", {-440, 20}, {120, 120}, 56, {0.2f, 0.1f, 0, 1}, true);
     header->username = K::Label(h, "Username", "", {-170, 45}, {400, 70}, 46, kWhite, true);
+    header->usernameMaxChars = 12;  // about what the line holds at this size in bold Latin letters
     engine::SceneObject* sliderObject = K::Box(h, "LevelBar", {-170, -20}, {380, 34}, {0, 0, 0, 0.5f}, 16)->Object();
     engine::ui::Image* fill = K::Box(sliderObject, "Fill", {0, 0}, {380, 34}, kGreen, 16);
     fill->GetRectTransform()->Stretch();
@@ -386,6 +387,7 @@ void BuildWaiting(Builder& b, SceneObject* overlay, art::ArtLibrary& art, MenuPa
     auto* waiting = overlay->AddComponent<menus::matching_manager>();
     waiting->matching_obj = panel;
     waiting->mainMenuUI = out.search;
+    waiting->nameMaxChars = 10;  // about what a seat's plate holds in bold Latin letters
     // Me at the bottom, then the seats in play order as the match table has
     // them: the next opponent on the right, the partner on top, the other
     // opponent on the left.

@@ -112,6 +112,19 @@ protected:
     EmoteShopPanel* emotes = nullptr;
 };
 
+// A seat's box holds a long name cut with an ellipsis, the host's mark after it.
+TEST_F(FriendsTest, LongNamesAtTheTableEndInAnEllipsis) {
+    ASSERT_GT(panel->nameMaxChars, 0u);
+    protocol::TargetPrivateTableSeats seats;
+    seats.code = "ABC234";
+    seats.usernames = {"AVeryLongPlayerName2027", "علیرضا محمدی‌نژاد خراسانی", "Neda", ""};
+    panel->On(seats);
+    EXPECT_EQ(Shown(panel->seatNames[0]), "AVeryLongPl\u2026 (میزبان)");
+    EXPECT_EQ(Shown(panel->seatNames[1]), "علیرضا محمد\u2026");
+    EXPECT_EQ(Shown(panel->seatNames[2]), "Neda");
+    EXPECT_EQ(Shown(panel->seatNames[3]), "جای خالی");
+}
+
 TEST_F(FriendsTest, TheHostCreatesCopiesSwapsAndStartsWithBots) {
     ASSERT_TRUE(Press("PrivateTables"));
     EXPECT_TRUE(panel->panel->ActiveSelf());

@@ -44,6 +44,25 @@ TEST_F(HeaderLinksTest, HeaderKeepsItsTextsWithoutAProfileAndFollowsItWithinAFra
     EXPECT_EQ(h->gem->text, "0");
 }
 
+// A name longer than the header's one line holds ends in an ellipsis; a
+// short one, Latin or Persian, shows whole.
+TEST_F(HeaderLinksTest, ALongNameEndsInAnEllipsisOnTheHeadersLine) {
+    BuildMenu();
+    menus::manager_menu* h = menu.header;
+    ASSERT_GT(h->usernameMaxChars, 0u);
+    const std::pair<std::string, std::string> cases[] = {
+        {"AVeryLongPlayerName2027", "AVeryLongPl\u2026"},
+        {"علیرضا محمدی‌نژاد خراسانی", "علیرضا محمد\u2026"},
+        {"Guest1", "Guest1"},
+        {"سارا", "سارا"},
+    };
+    for (const auto& [name, shown] : cases) {
+        account.player.username = name;
+        Frame();
+        EXPECT_EQ(h->username->text, shown) << name;
+    }
+}
+
 TEST_F(HeaderLinksTest, LinksGoToTheConfiguredAddressesAndTheStoresByIntent) {
     settings.telegramLink = "https://t.me/example";
     settings.instagramLink = "https://instagram.com/example";

@@ -412,7 +412,7 @@ TEST_F(MatchmakingTest, ReportsAreReadUpToTheShorterListAndDrawnAroundTheLocalPl
         {"own name never twice", {"Ali", "Sara", "Mina"}, {1, 2, 3}, {"Ali", "Mina", ""}},
         {"only me", {"Sara"}, {2}, {"", "", ""}},
         {"more than fit", {"A", "B", "C", "D", "E"}, {1, 1, 1, 1, 1}, {"A", "B", "C"}},
-        {"overlong and unknown", {longName, "Bot Ali"}, {99, -4}, {longName, "Bot Ali", ""}},
+        {"overlong and unknown", {longName, "Bot Ali"}, {99, -4}, {std::string(9, 'x') + "\u2026", "Bot Ali", ""}},
     };
     for (const Case& c : cases) {
         search->UpdateMatchmakingPlayers(&c.names, &c.ids);
