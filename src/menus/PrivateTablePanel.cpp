@@ -43,6 +43,7 @@ std::unique_ptr<engine::Component> PrivateTablePanel::Clone() const {
     copy->countText = countText;
     copy->seatNames = seatNames;
     copy->seatFrames = seatFrames;
+    copy->nameMaxChars = nameMaxChars;
     copy->hostControls = hostControls;
     copy->copyButton = copyButton;
     copy->nocoin = nocoin;

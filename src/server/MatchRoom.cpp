@@ -329,8 +329,20 @@ void MatchRoom::On(const protocol::TargetRoundFinished& call) {
     SendToLoadedSeats(call);
 }
 
+// The match's end: pays, sends the result, keeps the record.
 void MatchRoom::On(const protocol::TargetMatchFinished& call) {
-    FinishMatch(call.winnerTeamIndex, call.team0MatchScore, call.team1MatchScore);
+    const int winnerTeamIndex = call.winnerTeamIndex;
+    std::vector<std::string> winners = GetTeamTokens(winnerTeamIndex);
+    std::vector<std::string> losers = GetTeamTokens(winnerTeamIndex == 0 ? 1 : 0);
+    // The payout belongs to the economy service, not the room: it goes on
+    // after the room is dropped.
+    if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(matchId, winners, losers), economy_);
+    SendToLoadedSeats(call);
+    state = MatchRoomState::Finished;
+    if (recorder_) {
+        recorder_->Result(call);
+        WriteRecord(winnerTeamIndex);
+    }
 }
 
 void MatchRoom::On(const protocol::TargetDealCommitment& call) {
@@ -341,21 +353,6 @@ void MatchRoom::On(const protocol::TargetDealCommitment& call) {
 void MatchRoom::On(const protocol::TargetDealSeedsRevealed& call) {
     if (recorder_) recorder_->Seeds(call);
     SendToLoadedSeats(call);
-}
-
-void MatchRoom::FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore) {
-    std::vector<std::string> winners = GetTeamTokens(winnerTeamIndex);
-    std::vector<std::string> losers = GetTeamTokens(winnerTeamIndex == 0 ? 1 : 0);
-    // The payout belongs to the economy service, not the room: it goes on
-    // after the room is dropped.
-    if (economy_) loop_.StartRoutine(economy_->SendMatchRewards(matchId, winners, losers), economy_);
-    protocol::TargetMatchFinished result{winnerTeamIndex, team0MatchScore, team1MatchScore};
-    SendToLoadedSeats(result);
-    state = MatchRoomState::Finished;
-    if (recorder_) {
-        recorder_->Result(result);
-        WriteRecord(winnerTeamIndex);
-    }
 }
 
 void MatchRoom::WriteRecord(int winnerTeamIndex) {

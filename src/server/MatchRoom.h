@@ -71,8 +71,7 @@ public:
     // rules::MatchRoomOps (the engine's events: On below)
     void StartServerRoutine(engine::Routine routine) override;
     void SendStateSnapshot(rules::SeatedPlayer& player, const protocol::TargetSyncCurrentGameState& snapshot) override;
-    // Settles the match and sends its result (the engine's TargetMatchFinished).
-    void FinishMatch(int winnerTeamIndex, int team0MatchScore, int team1MatchScore);
+    // FinishMatch (MatchRoomOps) settles the match and sends its result: On(TargetMatchFinished).
 
     void BroadcastWaitingStatus();
     void BroadcastGameplayLoadCountdown(int value);

@@ -123,6 +123,9 @@ TEST_F(FriendsTest, LongNamesAtTheTableEndInAnEllipsis) {
     EXPECT_EQ(Shown(panel->seatNames[1]), "علیرضا محمد\u2026");
     EXPECT_EQ(Shown(panel->seatNames[2]), "Neda");
     EXPECT_EQ(Shown(panel->seatNames[3]), "جای خالی");
+    // A copy of the panel (an instantiated scene) cuts names the same way.
+    std::unique_ptr<engine::Component> copy = panel->Clone();
+    EXPECT_EQ(static_cast<PrivateTablePanel*>(copy.get())->nameMaxChars, panel->nameMaxChars);
 }
 
 TEST_F(FriendsTest, TheHostCreatesCopiesSwapsAndStartsWithBots) {
