@@ -107,7 +107,7 @@ void BuildPrivateTable(MenuSceneParts& parts) {
     SceneObject* modal = K::Modal(parts.overlay, "PrivateTablePanel", {980, 1500}, card);
     auto* panel = modal->AddComponent<menus::PrivateTablePanel>();
     panel->panel = modal;
-    panel->nameMaxChars = 12;  // a seat's box holds the name on one line and the host's mark below
+    panel->nameMaxChars = 10;  // a seat's box holds the name on one line and the host's mark below
     K::Label(card, "Title", "بازی با دوستان", {0, 660}, {900, 100}, 62, K::kGold, true);
     BuildChoicePage(card, panel);
     BuildTablePage(card, panel, art);

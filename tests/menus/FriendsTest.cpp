@@ -119,8 +119,8 @@ TEST_F(FriendsTest, LongNamesAtTheTableEndInAnEllipsis) {
     seats.code = "ABC234";
     seats.usernames = {"AVeryLongPlayerName2027", "علیرضا محمدی‌نژاد خراسانی", "Neda", ""};
     panel->On(seats);
-    EXPECT_EQ(Shown(panel->seatNames[0]), "AVeryLongPl\u2026 (میزبان)");
-    EXPECT_EQ(Shown(panel->seatNames[1]), "علیرضا محمد\u2026");
+    EXPECT_EQ(Shown(panel->seatNames[0]), "AVeryLong\u2026 (میزبان)");
+    EXPECT_EQ(Shown(panel->seatNames[1]), "علیرضا مح\u2026");
     EXPECT_EQ(Shown(panel->seatNames[2]), "Neda");
     EXPECT_EQ(Shown(panel->seatNames[3]), "جای خالی");
     // A copy of the panel (an instantiated scene) cuts names the same way.
